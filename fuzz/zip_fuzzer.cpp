@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/InstTool.h"
+#include "platform/Messages.h"
 #include "archive/ZipReader.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/InstTool.h"
+#include "platform/Messages.h"
 
 namespace kor::test {
 

@@ -3,9 +3,9 @@
 
 #include <windows.h>
 
-#include "app/AppWindow.h"
+#include "platform/AppWindow.h"
 #include "app/InstTool.h"
-#include "app/LogFiles.h"
+#include "platform/LogFiles.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/Registry.h"

@@ -5,14 +5,9 @@
 #include <array>
 #include <string_view>
 
-#include "model/InstIDF.h"
+#include "platform/TextUtil.h"
 
 namespace kor {
-
-std::string AsciiLowerCase(std::string text) {
-    for (char& c : text) c = AsciiLower(c);
-    return text;
-}
 
 std::string StripRoot(const std::string& dirPart) {
     std::string::size_type start = 0;

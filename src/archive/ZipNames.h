@@ -6,9 +6,6 @@
 
 namespace kor {
 
-inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-std::string AsciiLowerCase(std::string text);
-
 // The directory part of a member without its root: a leading drive ("C:") and leading "\".
 std::string StripRoot(const std::string& dirPart);
 // False for a "\"-separated relative name that could land outside the directory it is put

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/InstTool.h"
+#include "platform/Messages.h"
 #include "archive/ZipDecoders.h"
 #include "archive/ZipNames.h"
-#include "model/InstIDF.h"
+#include "platform/TextUtil.h"
 #include "platform/TextConv.h"
 
 namespace kor {
@@ -558,9 +558,9 @@ void TZipReader::ReadCentralDirectory(std::size_t count) {
 // --- Extracting -------------------------------------------------------------------------
 
 bool TZipReader::Matches(const TZipHeaderInfo& member) const {
-    std::string name = AsciiLowerCase(member.DirPart + member.NamePart);
+    std::string name = LowerAscii(member.DirPart + member.NamePart);
     for (const std::string& mask : FilesList)
-        if (MatchesMask(name, AsciiLowerCase(mask))) return true;
+        if (MatchesMask(name, LowerAscii(mask))) return true;
     return false;
 }
 

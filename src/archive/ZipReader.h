@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/LogFiles.h"
+#include "platform/LogFiles.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "app/InstTool.h"
+#include "platform/Messages.h"
 #include "model/InstIDF.h"
 #include "platform/Errors.h"
 #include "platform/TextConv.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/LogFiles.h"
+#include "platform/LogFiles.h"
 
 namespace kor {
 

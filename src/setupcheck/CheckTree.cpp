@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "Commands.h"
-#include "app/InstTool.h"
+#include "platform/Messages.h"
 #include "archive/Archives.h"
 #include "model/InstIDF.h"
 #include "model/InstList.h"

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "Commands.h"
-#include "app/InstTool.h"
+#include "platform/Messages.h"
 #include "archive/ZipReader.h"
 
 namespace kor::check {

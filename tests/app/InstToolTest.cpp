@@ -3,7 +3,7 @@
 
 #include "TestSupport.h"
 #include "app/InstTool.h"
-#include "app/LogFiles.h"
+#include "platform/LogFiles.h"
 #include "model/InstIDF.h"
 
 namespace kor {

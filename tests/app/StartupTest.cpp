@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "TestSupport.h"
-#include "app/LogFiles.h"
+#include "platform/LogFiles.h"
 #include "app/SETUP.h"
 #include "platform/FileIO.h"
 #include "platform/Registry.h"

@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "archive/ZipNames.h"
+#include "platform/TextUtil.h"
 #include "archive/ZipReader.h"
 
 namespace fs = std::filesystem;
@@ -183,7 +184,7 @@ TEST(ZipCorpus, EveryMemberExtractsAsTheIndependentExtractorsAgree) {
     int checked = 0;
     for (const TJson& archive : manifest["archives"].Items()) {
         std::string file = archive["file"].Text();
-        std::string extension = AsciiLowerCase(fs::path(file).extension().string());
+        std::string extension = LowerAscii(fs::path(file).extension().string());
         if (extension != ".zip") continue;   // the pieces of the volume set: below
         TScratchDir dir;
         TOutcome outcome = ExtractAll((corpus / file).string(), dir / "out");

@@ -6,7 +6,7 @@
 
 #include "ModelFixtures.h"
 #include "TestSupport.h"
-#include "app/LogFiles.h"
+#include "platform/LogFiles.h"
 
 namespace kor::test {
 namespace {

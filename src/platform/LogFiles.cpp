@@ -1,6 +1,6 @@
 // The append-only log: one open-append-close per line, with a retry while another writer
 // holds the file.
-#include "app/LogFiles.h"
+#include "platform/LogFiles.h"
 
 #include <chrono>
 #include <cstdio>

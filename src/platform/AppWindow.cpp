@@ -1,5 +1,5 @@
 // The hidden application window.
-#include "app/AppWindow.h"
+#include "platform/AppWindow.h"
 
 #include "platform/Errors.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "TestSupport.h"
-#include "app/LogFiles.h"
+#include "platform/LogFiles.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 
