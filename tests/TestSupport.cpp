@@ -39,9 +39,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadFile(const std::string& path) {
-    std::string contents;
-    if (!ReadWholeFile(path, contents)) throw std::runtime_error("cannot read " + path);
-    return contents;
+    return ReadWholeFile(path);
 }
 
 TScriptedMessages::TScriptedMessages(std::vector<int> answers) : answers_(std::move(answers)) {

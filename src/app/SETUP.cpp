@@ -100,7 +100,8 @@ void ResetProcessValues() {
 
 void ShowLastResortError(const std::string& className, const std::string& message) {
     AppLog.reset();
-    RouteMessage({className + AnsiToUtf8(message), "", kMbTaskModal});
+    // No separator between class name and message: the last-resort box is shown as it always was.
+    RouteMessage({className + message, "", kMbTaskModal});
 }
 
 }  // namespace

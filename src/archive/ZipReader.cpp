@@ -568,7 +568,7 @@ bool TZipReader::Matches(const TZipHeaderInfo& member) const {
 void TZipReader::EnsureDirectory(const std::string& directory) {
     if (directory.empty() || DirectoryExists(SystemPath(directory))) return;
     if (!ForceDirectories(SystemPath(directory)))
-        throw EFCreateError("Cannot create directory \"" + directory + "\". " + LastSystemErrorText());
+        throw EFCreateError("Cannot create directory \"" + AnsiToUtf8(directory) + "\". " + LastSystemErrorText());
 }
 
 int TZipReader::Extract() {

@@ -127,9 +127,10 @@ void TIDFTextFile::ClearSections() {
 bool TIDFTextFile::LoadFromFile(const std::string& fileName) {
     Log(" Load IDF file " + fileName);
     if (!FileExists(fileName)) return false;
-    std::string bytes;
-    if (!ReadWholeFile(fileName, bytes)) return false;
-    return LoadFromBytes(bytes);
+    // A file that exists but cannot be opened or read is an error, not an empty file: the
+    // uninstall file is loaded, changed and saved, and a locked one read as empty would be
+    // saved over and lose what it recorded.
+    return LoadFromBytes(ReadWholeFile(fileName));
 }
 
 bool TIDFTextFile::LoadFromBytes(std::string_view bytes) {

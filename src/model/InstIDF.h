@@ -74,7 +74,8 @@ public:
     void ClearSections();
 
     // Logs " Load IDF file <name>" and reads the file; false for a missing file or a bad
-    // header, in which case the content is left as it was.
+    // header, in which case the content is left as it was. A file that exists but cannot be
+    // opened or read raises EFOpenError or EReadError.
     bool LoadFromFile(const std::string& fileName);
     // Writes the file, replacing an existing one; false when it cannot be created or written.
     bool SaveToFile(const std::string& fileName) const;

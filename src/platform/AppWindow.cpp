@@ -1,5 +1,8 @@
-// The hidden application window.
+// The hidden application window and the synchronised call it serves.
 #include "platform/AppWindow.h"
+
+#include <exception>
+#include <mutex>
 
 #include "platform/Errors.h"
 
@@ -7,12 +10,47 @@ namespace kor {
 
 namespace {
 
-HWND gApplicationWindow = nullptr;
 constexpr wchar_t kClassName[] = L"TKorApplication";
+constexpr UINT kSynchronizeMessage = WM_APP + 0x4B;
+
+// One handed-over piece of work; lives on the waiting caller's stack.
+struct TSyncCall {
+    const std::function<void()>* Work;
+    std::exception_ptr Error;
+    TKernelHandle Done;
+};
+
+struct TUiState {
+    std::mutex Lock;   // guards Window against a caller posting while the window goes away
+    HWND Window = nullptr;
+    DWORD ThreadId = 0;
+};
+
+TUiState& Ui() {
+    static TUiState state;
+    return state;
+}
+
+void RunCall(TSyncCall& call) {
+    try {
+        (*call.Work)();
+    } catch (...) {
+        call.Error = std::current_exception();
+    }
+    SetEvent(call.Done.Get());
+}
+
+LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kSynchronizeMessage) {
+        RunCall(*reinterpret_cast<TSyncCall*>(lParam));
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
 
 void RegisterWindowClass() {
     WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpfnWndProc = ApplicationWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = kClassName;
     RegisterClassW(&wc);   // fails harmlessly when already registered
@@ -20,19 +58,74 @@ void RegisterWindowClass() {
 
 }  // namespace
 
-HWND ApplicationWindow() { return gApplicationWindow; }
+HWND ApplicationWindow() {
+    std::lock_guard<std::mutex> lock(Ui().Lock);
+    return Ui().Window;
+}
 
-TApplicationWindow::TApplicationWindow() : previous_(gApplicationWindow) {
+TApplicationWindow::TApplicationWindow() {
     RegisterWindowClass();
-    handle_ = CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr),
-                              nullptr);
+    handle_.Reset(CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr));
     if (!handle_) throw EOSError("Cannot create the application window: " + LastSystemErrorText());
-    gApplicationWindow = handle_;
+    std::lock_guard<std::mutex> lock(Ui().Lock);
+    previous_ = Ui().Window;
+    Ui().Window = handle_.Get();
+    Ui().ThreadId = GetCurrentThreadId();
 }
 
 TApplicationWindow::~TApplicationWindow() {
-    gApplicationWindow = previous_;
-    DestroyWindow(handle_);
+    {
+        std::lock_guard<std::mutex> lock(Ui().Lock);
+        Ui().Window = previous_;
+        Ui().ThreadId = previous_ ? GetWindowThreadProcessId(previous_, nullptr) : 0;
+    }
+    // Calls posted before the window was unpublished still run: their callers are waiting.
+    MSG msg;
+    while (PeekMessageW(&msg, handle_.Get(), kSynchronizeMessage, kSynchronizeMessage, PM_REMOVE))
+        RunCall(*reinterpret_cast<TSyncCall*>(msg.lParam));
+}
+
+bool IsUiThread() {
+    std::lock_guard<std::mutex> lock(Ui().Lock);
+    return Ui().Window && Ui().ThreadId == GetCurrentThreadId();
+}
+
+void Synchronize(const std::function<void()>& work) {
+    if (IsUiThread()) {
+        work();
+        return;
+    }
+    TSyncCall call{&work, nullptr, TKernelHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr))};
+    if (!call.Done) throw EOSError("Cannot create an event: " + LastSystemErrorText());
+    {
+        std::lock_guard<std::mutex> lock(Ui().Lock);
+        if (!Ui().Window) throw EOSError("There is no UI thread to run the call");
+        if (!PostMessageW(Ui().Window, kSynchronizeMessage, 0, reinterpret_cast<LPARAM>(&call)))
+            throw EOSError("Cannot hand the call to the UI thread: " + LastSystemErrorText());
+    }
+    WaitForSingleObject(call.Done.Get(), INFINITE);
+    if (call.Error) std::rethrow_exception(call.Error);
+}
+
+bool WaitServingMessages(HANDLE object, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        DWORD elapsed = GetTickCount() - start;
+        DWORD left = timeoutMs == INFINITE ? INFINITE : (elapsed >= timeoutMs ? 0 : timeoutMs - elapsed);
+        DWORD result = MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_ALLINPUT);
+        if (result == WAIT_OBJECT_0) return true;
+        if (result != WAIT_OBJECT_0 + 1) return false;   // timed out or failed
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));   // leave it for the outer loop
+                return WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
 }
 
 }  // namespace kor

@@ -1,6 +1,8 @@
 // Text of the last system error.
 #include "platform/Errors.h"
 
+#include "platform/TextConv.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -13,10 +15,11 @@ namespace kor {
 std::string LastSystemErrorText() {
 #ifdef _WIN32
     DWORD code = GetLastError();
-    char buffer[512] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                             buffer, sizeof buffer, nullptr);
-    std::string text(buffer, n);
+    // Wide, then UTF-8: error messages hold UTF-8 whatever the system's ANSI code page.
+    wchar_t buffer[512] = {};
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
+                             sizeof buffer / sizeof buffer[0], nullptr);
+    std::string text = WideToUtf8(std::wstring_view(buffer, n));
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
         text.pop_back();
     if (text.empty()) text = "System error " + std::to_string(code);

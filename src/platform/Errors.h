@@ -1,5 +1,10 @@
 // The program's error class family. Every unexpected condition is thrown as an Exception
 // whose class name is shown to the user together with its message ("class name : message").
+//
+// One rule for the text of every error and every message: it is UTF-8. A name that comes from
+// a file or the registry (ANSI bytes) is converted with AnsiToUtf8 where it is put into the
+// text, system error texts are read wide and converted; the log, which is written in the ANSI
+// code page, converts back with Utf8ToAnsi, and the screen shows the text through the wide API.
 #pragma once
 
 #include <stdexcept>
@@ -30,7 +35,7 @@ KOR_DECLARE_ERROR(EReadError, EInOutError);    // a read stopped short
 KOR_DECLARE_ERROR(EWriteError, EInOutError);   // a write stored fewer bytes than asked
 KOR_DECLARE_ERROR(EOSError, Exception);        // a system call failed
 
-// Text of the last system error (errno or GetLastError), for error messages.
+// Text of the last system error (errno or GetLastError), UTF-8, for error messages.
 std::string LastSystemErrorText();
 
 }  // namespace kor

@@ -2,6 +2,7 @@
 #include "platform/FileIO.h"
 
 #include "platform/Errors.h"
+#include "platform/TextConv.h"
 
 namespace kor {
 
@@ -9,8 +10,8 @@ TFile TFile::OpenOrThrow(const std::string& path, TOpenMode mode) {
     TFile file;
     if (!file.Open(path, mode)) {
         if (mode == TOpenMode::Create)
-            throw EFCreateError("Cannot create file \"" + path + "\". " + file.ErrorText());
-        throw EFOpenError("Cannot open file \"" + path + "\". " + file.ErrorText());
+            throw EFCreateError("Cannot create file \"" + AnsiToUtf8(path) + "\". " + file.ErrorText());
+        throw EFOpenError("Cannot open file \"" + AnsiToUtf8(path) + "\". " + file.ErrorText());
     }
     return file;
 }
@@ -19,12 +20,12 @@ void TFile::WriteAll(std::string_view bytes) {
     if (Write(bytes.data(), bytes.size()) != bytes.size()) throw EWriteError("Stream write error");
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents) {
-    TFile file;
-    if (!file.Open(path, TOpenMode::Read)) return false;
+std::string ReadWholeFile(const std::string& path) {
+    TFile file = TFile::OpenOrThrow(path, TOpenMode::Read);
     std::int64_t size = file.Size();
-    if (size < 0) return false;
-    contents.clear();
+    auto readError = [&] { return EReadError("Cannot read file \"" + AnsiToUtf8(path) + "\". " + file.ErrorText()); };
+    if (size < 0) throw readError();
+    std::string contents;
     contents.reserve(static_cast<std::size_t>(size));
     char buffer[65536];
     for (;;) {
@@ -32,7 +33,8 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
         if (n == 0) break;
         contents.append(buffer, n);
     }
-    return file.ErrorText().empty();
+    if (!file.ErrorText().empty()) throw readError();
+    return contents;
 }
 
 std::string IncludeTrailingBackslash(const std::string& dir) {

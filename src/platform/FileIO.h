@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/UniqueHandle.h"
+
 namespace kor {
 
 enum class TOpenMode {
@@ -19,23 +21,35 @@ enum class TOpenMode {
 
 enum class TSeekOrigin { Begin, Current, End };
 
+// The system's handle of an open file: a Win32 HANDLE or a POSIX descriptor.
+struct TFileHandleTraits {
+#ifdef _WIN32
+    using Handle = void*;
+    static Handle Invalid() { return reinterpret_cast<void*>(-1); }   // INVALID_HANDLE_VALUE
+#else
+    using Handle = int;
+    static Handle Invalid() { return -1; }
+#endif
+    static void Close(Handle handle);
+};
+using TFileHandle = TUniqueHandle<TFileHandleTraits>;
+
 // An open file. Owns its handle; closing happens in the destructor or in Close.
 class TFile {
 public:
     TFile() = default;
     TFile(const TFile&) = delete;
     TFile& operator=(const TFile&) = delete;
-    TFile(TFile&& other) noexcept;
-    TFile& operator=(TFile&& other) noexcept;
-    ~TFile() { Close(); }
+    TFile(TFile&& other) noexcept = default;
+    TFile& operator=(TFile&& other) noexcept = default;
 
     // Opens the file; false (with the system's error text in ErrorText) when it cannot.
     bool Open(const std::string& path, TOpenMode mode);
     // Opens or throws EFOpenError / EFCreateError naming the file.
     static TFile OpenOrThrow(const std::string& path, TOpenMode mode);
 
-    bool IsOpen() const;
-    void Close();
+    bool IsOpen() const { return handle_.IsValid(); }
+    void Close() { handle_.Reset(); }
 
     // Bytes actually read; 0 at the end of the file or on an error.
     std::size_t Read(void* buffer, std::size_t count);
@@ -55,11 +69,7 @@ public:
     const std::string& ErrorText() const { return errorText_; }
 
 private:
-#ifdef _WIN32
-    void* handle_ = reinterpret_cast<void*>(-1);   // INVALID_HANDLE_VALUE
-#else
-    int fd_ = -1;
-#endif
+    TFileHandle handle_;
     std::string errorText_;
 };
 
@@ -77,8 +87,8 @@ bool SetFileAttributesTo(const std::string& path, std::uint32_t attributes);
 bool IsRemovableDrive(char letter);
 // The volume label of the drive of this letter; empty when there is none or it is unknown.
 std::string VolumeLabel(char letter);
-// Whole contents of a file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& contents);
+// Whole contents of a file; throws EFOpenError or EReadError when it cannot be opened or read.
+std::string ReadWholeFile(const std::string& path);
 // Directory with a trailing path delimiter.
 std::string IncludeTrailingBackslash(const std::string& dir);
 // The platform's path delimiter: '\\' on Windows, '/' natively.

@@ -15,17 +15,7 @@
 
 namespace kor {
 
-TFile::TFile(TFile&& other) noexcept : fd_(other.fd_), errorText_(std::move(other.errorText_)) { other.fd_ = -1; }
-
-TFile& TFile::operator=(TFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        fd_ = other.fd_;
-        errorText_ = std::move(other.errorText_);
-        other.fd_ = -1;
-    }
-    return *this;
-}
+void TFileHandleTraits::Close(Handle handle) { ::close(handle); }
 
 bool TFile::Open(const std::string& path, TOpenMode mode) {
     Close();
@@ -38,19 +28,19 @@ bool TFile::Open(const std::string& path, TOpenMode mode) {
     case TOpenMode::ReadWriteDenyWrite: flags = O_RDWR; lock = true; break;
     case TOpenMode::Create: flags = O_RDWR | O_CREAT | O_TRUNC; lock = true; break;
     }
-    fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
+    handle_.Reset(::open(path.c_str(), flags | O_CLOEXEC, 0644));
+    if (!handle_) {
         errorText_ = LastSystemErrorText();
         return false;
     }
     struct stat st {};
-    if (mode != TOpenMode::Create && fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (mode != TOpenMode::Create && fstat(handle_.Get(), &st) == 0 && S_ISDIR(st.st_mode)) {
         errno = EISDIR;
         errorText_ = LastSystemErrorText();
         Close();
         return false;
     }
-    if (lock && flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (lock && flock(handle_.Get(), LOCK_EX | LOCK_NB) != 0) {
         errorText_ = LastSystemErrorText();
         Close();
         return false;
@@ -58,18 +48,9 @@ bool TFile::Open(const std::string& path, TOpenMode mode) {
     return true;
 }
 
-bool TFile::IsOpen() const { return fd_ >= 0; }
-
-void TFile::Close() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
 std::size_t TFile::Read(void* buffer, std::size_t count) {
     for (;;) {
-        ssize_t n = ::read(fd_, buffer, count);
+        ssize_t n = ::read(handle_.Get(), buffer, count);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno == EINTR) continue;
         errorText_ = LastSystemErrorText();
@@ -80,7 +61,7 @@ std::size_t TFile::Read(void* buffer, std::size_t count) {
 std::size_t TFile::Write(const void* buffer, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
-        ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done, count - done);
+        ssize_t n = ::write(handle_.Get(), static_cast<const char*>(buffer) + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             errorText_ = LastSystemErrorText();
@@ -93,14 +74,14 @@ std::size_t TFile::Write(const void* buffer, std::size_t count) {
 
 std::int64_t TFile::Seek(std::int64_t offset, TSeekOrigin origin) {
     int whence = origin == TSeekOrigin::Begin ? SEEK_SET : origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END;
-    off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    off_t result = ::lseek(handle_.Get(), static_cast<off_t>(offset), whence);
     if (result < 0) errorText_ = LastSystemErrorText();
     return result;
 }
 
 std::int64_t TFile::Size() {
     struct stat st {};
-    if (fstat(fd_, &st) != 0) {
+    if (fstat(handle_.Get(), &st) != 0) {
         errorText_ = LastSystemErrorText();
         return -1;
     }
@@ -109,7 +90,7 @@ std::int64_t TFile::Size() {
 
 std::int64_t TFile::TimeStamp() {
     struct stat st {};
-    if (fstat(fd_, &st) != 0) {
+    if (fstat(handle_.Get(), &st) != 0) {
         errorText_ = LastSystemErrorText();
         return -1;
     }
@@ -128,7 +109,7 @@ bool TFile::SetDosDateTime(std::uint32_t dosDateTime) {
     std::time_t seconds = std::mktime(&local);
     if (seconds == static_cast<std::time_t>(-1)) return false;
     struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
-    if (futimens(fd_, times) != 0) {
+    if (futimens(handle_.Get(), times) != 0) {
         errorText_ = LastSystemErrorText();
         return false;
     }

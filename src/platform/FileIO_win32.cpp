@@ -6,19 +6,7 @@
 
 namespace kor {
 
-TFile::TFile(TFile&& other) noexcept : handle_(other.handle_), errorText_(std::move(other.errorText_)) {
-    other.handle_ = INVALID_HANDLE_VALUE;
-}
-
-TFile& TFile::operator=(TFile&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        errorText_ = std::move(other.errorText_);
-        other.handle_ = INVALID_HANDLE_VALUE;
-    }
-    return *this;
-}
+void TFileHandleTraits::Close(Handle handle) { CloseHandle(handle); }
 
 bool TFile::Open(const std::string& path, TOpenMode mode) {
     Close();
@@ -30,35 +18,26 @@ bool TFile::Open(const std::string& path, TOpenMode mode) {
     case TOpenMode::ReadWriteDenyWrite: access = GENERIC_READ | GENERIC_WRITE; break;
     case TOpenMode::Create: access = GENERIC_READ | GENERIC_WRITE; disposition = CREATE_ALWAYS; break;
     }
-    handle_ = CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE && mode == TOpenMode::Create && GetLastError() == ERROR_ACCESS_DENIED) {
+    handle_.Reset(CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle_ && mode == TOpenMode::Create && GetLastError() == ERROR_ACCESS_DENIED) {
         // Windows refuses to replace a hidden or system file with a normal one; a file that
         // is being replaced anyway loses those attributes first (read-only still refuses).
         DWORD attributes = GetFileAttributesA(path.c_str());
         constexpr DWORD kBlocking = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
         if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
             (attributes & kBlocking) && SetFileAttributesA(path.c_str(), attributes & ~kBlocking))
-            handle_ = CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+            handle_.Reset(CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     }
-    if (handle_ == INVALID_HANDLE_VALUE) {
+    if (!handle_) {
         errorText_ = LastSystemErrorText();
         return false;
     }
     return true;
 }
 
-bool TFile::IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-void TFile::Close() {
-    if (handle_ != INVALID_HANDLE_VALUE) {
-        CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-}
-
 std::size_t TFile::Read(void* buffer, std::size_t count) {
     DWORD done = 0;
-    if (!ReadFile(handle_, buffer, static_cast<DWORD>(count), &done, nullptr)) {
+    if (!ReadFile(handle_.Get(), buffer, static_cast<DWORD>(count), &done, nullptr)) {
         errorText_ = LastSystemErrorText();
         return 0;
     }
@@ -67,7 +46,7 @@ std::size_t TFile::Read(void* buffer, std::size_t count) {
 
 std::size_t TFile::Write(const void* buffer, std::size_t count) {
     DWORD done = 0;
-    if (!WriteFile(handle_, buffer, static_cast<DWORD>(count), &done, nullptr)) {
+    if (!WriteFile(handle_.Get(), buffer, static_cast<DWORD>(count), &done, nullptr)) {
         errorText_ = LastSystemErrorText();
         return done;
     }
@@ -78,7 +57,7 @@ std::int64_t TFile::Seek(std::int64_t offset, TSeekOrigin origin) {
     LARGE_INTEGER distance, result;
     distance.QuadPart = offset;
     DWORD method = origin == TSeekOrigin::Begin ? FILE_BEGIN : origin == TSeekOrigin::Current ? FILE_CURRENT : FILE_END;
-    if (!SetFilePointerEx(handle_, distance, &result, method)) {
+    if (!SetFilePointerEx(handle_.Get(), distance, &result, method)) {
         errorText_ = LastSystemErrorText();
         return -1;
     }
@@ -87,7 +66,7 @@ std::int64_t TFile::Seek(std::int64_t offset, TSeekOrigin origin) {
 
 std::int64_t TFile::Size() {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(handle_, &size)) {
+    if (!GetFileSizeEx(handle_.Get(), &size)) {
         errorText_ = LastSystemErrorText();
         return -1;
     }
@@ -96,7 +75,7 @@ std::int64_t TFile::Size() {
 
 std::int64_t TFile::TimeStamp() {
     FILETIME written;
-    if (!GetFileTime(handle_, nullptr, nullptr, &written)) {
+    if (!GetFileTime(handle_.Get(), nullptr, nullptr, &written)) {
         errorText_ = LastSystemErrorText();
         return -1;
     }
@@ -106,7 +85,7 @@ std::int64_t TFile::TimeStamp() {
 bool TFile::SetDosDateTime(std::uint32_t dosDateTime) {
     FILETIME local, utc;
     if (!DosDateTimeToFileTime(static_cast<WORD>(dosDateTime >> 16), static_cast<WORD>(dosDateTime), &local) ||
-        !LocalFileTimeToFileTime(&local, &utc) || !SetFileTime(handle_, nullptr, nullptr, &utc)) {
+        !LocalFileTimeToFileTime(&local, &utc) || !SetFileTime(handle_.Get(), nullptr, nullptr, &utc)) {
         errorText_ = LastSystemErrorText();
         return false;
     }

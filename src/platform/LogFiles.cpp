@@ -8,6 +8,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
+#include "platform/TextConv.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -96,10 +97,13 @@ TFile TLogFile::OpenStream() const {
         if (++failures >= kOpenAttempts) break;
         std::this_thread::sleep_for(kOpenPause);
     }
-    throw EFOpenError("Cannot open file \"" + fileName_ + "\". " + lastError);
+    throw EFOpenError("Cannot open file \"" + AnsiToUtf8(fileName_) + "\". " + lastError);
 }
 
 void TLogFile::Write(std::string_view text) {
+    // Lines of the UI thread and the installation thread never interleave, and neither waits
+    // out the other's retries; other processes are still met by the retry in OpenStream.
+    std::lock_guard<std::mutex> lock(writeLock_);
     if (fileName_.empty()) return;
     TFile file = OpenStream();
     std::string bytes;

@@ -1,9 +1,11 @@
 // The program's append-only log. Every line is opened, appended and closed on its own, so
 // everything written so far is on disk whatever happens to the process; a file another
-// writer holds is retried for about five seconds.
+// writer holds is retried for about five seconds. Lines are bytes in the ANSI code page.
+// Both the UI thread and the installation thread write it: one line is written at a time.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,7 @@ private:
     std::string fileName_;
     std::string header_;
     bool headerPending_ = true;
+    std::mutex writeLock_;
 };
 
 // Formats a local date and time as the log does; hundredths of a microsecond are ignored.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/Errors.h"
+#include "platform/TextConv.h"
 
 namespace kor {
 
@@ -35,7 +36,7 @@ std::string_view TrimControl(std::string_view text) {
 
 std::int32_t StrToInt(std::string_view text) {
     auto fail = [&]() -> std::int32_t {
-        throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+        throw EConvertError("'" + AnsiToUtf8(text) + "' is not a valid integer value");
     };
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <regex>
 
+#include "ScratchRegistry.h"
 #include "TestSupport.h"
 #include "platform/LogFiles.h"
 #include "app/SETUP.h"
@@ -67,6 +68,7 @@ protected:
     std::string LogText() { return test::ReadFile(dir_ / "temp/korinst.log"); }
     void WriteWork(const std::string& name, const std::string& bytes) { test::WriteFile(dir_ / ("work/" + name), bytes); }
 
+    test::TScratchRegistry registry_;   // start-up deletes a key of HKEY_CURRENT_USER
     test::TScratchDir dir_;
     std::string savedDir_;
     int shortcutRemovals_ = 0, windowRuns_ = 0;
@@ -164,11 +166,8 @@ TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {
 }
 
 TEST_F(StartupTest, DeletesTheUninstallersHandOverKey) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\VIZUVIROZIDO\\Inner", 0, nullptr, 0, KEY_WRITE, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
+    test::TScratchRegistry::SetString(HKEY_CURRENT_USER, "SOFTWARE\\VIZUVIROZIDO\\Inner", "Value", "x");
+    ASSERT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
     test::TScriptedMessages boxes;
     Run();
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
@@ -206,43 +205,17 @@ TEST_F(StartupTest, NonAsciiNamesShowCorrectlyAndLogAsAnsiBytes) {
     EXPECT_EQ(windowRuns_, 1);
 }
 
-// Redirects HKLM and HKCU to fresh scratch keys for its lifetime.
-class TScratchRegistry {
-public:
-    TScratchRegistry() {
-        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KorTest\\HKLM", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &machine_, nullptr);
-        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\KorTest\\HKCU", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &user_, nullptr);
-        RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_);
-        RegOverridePredefKey(HKEY_CURRENT_USER, user_);
-    }
-    ~TScratchRegistry() {
-        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-        RegCloseKey(machine_);
-        RegCloseKey(user_);
-        DeleteRegistryTree(HKEY_CURRENT_USER, "Software\\KorTest");
-    }
-    static void SetString(HKEY root, const char* value, const char* data) {
-        HKEY key;
-        RegCreateKeyExA(root, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0, nullptr, 0,
-                        KEY_WRITE, nullptr, &key, nullptr);
-        RegSetValueExA(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), static_cast<DWORD>(strlen(data) + 1));
-        RegCloseKey(key);
-    }
-
-private:
-    HKEY machine_ = nullptr, user_ = nullptr;
-};
+constexpr char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 TEST(StartupFolder, PrefersTheMachineFolderAndKeepsOnlyItsLastName) {
     {
-        TScratchRegistry registry;
+        test::TScratchRegistry registry;
         EXPECT_EQ(StartupFolderName(), "");
-        TScratchRegistry::SetString(HKEY_CURRENT_USER, "Startup", "C:\\users\\me\\Start Menu\\Programs\\Autostart");
+        test::TScratchRegistry::SetString(HKEY_CURRENT_USER, kShellFolders, "Startup", "C:\\users\\me\\Start Menu\\Programs\\Autostart");
         EXPECT_EQ(StartupFolderName(), "Autostart");
-        TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Common Startup", "C:\\ProgramData\\Programs\\StartUp");
+        test::TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kShellFolders, "Common Startup", "C:\\ProgramData\\Programs\\StartUp");
         EXPECT_EQ(StartupFolderName(), "StartUp");
-        TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Common Startup", "NoBackslash");
+        test::TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kShellFolders, "Common Startup", "NoBackslash");
         EXPECT_EQ(StartupFolderName(), "NoBackslash");
     }
     EXPECT_FALSE(StartupFolderName().empty());   // the real registry is back

@@ -2,6 +2,8 @@
 // blocks a library left damaged (run under ASan natively, so a read past a block fails).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <random>
 
 #include "ModelFixtures.h"
@@ -158,8 +160,9 @@ TEST(TreeBuffer, DamagedBlocksAreReadOnlyInside) {
         std::vector<std::uint8_t> block = good;
         Put(block, c.Offset, c.Value);
         TLogLines log;
-        const bool result = ReadTreeBuffer(base, block);
-        EXPECT_EQ(result, base.Info.FullyMarked);
+        // Every record the damage leaves readable still says "marked": nothing may be unmarked.
+        EXPECT_TRUE(ReadTreeBuffer(base, block));
+        EXPECT_EQ(MarkedNames(loaded->Tree), "Base One Two Deep");
         EXPECT_EQ(!log.Lines.empty(), c.Logs);
         for (const std::string& line : log.Lines) EXPECT_EQ(line, " error getting pointer");
         if (c.Offset == 4) {
@@ -178,15 +181,26 @@ TEST(TreeBuffer, TruncatedAndScrambledBlocksNeverReadOutside) {
     TLogLines log;
     for (std::size_t size = 0; size < good.size(); ++size) {
         std::vector<std::uint8_t> truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
-        EXPECT_EQ(ReadTreeBuffer(base, truncated), base.Info.FullyMarked);
+        // What is left of an all-marked block can only confirm the marks.
+        EXPECT_TRUE(ReadTreeBuffer(base, truncated)) << size;
+        EXPECT_EQ(MarkedNames(loaded->Tree), "Base One Two Deep") << size;
         ChildRecord(truncated, 1);
     }
+    // From an all-marked tree, only a mark the block took away can make the result false.
+    // (The converse does not hold: a damaged record ends the reading of a node, after its
+    // mark, with the node's earlier FullyMarked, as the block's contract says.)
+    std::function<bool(const TSysNode&)> allMarked = [&](const TSysNode& node) {
+        for (int i = 0; i < node.ChildCount(); ++i)
+            if (!allMarked(*node.GetChild(i))) return false;
+        return node.Info.Marked;
+    };
     std::mt19937 random(7);
     for (int round = 0; round < 2000; ++round) {
         std::vector<std::uint8_t> block = good;
         for (int flips = 0; flips < 3; ++flips)
             block[random() % block.size()] = static_cast<std::uint8_t>(random());
-        EXPECT_EQ(ReadTreeBuffer(base, block), base.Info.FullyMarked);
+        MarkAll(loaded->Tree);
+        if (!ReadTreeBuffer(base, block)) EXPECT_FALSE(allMarked(base)) << round;
         ChildRecord(block, static_cast<int>(random() % 3));
     }
 }

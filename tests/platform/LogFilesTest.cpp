@@ -132,5 +132,38 @@ TEST(LogRetry, WaitsForAWriterThatLetsGoAndGivesUpOnOneThatDoesNot) {
     EXPECT_EQ(test::ReadFile(path), "after the other writer\r\n");
 }
 
+// The UI thread and the installation thread log at the same time: every line arrives whole,
+// none is lost, and neither thread fails.
+TEST(LogWrite, TwoThreadsWriteWholeLines) {
+    test::TScratchDir dir;
+    TLogFile log;
+    log.WriteHeader = false;
+    log.SetFileName(dir / "korinst.log");
+    constexpr int kLines = 300;
+    auto writer = [&log](char tag) {
+        for (int i = 0; i < kLines; ++i) log.Write(std::string(" ") + tag + " line " + std::to_string(i) + " " + std::string(40, tag));
+    };
+    std::thread ui(writer, 'u');
+    std::thread engine(writer, 'e');
+    ui.join();
+    engine.join();
+
+    const std::string text = test::ReadFile(dir / "korinst.log");
+    const std::regex line("\\[" + kStamp + "\\]: ([ue]) line (\\d+) (u{40}|e{40})");
+    int next[2] = {0, 0};
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        std::smatch m;
+        const std::string one = text.substr(start, end - start);
+        ASSERT_TRUE(std::regex_match(one, m, line)) << one;
+        const int who = m[1] == "u" ? 0 : 1;
+        EXPECT_EQ(m[3].str()[0], m[1].str()[0]) << one;
+        EXPECT_EQ(std::stoi(m[2]), next[who]++) << one;   // each thread's lines in order, none lost
+    }
+    EXPECT_EQ(start, text.size());
+    EXPECT_EQ(next[0], kLines);
+    EXPECT_EQ(next[1], kLines);
+}
+
 }  // namespace
 }  // namespace kor

@@ -1,0 +1,33 @@
+// The installation thread's progress record.
+#include "engine/Progress.h"
+
+namespace kor {
+
+bool TProgress::SetProgress(std::int32_t position, const std::string& text, std::int32_t extra) {
+    {
+        std::lock_guard<std::mutex> lock(ProgressLock);
+        record_.ProgressExtra = extra;
+        record_.Position = position;
+        record_.ProgressText = text;
+    }
+    // Only here, with the lock released and no file open, may the engine be held.
+    gate_.Pass();
+    return !terminated_;
+}
+
+bool TProgress::SetPosition(std::int32_t position) {
+    TProgressSnapshot current = Snapshot();
+    return SetProgress(position, current.ProgressText, current.ProgressExtra);
+}
+
+void TProgress::AddPosition(std::int32_t delta) {
+    std::lock_guard<std::mutex> lock(ProgressLock);
+    record_.Position += delta;
+}
+
+TProgressSnapshot TProgress::Snapshot() const {
+    std::lock_guard<std::mutex> lock(ProgressLock);
+    return record_;
+}
+
+}  // namespace kor

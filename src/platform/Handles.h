@@ -1,0 +1,119 @@
+// Owning handles for every kind of Win32 handle the program holds: the kinds' traits (invalid
+// value and close call) for TUniqueHandle, the owner of COM interface pointers, and COM
+// initialisation of a thread.
+#pragma once
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <utility>
+
+#include "platform/UniqueHandle.h"
+
+namespace kor {
+
+// Events, threads, processes, mutexes: null when there is none.
+struct TKernelHandleTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { CloseHandle(h); }
+};
+struct TFindHandleTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) { FindClose(h); }
+};
+struct TRegKeyTraits {
+    using Handle = HKEY;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { RegCloseKey(h); }
+};
+struct TModuleTraits {
+    using Handle = HMODULE;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { FreeLibrary(h); }
+};
+struct TWindowTraits {
+    using Handle = HWND;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { DestroyWindow(h); }
+};
+struct TGdiObjectTraits {
+    using Handle = HGDIOBJ;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { DeleteObject(h); }
+};
+struct TIconTraits {
+    using Handle = HICON;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { DestroyIcon(h); }
+};
+
+using TKernelHandle = TUniqueHandle<TKernelHandleTraits>;
+using TFindHandle = TUniqueHandle<TFindHandleTraits>;
+using TRegKeyHandle = TUniqueHandle<TRegKeyTraits>;
+using TModuleHandle = TUniqueHandle<TModuleTraits>;
+using TWindowHandle = TUniqueHandle<TWindowTraits>;
+using TGdiObject = TUniqueHandle<TGdiObjectTraits>;
+using TIconHandle = TUniqueHandle<TIconTraits>;
+
+// An owned COM interface pointer: released by the destructor.
+template <typename T>
+class TComPtr {
+public:
+    TComPtr() = default;
+    TComPtr(const TComPtr&) = delete;
+    TComPtr& operator=(const TComPtr&) = delete;
+    TComPtr(TComPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
+    TComPtr& operator=(TComPtr&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            ptr_ = std::exchange(other.ptr_, nullptr);
+        }
+        return *this;
+    }
+    ~TComPtr() { Reset(); }
+
+    T* Get() const { return ptr_; }
+    T* operator->() const { return ptr_; }
+    explicit operator bool() const { return ptr_ != nullptr; }
+    void Reset() {
+        if (T* old = std::exchange(ptr_, nullptr)) old->Release();
+    }
+    // For calls that return a new interface through an out parameter: releases what is held.
+    T** Put() {
+        Reset();
+        return &ptr_;
+    }
+    void** PutVoid() { return reinterpret_cast<void**>(Put()); }
+    // Asks the object for another of its interfaces; an empty pointer when it has none.
+    template <typename U>
+    TComPtr<U> As(REFIID iid) const {
+        TComPtr<U> other;
+        if (ptr_) ptr_->QueryInterface(iid, other.PutVoid());
+        return other;
+    }
+
+private:
+    T* ptr_ = nullptr;
+};
+
+// COM initialised on the calling thread for the object's lifetime (apartment-threaded, as the
+// shell's link objects need). Initialised() is false when the thread could not be initialised;
+// an already initialised thread counts and is balanced as the API requires.
+class TComInit {
+public:
+    TComInit() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~TComInit() {
+        if (SUCCEEDED(result_)) CoUninitialize();
+    }
+    TComInit(const TComInit&) = delete;
+    TComInit& operator=(const TComInit&) = delete;
+    bool Initialised() const { return SUCCEEDED(result_); }
+    HRESULT Result() const { return result_; }
+
+private:
+    HRESULT result_;
+};
+
+}  // namespace kor
