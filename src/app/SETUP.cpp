@@ -13,17 +13,6 @@
 
 namespace kor {
 
-std::string DescriptionFileName;
-std::string LicenceFileName;
-std::string UninstInfName;
-std::string TempDir;
-std::string StartDir;
-std::unique_ptr<TIDFTextFile> SetupDescription;
-bool ContinueMode = false;
-bool UninstallRequested = false;
-bool RestartRequested = false;
-std::string SystemName;
-
 namespace {
 
 constexpr char kUninstallKey[] = "\\SOFTWARE\\VIZUVIROZIDO";
@@ -85,16 +74,7 @@ void LoadDescriptionAndRun(const TStartupStages& stages) {
 }
 
 void ResetProcessValues() {
-    DescriptionFileName = "setup.idf";
-    LicenceFileName = "licence.txt";
-    UninstInfName = "uninst.inf";
-    TempDir.clear();
-    StartDir.clear();
-    SetupDescription.reset();
-    ContinueMode = false;
-    UninstallRequested = false;
-    RestartRequested = false;
-    SystemName.clear();
+    ResetRunValues();
     CurrentLanguage = 0;
 }
 

@@ -7,21 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "model/InstIDF.h"
+#include "model/RunValues.h"
 
 namespace kor {
-
-// Process-wide values of a run.
-extern std::string DescriptionFileName;   // "setup.idf", or the state file of a continuation
-extern std::string LicenceFileName;       // "licence.txt"
-extern std::string UninstInfName;         // "uninst.inf"
-extern std::string TempDir;               // the Windows temporary directory; holds the log
-extern std::string StartDir;              // the current directory at start
-extern std::unique_ptr<TIDFTextFile> SetupDescription;
-extern bool ContinueMode;                 // the command line carried a state file
-extern bool UninstallRequested;           // the command line was UNINSTALL
-extern bool RestartRequested;             // set by the engine: restart Windows at the end
-extern std::string SystemName;            // "System name" of section "Params"
 
 // The parts of the run that belong to later stages of the program. Each is optional: an
 // empty one is skipped.

@@ -1,0 +1,26 @@
+// What the wizard hands to the installation thread, and what the thread gives back. The
+// wizard owns this record (it is part of TfmInstDlg); the thread reads the choices and writes
+// Succeeded. In continuation mode the thread fills the choices itself from the saved state.
+#pragma once
+
+#include <string>
+
+#include "model/SysTree.h"
+
+namespace kor {
+
+enum TActionMode : int { amInstall = 0, amAddRemove = 1, amUninstall = 2 };
+
+struct TInstallChoices {
+    int ActionMode = amInstall;
+    std::string InstallDir;     // without a trailing backslash
+    std::string ProgramGroup;
+    int InstallLevel = 1;       // 1 default parameters, 2 detailed
+    // Work trees: an unmarked node is one still to be processed.
+    TSysTree InstallTree;
+    TSysTree RemoveTree;
+    // The outcome, written by the thread's ReportResult.
+    bool Succeeded = false;
+};
+
+}  // namespace kor
