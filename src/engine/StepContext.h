@@ -1,0 +1,63 @@
+// What the installation thread's steps share: the wizard's choices, the progress record with
+// its cancellation point, and the thread's own fields that several steps read and write. The
+// thread (TProgressThread) owns one context for its run and hands it to every step.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "archive/Archives.h"
+#include "engine/InstallChoices.h"
+#include "engine/Progress.h"
+#include "model/SysTree.h"
+
+namespace kor {
+
+class TSetupUnZip;
+
+// The running subsystem libraries as the progress window's Cancel button sees them. It exists
+// only while the libraries are loaded; its calls run on the UI thread.
+class TLibraryRunControl {
+public:
+    virtual ~TLibraryRunControl() = default;
+    // True while the libraries ask their questions on the UI thread and the engine waits.
+    virtual bool AskingQuestions() const = 0;
+    virtual void SuspendAll() = 0;
+    virtual void ResumeAll() = 0;
+};
+
+struct TStepContext {
+    explicit TStepContext(TInstallChoices& choices) : Choices(choices) {}
+    TStepContext(const TStepContext&) = delete;
+    TStepContext& operator=(const TStepContext&) = delete;
+
+    TInstallChoices& Choices;
+    TProgress Progress;
+
+    // The mode procedure's outcome.
+    bool Success = false;
+    bool RestartNeeded = false;
+    // dwPlatformId of the version record, filled by REGISTERCOMPONENTPATH; 2 is the NT family.
+    std::uint32_t PlatformId = 0;
+
+    // The archive reader with the installer's handlers; exists from InitProgress to DoneProgress.
+    TSetupUnZip* Unzipper = nullptr;
+    // The libraries, while PROCDLLS runs (read by Cancel on the UI thread).
+    std::atomic<TLibraryRunControl*> Loader{nullptr};
+    // A copy of the install tree taken before the libraries run (PROCDLLS, installation mode).
+    std::unique_ptr<TSysTree> SavedInstallTree;
+    // Subsystems a library run left unmarked (DELNOTSETSYSTEMS only).
+    std::unique_ptr<TSysTree> NotSetTree;
+    // Archives whose files DELCOMPFILES removes; set by DELCOMP and DELNOTSETSYSTEMS.
+    std::unique_ptr<TArchiveList> RemovalArchives;
+
+    // Hiding and showing the progress window around the libraries' questions; both run the
+    // work on the UI thread (directly when called there).
+    std::function<void()> HideProgress;
+    std::function<void()> ShowProgress;
+};
+
+}  // namespace kor
