@@ -27,6 +27,8 @@ std::string ReadInstallPath();
 // --- PATH (PathSteps.cpp) ---
 bool REGISTERCOMPONENTPATH(TStepContext& context, const std::string& installDir);
 bool DELPATH(TStepContext& context, const std::string& installDir);
+// Puts the installation's EXE, SYSTEM and USER directories in front of the process's PATH.
+void AddProcessPath(const std::string& installDir);
 
 // --- Shortcut lists and program group (LinkSteps.cpp) ---
 void RemoveCommonLinks(TLinkList& a, const TLinkList& b);
