@@ -4,6 +4,10 @@
 namespace kor {
 
 bool TProgress::SetProgress(std::int32_t position, const std::string& text, std::int32_t extra) {
+    return Report(position, text, extra, true);
+}
+
+bool TProgress::Report(std::int32_t position, const std::string& text, std::int32_t extra, bool mayPause) {
     {
         std::lock_guard<std::mutex> lock(ProgressLock);
         record_.ProgressExtra = extra;
@@ -11,7 +15,7 @@ bool TProgress::SetProgress(std::int32_t position, const std::string& text, std:
         record_.ProgressText = text;
     }
     // Only here, with the lock released and no file open, may the engine be held.
-    gate_.Pass();
+    if (mayPause) gate_.Pass();
     return !terminated_;
 }
 

@@ -27,6 +27,9 @@ public:
     // Stores the three values under ProgressLock, then waits at the pause gate while it is
     // closed. True while the run has not been cancelled; every step stops when it is false.
     bool SetProgress(std::int32_t position, const std::string& text, std::int32_t extra);
+    // The same report; with mayPause false it never waits at the gate (a report made on the UI
+    // thread, which is the thread that would open it).
+    bool Report(std::int32_t position, const std::string& text, std::int32_t extra, bool mayPause);
     // The same report with the current text and extra value (the extraction's percentage).
     bool SetPosition(std::int32_t position);
     // Raises the position by delta under the lock, without reporting.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "archive/Archives.h"
@@ -45,8 +46,15 @@ struct TStepContext {
 
     // The archive reader with the installer's handlers; exists from InitProgress to DoneProgress.
     TSetupUnZip* Unzipper = nullptr;
-    // The libraries, while PROCDLLS runs (read by Cancel on the UI thread).
+    // The libraries, while PROCDLLS runs (read by Cancel on the UI thread). The Cancel button
+    // holds LoaderLock from its SuspendAll to its ResumeAll; whoever clears Loader takes the lock
+    // first (SetLoader), so the libraries are never freed under an open Cancel question.
     std::atomic<TLibraryRunControl*> Loader{nullptr};
+    std::mutex LoaderLock;
+    void SetLoader(TLibraryRunControl* loader) {
+        std::lock_guard<std::mutex> lock(LoaderLock);
+        Loader = loader;
+    }
     // A copy of the install tree taken before the libraries run (PROCDLLS, installation mode).
     std::unique_ptr<TSysTree> SavedInstallTree;
     // Subsystems a library run left unmarked (DELNOTSETSYSTEMS only).

@@ -1,0 +1,21 @@
+// Deletion of directory trees and the destination form the archive reader expects. Used by
+// the directory skeleton, the removal steps and the program-group operation.
+#pragma once
+
+#include <string>
+
+namespace kor {
+
+// The directory as the reader's destination: a trailing "\" dropped, except after a drive
+// ("C:\" stays, "C:\Dir\" becomes "C:\Dir"); an empty text stays empty.
+std::string NormalizeDir(const std::string& dir);
+
+// Deletes the directory with everything in it; true when the directory itself was removed.
+// Never follows a junction or symbolic link: the link is removed, its target left alone.
+bool DeleteDirectory(const std::string& directory, bool showErrors);
+// Deletes the files of the directory that match the mask (read-only, hidden and system ones
+// too); true when every one was deleted. Stops at the first file it cannot delete, showing it
+// when showErrors is set.
+bool DeleteFiles(const std::string& directory, const std::string& mask, bool showErrors);
+
+}  // namespace kor

@@ -1,0 +1,141 @@
+// Extraction of the subsystems' archives into the installation directory, and the uninstall
+// file that records which archive brought which files and how many subsystems use it.
+#include <string>
+
+#include "archive/Archives.h"
+#include "archive/InstZip.h"
+#include "archive/ZipNames.h"
+#include "engine/DirTools.h"
+#include "engine/ErrorText.h"
+#include "engine/Steps.h"
+#include "model/InstIDF.h"
+#include "model/RunValues.h"
+#include "model/SysTree.h"
+#include "platform/Errors.h"
+#include "platform/FileIO.h"
+#include "platform/LogFiles.h"
+#include "platform/Messages.h"
+#include "platform/TextConv.h"
+
+namespace kor {
+namespace {
+
+constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;
+
+std::string UninstallFilePath(const std::string& installDir) { return installDir + "\\" + UninstInfName; }
+
+// The step's body; false ends it without saving the uninstall file.
+bool ExtractArchives(TStepContext& context, TIDFTextFile& uninstall) {
+    TProgress& progress = context.Progress;
+    TSetupUnZip& unzipper = *context.Unzipper;
+    const std::string& installDir = context.Choices.InstallDir;
+
+    TArchiveList archives;
+    CollectArchives(context.Choices.InstallTree, archives, false);
+    Log(" get list of archive files");
+
+    for (int i = 0; i < archives.Count(); ++i) {
+        TArchive& archive = *archives.GetArchive(i);
+        const std::string name(TrimControl(archive.Name));
+        if (name.empty()) {
+            Log(" archive file name is empty");
+            if (!progress.SetPosition(progress.Snapshot().Position)) return false;
+            continue;
+        }
+        TSysNode* first = archive.GetNode(0);
+        std::string shortName = first ? first->Info.ShortName : std::string();
+        {
+            TProgressSnapshot now = progress.Snapshot();
+            std::string text = (CurrentLanguage == 0 ? "Копирование файлов подсистемы \"" : "Copy files of subsystem \"") +
+                               AnsiToUtf8(shortName) + "\"";
+            if (!progress.SetProgress(now.Position, text, now.ProgressExtra)) return false;
+        }
+
+        if (TIDFSection* recorded = uninstall.SectionByName(name)) {
+            if (TIDFParam* uses = recorded->ParamByName("UsesCount"))
+                uses->SetInteger(uses->AsInteger() + archive.Count());
+            else if (TIDFParam* inserted = recorded->InsertParam("UsesCount", 0))
+                inserted->SetInteger(archive.Count());
+            Log(" increment uninstall file");
+            continue;
+        }
+        TIDFSection& section = *uninstall.AddSection(name);
+        section.AddParam("UsesCount")->SetInteger(archive.Count());
+        if (!progress.SetPosition(progress.Snapshot().Position)) return false;
+
+        bool complete = false;
+        try {
+            unzipper.SetZipName(name);
+            unzipper.ReadDirectory();
+            unzipper.DoAll = true;
+            unzipper.SetDestDir(NormalizeDir(installDir));
+            unzipper.RetainAttributes = true;
+            unzipper.FilesList.assign(1, "*.*");
+            complete = unzipper.ExtractAll();
+        } catch (const EFOpenError&) {
+            std::string shown = AnsiToUtf8(name);
+            ShowBilingualMessage("Не могу открыть архив " + shown, "the open error of archive " + shown, MessageCaption,
+                                 kErrorFlags);
+            return false;
+        }
+        // Only what the reader wrote and checked is recorded, at the path it wrote it to: a
+        // refused or failed member would otherwise be deleted later where it never was.
+        for (int index : unzipper.WrittenMembers()) {
+            std::string path = unzipper.InstalledPath(installDir, index);
+            section.AddParam(path);
+            Log(" add to uninstall file " + path);
+        }
+        if (!complete) {
+            std::string shown = AnsiToUtf8(name);
+            ShowBilingualMessage("Плохой архив " + shown, "Invalid archive " + shown, MessageCaption, kErrorFlags);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool EXTRACTCOMPONENTSFILES(TStepContext& context) {
+    Log(" IN funtion EXTRACTCOMPONENTSFILES");
+    bool result = false;
+    try {
+        context.Progress.SetPosition(0);   // the cancellation is seen at the next report
+        ApplyInstallerSettings(*context.Unzipper, NormalizeDir(context.Choices.InstallDir));
+        context.Unzipper->BindHandlers();
+
+        TIDFTextFile uninstall;
+        const std::string uninstallPath = UninstallFilePath(context.Choices.InstallDir);
+        if (FileExists(SystemPath(uninstallPath))) {
+            bool loaded = false;
+            try {
+                loaded = uninstall.LoadFromFile(SystemPath(uninstallPath));
+            } catch (const Exception&) {
+                loaded = false;
+            }
+            if (loaded) {
+                Log(" loading file" + uninstallPath);
+            } else {
+                uninstall.ClearParams();
+                uninstall.ClearSections();
+                Log(" error loading file" + uninstallPath);
+            }
+        }
+        if (context.Progress.SetPosition(context.Progress.Snapshot().Position) && ExtractArchives(context, uninstall)) {
+            if (!uninstall.SaveToFile(SystemPath(uninstallPath)))
+                throw EFCreateError("Cannot create file \"" + AnsiToUtf8(uninstallPath) + "\"");
+            result = true;
+        }
+        Log(" OUT funtion EXTRACTCOMPONENTFILES");
+    } catch (...) {
+        Log(" OUT funtion EXTRACTCOMPONENTFILES");
+        if (!context.Progress.Terminated()) {
+            auto [className, message] = ErrorClassAndMessageOf(std::current_exception());
+            ShowPlainMessage(className + " : " + message, MessageCaption, kErrorFlags);
+        }
+        result = false;
+    }
+    return result;
+}
+
+}  // namespace kor

@@ -1,0 +1,160 @@
+// The installation thread, its main procedure and the progress-window steps.
+#include "engine/InstThrd.h"
+
+#include <windows.h>
+
+#include <chrono>
+
+#include "engine/ErrorText.h"
+#include "engine/LibraryCallbacks.h"
+#include "engine/ModeSteps.h"
+#include "model/RunValues.h"
+#include "platform/AppWindow.h"
+#include "platform/Errors.h"
+#include "platform/Handles.h"
+#include "platform/LogFiles.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
+
+namespace kor {
+namespace {
+
+constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;
+constexpr auto kClosableWait = std::chrono::milliseconds(500);
+
+// A log line that cannot be written must not end the thread's own error handling.
+void LogQuietly(const std::string& text) {
+    try {
+        Log(text);
+    } catch (...) {
+    }
+}
+
+DWORD WINAPI RunThread(void* parameter) {
+    std::unique_ptr<TProgressThread> thread(static_cast<TProgressThread*>(parameter));
+    thread->Execute();
+    try {
+        // The end handler and the object's end both happen on the UI thread, in this order.
+        Synchronize([&thread] {
+            try {
+                thread->RunFinished();
+            } catch (...) {
+                HandleApplicationError(std::current_exception());
+            }
+            thread.reset();
+        });
+    } catch (...) {
+        LogQuietly(" the end of the install thread could not be reported: no UI thread");
+    }
+    return 0;
+}
+
+}  // namespace
+
+TProgressThread::TProgressThread(TInstallChoices& choices, TProgressViewFactory viewFactory,
+                                 std::function<void()> finished)
+    : context_(choices), viewFactory_(std::move(viewFactory)), finished_(std::move(finished)) {
+    context_.HideProgress = [this] { HideProgress(); };
+    context_.ShowProgress = [this] { ShowProgress(); };
+}
+
+TProgressThread::~TProgressThread() = default;
+
+void TProgressThread::RunFinished() {
+    if (finished_) finished_();
+}
+
+void TProgressThread::Start(std::unique_ptr<TProgressThread> thread) {
+    TProgressThread* raw = thread.get();
+    TKernelHandle handle(CreateThread(nullptr, 0, RunThread, raw, 0, nullptr));
+    if (!handle) throw EOSError("Cannot start the installation thread: " + LastSystemErrorText());
+    thread.release();   // RunThread owns it now
+}
+
+void TProgressThread::Execute() {
+    try {
+        LogQuietly(" execute of install thread");
+        TRunningInstallation running(context_);
+        try {
+            EXTERNALPERFORM();
+            LogQuietly(" terminate of install thread");
+        } catch (...) {
+            auto [className, message] = ErrorClassAndMessageOf(std::current_exception());
+            ShowPlainMessage(className + ": " + message, MessageCaption, kErrorFlags);
+        }
+    } catch (...) {
+        // Nothing may leave a thread's body; the box above is all the user can be told.
+    }
+}
+
+void TProgressThread::EXTERNALPERFORM() {
+    Log(" IN procedure EXTERNALPERFORM");
+    context_.Progress.Report(0, std::string(), 0, false);
+    try {
+        Synchronize([this] { InitProgress(); });
+        context_.RestartNeeded = false;
+        context_.Success = true;
+        DispatchActionMode(context_);
+        HideProgress();
+        ReportResult(context_);
+    } catch (...) {
+        try {
+            DoneProgress();
+        } catch (...) {
+            LogQuietly(" the progress window could not be closed");
+        }
+        LogQuietly(" OUT procedure EXTERNALPERFORM");
+        throw;
+    }
+    DoneProgress();
+    Log(" OUT procedure EXTERNALPERFORM");
+}
+
+void TProgressThread::InitProgress() {
+    Log(" init progress");
+    RestartRequested = context_.RestartNeeded;
+    unzipper_ = std::make_unique<TSetupUnZip>([this](int percent) { return context_.Progress.SetPosition(percent); });
+    context_.Unzipper = unzipper_.get();
+    if (viewFactory_) view_ = viewFactory_(context_);
+    if (view_) view_->Show();
+}
+
+void TProgressThread::HideProgress() {
+    Synchronize([this] {
+        Log(" hide progress");
+        if (view_) view_->Hide();
+    });
+}
+
+void TProgressThread::ShowProgress() {
+    Synchronize([this] {
+        Log(" show progress");
+        if (view_) view_->Show();
+    });
+}
+
+void TProgressThread::DoneProgress() {
+    // The window cannot go while its Cancel question is open (the question's own message loop
+    // serves this call); the thread then waits for the answer and asks again.
+    for (;;) {
+        bool closed = false;
+        Synchronize([this, &closed] {
+            if (view_ && !view_->CanClose()) return;
+            Log(" done progress");
+            view_.reset();
+            context_.Unzipper = nullptr;
+            unzipper_.reset();
+            closed = true;
+        });
+        if (closed) return;
+        view_->WaitUntilClosable(kClosableWait);
+    }
+}
+
+TStartProgressThread ProgressThreadStarter(TProgressViewFactory viewFactory) {
+    return [viewFactory](TInstallChoices& choices, std::function<void()> finished) {
+        TProgressThread::Start(std::make_unique<TProgressThread>(choices, viewFactory, std::move(finished)));
+    };
+}
+
+}  // namespace kor

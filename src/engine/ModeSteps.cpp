@@ -1,0 +1,186 @@
+// The mode procedures and the framing of the libraries' run.
+#include "engine/ModeSteps.h"
+
+#include "engine/Steps.h"
+#include "model/RunValues.h"
+#include "model/Selection.h"
+#include "model/WorkTrees.h"
+#include "platform/LogFiles.h"
+
+namespace kor {
+namespace {
+
+constexpr std::uint32_t kPlatformNT = 2;
+
+bool HasTopLevelSubsystem(const TSysTree& tree) { return tree.ChildCount() > 0; }
+
+struct TLinkLists {
+    TLinkList Menu, Desktop;
+};
+
+TLinkLists CollectLinkLists(const TSysTree& tree) {
+    TLinkLists lists;
+    CollectLinks(tree, lists.Menu, 0);
+    CollectLinks(tree, lists.Desktop, 1);
+    return lists;
+}
+
+// The shortcuts of the subsystems that are no longer unmarked members of the tree after the
+// libraries' run: those set up, and the top-level ones the follow-up dropped.
+void CreateSetUpLinks(TStepContext& context, TLinkLists before) {
+    TLinkLists after = CollectLinkLists(context.Choices.InstallTree);
+    RemoveCommonLinks(before.Menu, after.Menu);
+    PrefixLinks(context, before.Menu);
+    RemoveCommonLinks(before.Desktop, after.Desktop);
+    PrefixLinks(context, before.Desktop);
+    MAKEPRGGRPHOLDER(context, before.Desktop, before.Menu);
+}
+
+}  // namespace
+
+void INSTALL(TStepContext& context) {
+    Log(" IN procedure INSTALL");
+    context.Success = false;
+    if (!SEARCHFILES(context)) return;
+    const std::string& installDir = context.Choices.InstallDir;
+    auto done = [] { Log(" OUT procedure INSTALL"); };
+    if (!MAKEDIRSTRUCT(context, installDir)) return done();
+    if (!EXTRACTCOMPONENTSFILES(context)) return done();
+    if (!InstallTypeCheck) {
+        AddProcessPath(installDir);
+        INSTALLCONTINUE(context);
+        return done();
+    }
+    if (!WRITEREG(context)) return done();
+    std::string withoutBackslash = installDir;
+    if (!withoutBackslash.empty() && withoutBackslash.back() == '\\') withoutBackslash.pop_back();
+    if (!REGISTERCOMPONENTPATH(context, withoutBackslash)) return done();
+    if (context.PlatformId == kPlatformNT) {
+        Log(" OS platform is Windows NT");
+        INSTALLCONTINUE(context);
+    } else {
+        Log(" OS platform is Windows 9x");
+        MAKESAVEINT(context);
+        RebootMessage();
+        context.RestartNeeded = true;
+        RestartRequested = true;
+        Log(" reboot windows");
+    }
+    done();
+}
+
+void INSTALLCONTINUE(TStepContext& context) {
+    Log(" IN procedure INSTALLCONTINUE");
+    context.Success = true;
+    TLinkLists before = CollectLinkLists(context.Choices.InstallTree);
+    Log(" created lists of links");
+    if (PROCDLLS(context, 1) && HasTopLevelSubsystem(context.Choices.InstallTree)) {
+        if (InstallTypeCheck) REGISTERCOMP(context);
+        CreateSetUpLinks(context, std::move(before));
+        if (InstallTypeCheck) UNINSTALLCOPY(context);
+    }
+    Log(" OUT procedure INSTALLCONTINUE");
+}
+
+bool AddDeleteComponents(TStepContext& context) {
+    context.Success = false;
+    if (!ADDCOMP(context)) return false;
+    if (!DELCOMP(context)) return false;
+    context.Success = true;
+    return true;
+}
+
+bool ADDCOMP(TStepContext& context) {
+    Log(" IN function ADDCOMP");
+    TSysTree& tree = context.Choices.InstallTree;
+    if (!HasTopLevelSubsystem(tree)) {
+        Log(" OUT function ADDCOMP");
+        return true;
+    }
+    if (!FINDREQFILES(context)) return false;
+    SaveMarks(tree);
+    bool result = false;
+    if (EXTRACTCOMPONENTSFILES(context)) {
+        TLinkLists before = CollectLinkLists(tree);
+        Log(" adding components");
+        if (PROCDLLS(context, 1) && ADDDELREGCOMP(context, true)) {
+            CreateSetUpLinks(context, std::move(before));
+            result = true;
+        }
+    }
+    Log(" OUT function ADDCOMP");
+    return result;
+}
+
+bool PROCDLLS(TStepContext& context, int mode) {
+    Log(" IN function PROCDLLS");
+    TLibraryRunResult run;
+    try {
+        run = RunLibraries(context, mode);
+        // A run left through its clean-ups (cancelled) has set up nothing worth reporting: a
+        // Success that stayed set would turn a cancelled installation into a completed one.
+        if (run.Exited) {
+            run.Result = false;
+            context.Success = false;
+        } else if (mode == 1) {
+            if (run.Result) DELNOTSETSYSTEMS(context);
+            else if (context.Choices.ActionMode == 0) RollbackInstall(context);
+            else DELNOTSETSYSTEMS(context);
+        }
+    } catch (...) {
+        if (mode == 1) context.SavedInstallTree.reset();
+        Log(" OUT function PROCDLLS");
+        throw;
+    }
+    if (mode == 1) context.SavedInstallTree.reset();
+    Log(" OUT function PROCDLLS");
+    return run.Result;
+}
+
+void RollbackInstall(TStepContext& context) {
+    TSysTree& install = context.Choices.InstallTree;
+    TSysTree& remove = context.Choices.RemoveTree;
+    remove.DeleteChildren();
+    if (context.SavedInstallTree) RemoveUnmarked(*context.SavedInstallTree, true);
+    RemoveUnmarked(install, true);
+    MarkCommon(install, context.SavedInstallTree.get());
+    MergeInto(install, &remove);
+    UNINSTALL(context);
+    context.Success = false;
+}
+
+void ReportResult(TStepContext& context) {
+    if (context.RestartNeeded) return;
+    TInstallChoices& choices = context.Choices;
+    switch (choices.ActionMode) {
+    case 0: choices.Succeeded = HasTopLevelSubsystem(choices.InstallTree) && context.Success; break;
+    case 1: choices.Succeeded = context.Success; break;
+    case 2:
+        if (context.Success) {
+            WriteUninstallSystemName();
+            choices.Succeeded = true;
+        } else {
+            choices.Succeeded = false;
+        }
+        break;
+    default: break;
+    }
+}
+
+void DispatchActionMode(TStepContext& context) {
+    switch (context.Choices.ActionMode) {
+    case 0:
+        if (ContinueMode) {
+            ReadSavedInfo(context);
+            INSTALLCONTINUE(context);
+        } else {
+            INSTALL(context);
+        }
+        break;
+    case 1: AddDeleteComponents(context); break;
+    case 2: UNINSTALL(context); break;
+    default: break;
+    }
+}
+
+}  // namespace kor
