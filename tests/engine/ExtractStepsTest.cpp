@@ -1,0 +1,248 @@
+// Tests of the directory skeleton, the extraction step with its uninstall file, and the
+// destination form of the reader: real archives made by the test builder, extracted into a
+// scratch installation directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "archive/ZipNames.h"
+#include "ZipTestTools.h"   // from tests/archive
+#include "engine/DirTools.h"
+#include "engine/Steps.h"
+#include "platform/FileIO.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace kor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TMemberSpec;
+
+TMemberSpec Member(std::string name, std::string data, std::uint32_t attributes = 0x20, std::uint16_t method = 0) {
+    TMemberSpec spec = test::Stored(std::move(name), std::move(data));
+    spec.Attributes = attributes;
+    spec.Method = method;
+    return spec;
+}
+
+TMemberSpec DirectoryMember(std::string name) { return Member(std::move(name), "", 0x10); }
+
+bool ReadOnly(const std::string& path) {
+#ifdef _WIN32
+    return (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0;
+#else
+    return (fs::status(path).permissions() & fs::perms::owner_write) == fs::perms::none;
+#endif
+}
+
+class ExtractStep : public ::testing::Test, public test::TEngineFixture {
+protected:
+    void WriteZip(const std::string& name, const std::vector<TMemberSpec>& members) {
+        test::WriteFile(*this / name, test::BuildZip(members));
+    }
+    std::string Installed(const std::string& relative) const { return InstallDir + "\\" + relative; }
+    std::string UninstallFile() const { return SystemPath(InstallDir + "\\uninst.inf"); }
+    std::vector<std::string> MessageTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& shown : Messages.Shown) texts.push_back(shown.Text);
+        return texts;
+    }
+};
+
+TEST_F(ExtractStep, ExtractsEveryArchiveOnceAndRecordsItsFilesAndUses) {
+    WriteZip("base.zip", {DirectoryMember("SYSTEM/"), Member("SYSTEM/a.dll", "library", 0x21),
+                          Member("/USER/b.txt", "user file", 0x22), Member("readme.txt", std::string(5000, 'r'), 0x20, 8)});
+    WriteZip("doc.zip", {Member("DATA/doc.txt", "documentation")});
+    AddSubsystem(1, "Base", "base.zip");
+    AddSubsystem(2, "Tools", " BASE.ZIP , doc.zip");
+
+    ASSERT_TRUE(EXTRACTCOMPONENTSFILES(*Context));
+
+    EXPECT_EQ(test::ReadFile(UninstallFile()),
+              "IDF-CPS-text\r\n\r\n"
+              "[base.zip]\r\nUsesCount=2\r\n" +
+                  Installed("SYSTEM\\a.dll") + "=\r\n" + Installed("USER\\b.txt") + "=\r\n" + Installed("readme.txt") +
+                  "=\r\n"
+                  "[doc.zip]\r\nUsesCount=1\r\n" +
+                  Installed("DATA\\doc.txt") + "=\r\n");
+    EXPECT_EQ(test::ReadFile(SystemPath(Installed("SYSTEM\\a.dll"))), "library");
+    EXPECT_EQ(test::ReadFile(SystemPath(Installed("readme.txt"))), std::string(5000, 'r'));
+    EXPECT_FALSE(ReadOnly(SystemPath(Installed("SYSTEM\\a.dll"))));   // stored read-only, installed writable
+#ifdef _WIN32
+    DWORD user = GetFileAttributesA(Installed("USER\\b.txt").c_str());
+    EXPECT_TRUE(user & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(GetFileAttributesA(Installed("SYSTEM\\a.dll").c_str()) & FILE_ATTRIBUTE_ARCHIVE);
+#endif
+
+    std::vector<std::string> unzipped = LogLinesStarting(" file ");
+    std::vector<std::string> expected;
+    for (const char* name : {"SYSTEM\\a.dll", "USER\\b.txt", "readme.txt", "DATA\\doc.txt"})
+        expected.push_back(" file " + SystemPath(Installed(name)) + " was unzipped successful");
+    EXPECT_EQ(unzipped, expected);
+    EXPECT_EQ(LogLinesStarting(" IN funtion EXTRACTCOMPONENTSFILES").size(), 1u);
+    EXPECT_EQ(LogLinesStarting(" OUT funtion EXTRACTCOMPONENTFILES").size(), 1u);
+    EXPECT_EQ(LogLinesStarting(" get list of archive files").size(), 1u);
+    EXPECT_EQ(LogLinesStarting(" add to uninstall file ").size(), 4u);
+    EXPECT_TRUE(Messages.Shown.empty()) << ::testing::PrintToString(MessageTexts());
+    TProgressSnapshot progress = Context->Progress.Snapshot();
+    EXPECT_EQ(progress.Position, 100);
+    EXPECT_EQ(progress.ProgressText, "Copy files of subsystem \"Tools\"");
+}
+
+TEST_F(ExtractStep, AnArchiveRecordedEarlierIsCountedNotExtractedAgain) {
+    ASSERT_TRUE(ForceDirectories(SystemPath(InstallDir)));
+    const std::string earlier = "IDF-CPS-text\r\n\r\n[base.zip]\r\nUsesCount=1\r\n" + Installed("a.txt") +
+                                "=\r\n[old.zip]\r\n" + Installed("old.txt") + "=\r\n";
+    test::WriteFile(UninstallFile(), earlier);
+    AddSubsystem(3, "Extra", "Base.zip");   // the archive itself is not even here
+    AddSubsystem(4, "Older", "old.zip");
+    TSysNode& parent = AddSubsystem(5, "Parent", "");
+    AddSubsystem(6, "Child", "BASE.zip", &parent);
+
+    ASSERT_TRUE(EXTRACTCOMPONENTSFILES(*Context));
+
+    EXPECT_EQ(test::ReadFile(UninstallFile()), "IDF-CPS-text\r\n\r\n[base.zip]\r\nUsesCount=3\r\n" + Installed("a.txt") +
+                                                   "=\r\n[old.zip]\r\nUsesCount=1\r\n" + Installed("old.txt") + "=\r\n");
+    EXPECT_EQ(LogLinesStarting(" increment uninstall file").size(), 2u);
+    EXPECT_EQ(LogLinesStarting(" loading file" + InstallDir + "\\uninst.inf").size(), 1u);
+    EXPECT_TRUE(LogLinesStarting(" file ").empty());
+    EXPECT_TRUE(Messages.Shown.empty());
+}
+
+// Every way a member can fail leaves the step failed and the earlier uninstall file as it was.
+TEST_F(ExtractStep, AnArchiveWithAFailedMemberFailsTheStepAndSavesNothing) {
+    TMemberSpec bad = Member("b.txt", "damaged");
+    bad.OverrideCrc = true;
+    bad.Crc = 0x12345678;
+    WriteZip("bad.zip", {Member("a.txt", "fine"), bad, Member("c.txt", "also fine")});
+    WriteZip("hostile.zip", {Member("../evil.txt", "outside"), Member("ok.txt", "inside")});
+    struct TCase {
+        const char* Archive;
+        std::vector<std::string> Messages;
+        std::vector<std::string> Recorded;   // " add to uninstall file " lines
+    };
+    const TCase cases[] = {
+        {"bad.zip", {"Invalid archive", "Invalid archive bad.zip"}, {"a.txt", "c.txt"}},
+        {"hostile.zip", {"Invalid archive hostile.zip"}, {"ok.txt"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Archive);
+        test::TEngineFixture run;
+        ASSERT_TRUE(ForceDirectories(SystemPath(run.InstallDir)));
+        fs::copy_file(*this / c.Archive, run / c.Archive);
+        const std::string earlier = "IDF-CPS-text\r\n\r\n[other.zip]\r\nUsesCount=1\r\n";
+        test::WriteFile(SystemPath(run.InstallDir + "\\uninst.inf"), earlier);
+        run.AddSubsystem(1, "Broken", c.Archive);
+
+        EXPECT_FALSE(EXTRACTCOMPONENTSFILES(*run.Context));
+
+        std::vector<std::string> texts;
+        for (const auto& shown : run.Messages.Shown) texts.push_back(shown.Text);
+        EXPECT_EQ(texts, c.Messages);
+        EXPECT_EQ(test::ReadFile(SystemPath(run.InstallDir + "\\uninst.inf")), earlier);
+        std::vector<std::string> recorded;
+        for (const char* name : {"a.txt", "c.txt", "ok.txt"})
+            if (std::find(c.Recorded.begin(), c.Recorded.end(), name) != c.Recorded.end())
+                recorded.push_back(" add to uninstall file " + run.InstallDir + "\\" + name);
+        EXPECT_EQ(run.LogLinesStarting(" add to uninstall file "), recorded);
+        EXPECT_FALSE(FileExists(run / "evil.txt"));   // where "..\evil.txt" would have landed
+        EXPECT_FALSE(FileExists(SystemPath(run.InstallDir + "\\b.txt")));
+        EXPECT_EQ(run.LogLinesStarting(" OUT funtion EXTRACTCOMPONENTFILES").size(), 1u);
+    }
+}
+
+TEST_F(ExtractStep, AMissingArchiveIsReportedAndAnEmptyNameSkipped) {
+    WriteZip("good.zip", {Member("g.txt", "good")});
+    AddSubsystem(1, "Good", " ,good.zip");
+    ASSERT_TRUE(EXTRACTCOMPONENTSFILES(*Context));
+    EXPECT_EQ(LogLinesStarting(" archive file name is empty").size(), 1u);
+    EXPECT_TRUE(FileExists(SystemPath(Installed("g.txt"))));
+
+    test::TEngineFixture run;
+    run.AddSubsystem(1, "Gone", "gone.zip");
+    EXPECT_FALSE(EXTRACTCOMPONENTSFILES(*run.Context));
+    ASSERT_EQ(run.Messages.Shown.size(), 1u);
+    EXPECT_EQ(run.Messages.Shown[0].Text, "the open error of archive gone.zip");
+    EXPECT_EQ(run.Messages.Shown[0].Flags, kMbTaskModal | kMbIconError);
+    EXPECT_FALSE(FileExists(SystemPath(run.InstallDir + "\\uninst.inf")));
+}
+
+// Cancelled in the middle of a member: the handler cancels the reader, which stops at its next
+// input block; nothing is saved and, the run being cancelled, nothing is shown.
+TEST_F(ExtractStep, ACancelDuringAnArchiveStopsItWithoutAMessage) {
+    WriteZip("big.zip", {Member("big.bin", std::string(200000, 'b')), Member("after.txt", "never")});
+    AddSubsystem(1, "Big", "big.zip");
+    Unzipper = std::make_unique<TSetupUnZip>([this](int percent) {
+        Context->Progress.Terminate();
+        return Context->Progress.SetPosition(percent);
+    });
+    Context->Unzipper = Unzipper.get();
+
+    EXPECT_FALSE(EXTRACTCOMPONENTSFILES(*Context));
+    EXPECT_TRUE(Messages.Shown.empty());
+    EXPECT_GE(LogLinesStarting(" cancel archive operation").size(), 1u);
+    EXPECT_FALSE(FileExists(SystemPath(Installed("after.txt"))));
+    EXPECT_FALSE(FileExists(UninstallFile()));
+}
+
+TEST(NormalizeDir, KeepsADriveRootAndDropsOtherTrailingBackslashes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""}, {"C:\\", "C:\\"}, {"C:\\Dir\\", "C:\\Dir"}, {"C:\\Dir", "C:\\Dir"}, {"\\", ""}, {"C:", "C:\\"},
+    };
+    for (auto [in, out] : cases) EXPECT_EQ(NormalizeDir(in), out) << in;
+}
+
+class DirStructure : public ::testing::Test, public test::TEngineFixture {};
+
+TEST_F(DirStructure, RebuildsTheSkeletonOverAnExistingTree) {
+    const char* kSkeleton[] = {"SYSTEM", "USER", "DATA", "EXE", "SOURCE", "SUBSYS"};
+    struct TCase {
+        bool Existing;
+        int FinalPosition;
+    };
+    for (TCase c : {TCase{true, 140}, TCase{false, 160}}) {
+        SCOPED_TRACE(c.Existing);
+        test::TEngineFixture run;
+        const std::string root = run.InstallDir;
+        if (c.Existing) {
+            ASSERT_TRUE(ForceDirectories(SystemPath(root + "\\SYSTEM\\deep\\deeper")));
+            test::WriteFile(SystemPath(root + "\\SYSTEM\\deep\\deeper\\old.dll"), "old");
+            test::WriteFile(SystemPath(root + "\\stale.txt"), "stale");
+            ASSERT_TRUE(SetFileAttributesTo(SystemPath(root + "\\stale.txt"), 0x01));
+        }
+        ASSERT_TRUE(MAKEDIRSTRUCT(*run.Context, root));
+        for (const char* name : kSkeleton) EXPECT_TRUE(DirectoryExists(SystemPath(root + "\\" + name))) << name;
+        EXPECT_FALSE(DirectoryExists(SystemPath(root + "\\SYSTEM\\deep")));
+        EXPECT_FALSE(FileExists(SystemPath(root + "\\stale.txt")));
+        EXPECT_EQ(run.Context->Progress.Snapshot().Position, c.FinalPosition);
+        EXPECT_EQ(run.LogLinesStarting(" directory " + root + " created").size(), 1u);
+        EXPECT_EQ(run.LogLinesStarting(" directory " + root + "was created").size(), 6u);
+        EXPECT_EQ(run.LogLinesStarting(" OUT funtion MAKEDIRSTRUCT").size(), 1u);
+        EXPECT_TRUE(run.Messages.Shown.empty());
+    }
+}
+
+TEST_F(DirStructure, ARootThatCannotBeCreatedFailsWithTheMessage) {
+    test::WriteFile(*this / "file", "a file where a directory should be");
+    const std::string root = dir_.Path() + PathDelimiter() + "file" + PathDelimiter() + "inst";
+    EXPECT_FALSE(MAKEDIRSTRUCT(*Context, root));
+    ASSERT_EQ(Messages.Shown.size(), 1u);
+    EXPECT_EQ(Messages.Shown[0].Text, "error of creation of the directory " + root);
+    EXPECT_EQ(LogLinesStarting(" OUT funtion MAKEDIRSTRUCT").size(), 1u);
+}
+
+TEST_F(DirStructure, ACancelledRunEndsTheStepWithTrueAndNoOutLine) {
+    Context->Progress.Terminate();
+    EXPECT_TRUE(MAKEDIRSTRUCT(*Context, InstallDir));
+    EXPECT_TRUE(LogLinesStarting(" OUT funtion MAKEDIRSTRUCT").empty());
+}
+
+}  // namespace
+}  // namespace kor

@@ -1,0 +1,196 @@
+// Tests of the mode procedures against scripted steps: the order in which a first
+// installation, its second half and an addition call their steps, where each stops, the
+// framing of the libraries' run with its follow-ups, and the outcome reported per mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "StepDoubles.h"
+#include "engine/ModeSteps.h"
+#include "model/RunValues.h"
+#include "model/WorkTrees.h"
+#include "archive/ZipNames.h"
+#include "platform/FileIO.h"
+
+namespace kor {
+namespace {
+
+using TCalls = std::vector<std::string>;
+
+class ModeSteps : public ::testing::Test, public test::TEngineFixture {
+protected:
+    ModeSteps() { test::ResetSteps(); }
+    ~ModeSteps() override { test::ResetSteps(); }
+};
+
+TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure) {
+    struct TCase {
+        const char* Name;
+        bool TypeCheck;
+        std::map<std::string, bool> Results;
+        std::uint32_t Platform;
+        TLibraryRunResult Libraries;
+        TCalls Calls;
+        bool Succeeded;
+        bool OutLine;
+    };
+    const std::string dir = InstallDir;
+    const TCase cases[] = {
+        {"NT family", true, {}, 2, {true, false},
+         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "RunLibraries 1", "DELNOTSETSYSTEMS",
+          "REGISTERCOMP", "MAKEPRGGRPHOLDER", "UNINSTALLCOPY"},
+         true, true},
+        {"9x family", true, {}, 1, {true, false},
+         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "MAKESAVEINT", "RebootMessage"}, false, true},
+        {"install type 0", false, {}, 2, {true, false},
+         {"SEARCHFILES", "AddProcessPath " + dir, "RunLibraries 1", "DELNOTSETSYSTEMS", "MAKEPRGGRPHOLDER"}, true, true},
+        {"search aborted", true, {{"SEARCHFILES", false}}, 2, {true, false}, {"SEARCHFILES"}, false, false},
+        {"registry failed", true, {{"WRITEREG", false}}, 2, {true, false}, {"SEARCHFILES", "WRITEREG"}, false, true},
+        {"libraries failed", true, {}, 2, {false, false},
+         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "RunLibraries 1", "UNINSTALL"}, false, true},
+        {"libraries cancelled", true, {}, 2, {false, true},
+         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "RunLibraries 1"}, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::TEngineFixture run;
+        test::ResetSteps();
+        run.Choices.InstallDir = dir;
+        run.AddSubsystem(1, "Base", "");
+        InstallTypeCheck = c.TypeCheck;
+        test::Steps().Results = c.Results;
+        test::Steps().Libraries = c.Libraries;
+        std::uint32_t platform = c.Platform;
+        test::Steps().Actions["REGISTERCOMPONENTPATH " + dir] = [platform](TStepContext& context) {
+            context.PlatformId = platform;
+            return true;
+        };
+        run.Context->Success = true;   // as EXTERNALPERFORM leaves it
+
+        INSTALL(*run.Context);
+        ReportResult(*run.Context);
+
+        EXPECT_EQ(test::Steps().Calls, c.Calls);
+        EXPECT_EQ(run.Choices.Succeeded, c.Succeeded);
+        std::vector<std::string> lines = run.LogLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), " OUT procedure INSTALL"), c.OutLine ? 1 : 0);
+        EXPECT_EQ(RestartRequested, c.Platform == 1);
+        EXPECT_EQ(run.Context->RestartNeeded, c.Platform == 1);
+        EXPECT_FALSE(run.Context->SavedInstallTree);
+    }
+}
+
+// The shortcuts created are those of the subsystems the libraries set up: the run marks them.
+TEST_F(ModeSteps, TheShortcutsOfTheSetUpSubsystemsAreCreated) {
+    TSysNode& done = AddSubsystem(1, "Done", "");
+    done.Info.Links = "done.exe|Done?menu*done.exe|Done?desktop";
+    TSysNode& failed = AddSubsystem(2, "Failed", "", &done);
+    failed.Info.Links = "failed.exe|Failed?menu";
+    test::Steps().LibraryAction = [](TStepContext& context) {
+        context.Choices.InstallTree.GetChild(0)->Info.Marked = true;
+    };
+
+    INSTALLCONTINUE(*Context);
+
+    EXPECT_TRUE(Context->Success);
+    EXPECT_EQ(test::Steps().CreatedMenu, TCalls{InstallDir + "\\done.exe|Done"});
+    EXPECT_EQ(test::Steps().CreatedDesktop, TCalls{InstallDir + "\\done.exe|Done"});
+    EXPECT_EQ(LogLinesStarting(" created lists of links").size(), 1u);
+}
+
+// A failed library run of a first installation removes what the run was to set up.
+TEST_F(ModeSteps, AFailedLibraryRunRollsTheInstallationBack) {
+    AddSubsystem(1, "Base", "");
+    AddSubsystem(2, "Extra", "");
+    test::Steps().Libraries = {false, false};
+    test::Steps().LibraryAction = [](TStepContext& context) {
+        context.SavedInstallTree = std::make_unique<TSysTree>();
+        MergeInto(context.Choices.InstallTree, context.SavedInstallTree.get());
+        context.Choices.InstallTree.GetChild(0)->Info.Marked = true;   // Base was set up
+    };
+    std::vector<int> removed;
+    test::Steps().Actions["UNINSTALL"] = [&removed](TStepContext& context) {
+        for (TSysNode* node : context.Choices.RemoveTree.AllNodes()) removed.push_back(node->Info.Number);
+        return true;
+    };
+
+    INSTALLCONTINUE(*Context);
+
+    EXPECT_FALSE(Context->Success);
+    EXPECT_EQ(removed, std::vector<int>{1});
+    EXPECT_EQ(test::Steps().Calls, (TCalls{"RunLibraries 1", "UNINSTALL"}));
+    EXPECT_FALSE(Context->SavedInstallTree);
+}
+
+TEST_F(ModeSteps, AnAdditionExtractsRunsTheLibrariesRegistersThenRemoves) {
+    struct TCase {
+        const char* Name;
+        bool Empty;
+        std::map<std::string, bool> Results;
+        TLibraryRunResult Libraries;
+        TCalls Calls;
+        bool Success;
+    };
+    const TCase cases[] = {
+        {"all well", false, {}, {true, false},
+         {"FINDREQFILES", "RunLibraries 1", "DELNOTSETSYSTEMS", "ADDDELREGCOMP register", "MAKEPRGGRPHOLDER", "DELCOMP"},
+         true},
+        {"nothing to add", true, {}, {true, false}, {"DELCOMP"}, true},
+        {"required files missing", false, {{"FINDREQFILES", false}}, {true, false}, {"FINDREQFILES"}, false},
+        {"libraries failed", false, {}, {false, false}, {"FINDREQFILES", "RunLibraries 1", "DELNOTSETSYSTEMS"}, false},
+        {"removal failed", false, {{"DELCOMP", false}}, {true, false},
+         {"FINDREQFILES", "RunLibraries 1", "DELNOTSETSYSTEMS", "ADDDELREGCOMP register", "MAKEPRGGRPHOLDER", "DELCOMP"},
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::TEngineFixture run;
+        test::ResetSteps();
+        run.Choices.ActionMode = amAddRemove;
+        ASSERT_TRUE(ForceDirectories(SystemPath(run.InstallDir)));   // installed earlier
+        if (!c.Empty) run.AddSubsystem(1, "Added", "");
+        test::Steps().Results = c.Results;
+        test::Steps().Libraries = c.Libraries;
+
+        DispatchActionMode(*run.Context);
+        ReportResult(*run.Context);
+
+        EXPECT_EQ(test::Steps().Calls, c.Calls);
+        EXPECT_EQ(run.Choices.Succeeded, c.Success);
+    }
+}
+
+TEST_F(ModeSteps, TheOutcomeIsReportedPerMode) {
+    struct TCase {
+        int Mode;
+        bool HasTree;
+        bool Success;
+        bool RestartNeeded;
+        bool Succeeded;
+        TCalls Calls;
+    };
+    const TCase cases[] = {
+        {0, true, true, false, true, {}},   {0, false, true, false, false, {}}, {0, true, false, false, false, {}},
+        {1, false, true, false, true, {}},  {1, true, false, false, false, {}},
+        {2, false, true, false, true, {"WriteUninstallSystemName"}}, {2, true, false, false, false, {}},
+        {0, true, true, true, false, {}},   // a restart leaves Succeeded as it was
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.Mode << " success " << c.Success);
+        test::TEngineFixture run;
+        test::ResetSteps();
+        run.Choices.ActionMode = c.Mode;
+        if (c.HasTree) run.AddSubsystem(1, "Base", "");
+        run.Context->Success = c.Success;
+        run.Context->RestartNeeded = c.RestartNeeded;
+        ReportResult(*run.Context);
+        EXPECT_EQ(run.Choices.Succeeded, c.Succeeded);
+        EXPECT_EQ(test::Steps().Calls, c.Calls);
+    }
+}
+
+}  // namespace
+}  // namespace kor

@@ -1,0 +1,79 @@
+// The scripted steps.
+#include "StepDoubles.h"
+
+#include <algorithm>
+
+namespace kor {
+namespace test {
+
+TStepScript& Steps() {
+    static TStepScript script;
+    return script;
+}
+
+void ResetSteps() { Steps() = TStepScript{}; }
+
+}  // namespace test
+
+namespace {
+
+bool Step(const std::string& name, TStepContext* context) {
+    test::TStepScript& script = test::Steps();
+    script.Calls.push_back(name);
+    auto action = script.Actions.find(name);
+    if (action != script.Actions.end() && context) return action->second(*context);
+    auto result = script.Results.find(name);
+    return result == script.Results.end() || result->second;
+}
+
+}  // namespace
+
+bool WRITEREG(TStepContext& c) { return Step("WRITEREG", &c); }
+bool REGISTERCOMP(TStepContext& c) { return Step("REGISTERCOMP", &c); }
+bool ADDDELREGCOMP(TStepContext& c, bool registerMode) {
+    return Step(registerMode ? "ADDDELREGCOMP register" : "ADDDELREGCOMP unregister", &c);
+}
+bool ClearRegistry() { return Step("ClearRegistry", nullptr); }
+std::string ReadInstallPath() { return Step("ReadInstallPath", nullptr), std::string(); }
+
+bool REGISTERCOMPONENTPATH(TStepContext& c, const std::string& dir) {
+    bool result = Step("REGISTERCOMPONENTPATH " + dir, &c);
+    if (!c.PlatformId) c.PlatformId = 2;
+    return result;
+}
+bool DELPATH(TStepContext& c, const std::string& dir) { return Step("DELPATH " + dir, &c); }
+void AddProcessPath(const std::string& dir) { Step("AddProcessPath " + dir, nullptr); }
+
+void RemoveCommonLinks(TLinkList& a, const TLinkList& b) {
+    std::erase_if(a, [&b](const std::string& link) { return std::find(b.begin(), b.end(), link) != b.end(); });
+}
+void PrefixLinks(const TStepContext& context, TLinkList& links) {
+    for (std::string& link : links) link = context.Choices.InstallDir + "\\" + link;
+}
+void MAKEPRGGRPHOLDER(TStepContext& c, const TLinkList& desktop, const TLinkList& menu) {
+    Step("MAKEPRGGRPHOLDER", &c);
+    test::Steps().CreatedDesktop = desktop;
+    test::Steps().CreatedMenu = menu;
+}
+void DELPRGGRPHOLDER(TStepContext& c, const TLinkList&, const TLinkList&) { Step("DELPRGGRPHOLDER", &c); }
+void DeleteProgramGroup(TStepContext& c) { Step("DeleteProgramGroup", &c); }
+
+bool UNINSTALLCOPY(TStepContext& c) { return Step("UNINSTALLCOPY", &c); }
+void WriteUninstallSystemName() { Step("WriteUninstallSystemName", nullptr); }
+
+TLibraryRunResult RunLibraries(TStepContext& c, int mode) {
+    test::Steps().Calls.push_back("RunLibraries " + std::to_string(mode));
+    if (test::Steps().LibraryAction) test::Steps().LibraryAction(c);
+    return test::Steps().Libraries;
+}
+
+bool UNINSTALL(TStepContext& c) { return Step("UNINSTALL", &c); }
+bool DELCOMP(TStepContext& c) { return Step("DELCOMP", &c); }
+bool DELNOTSETSYSTEMS(TStepContext& c) { return Step("DELNOTSETSYSTEMS", &c); }
+bool SEARCHFILES(TStepContext& c) { return Step("SEARCHFILES", &c); }
+bool FINDREQFILES(TStepContext& c) { return Step("FINDREQFILES", &c); }
+bool MAKESAVEINT(TStepContext& c) { return Step("MAKESAVEINT", &c); }
+void RebootMessage() { Step("RebootMessage", nullptr); }
+void ReadSavedInfo(TStepContext& c) { Step("ReadSavedInfo", &c); }
+
+}  // namespace kor

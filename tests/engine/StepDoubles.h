@@ -1,0 +1,30 @@
+// Scripted stand-ins for the steps other parts of the engine provide, for the tests of the
+// mode procedures and the thread: each records its name in the order called and returns what
+// the test chose (true by default), or runs the test's own action. A step that lands for real
+// leaves this list as it leaves the product's stand-ins.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/Steps.h"
+
+namespace kor::test {
+
+struct TStepScript {
+    std::vector<std::string> Calls;
+    std::map<std::string, bool> Results;
+    std::map<std::string, std::function<bool(TStepContext&)>> Actions;
+    TLibraryRunResult Libraries{true, false};
+    std::function<void(TStepContext&)> LibraryAction;
+    // The install directory PrefixLinks and MAKEPRGGRPHOLDER saw, for the shortcut tests.
+    std::vector<std::string> CreatedDesktop, CreatedMenu;
+};
+
+// The script the doubles follow; reset by ResetSteps.
+TStepScript& Steps();
+void ResetSteps();
+
+}  // namespace kor::test
