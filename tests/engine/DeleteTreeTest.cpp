@@ -28,8 +28,14 @@ protected:
 // Makes a directory link; false (the test is skipped) where the system cannot.
 bool MakeDirectoryLink(const std::string& link, const std::string& target) {
 #ifdef _WIN32
-    return CreateSymbolicLinkA(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != 0 &&
-           (GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    // Looked up at run time: the program is built for systems older than symbolic links.
+    using TCreateLink = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+    constexpr DWORD kDirectoryLink = 1;
+    auto create = reinterpret_cast<TCreateLink>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateSymbolicLinkA")));
+    if (!create || !create(link.c_str(), target.c_str(), kDirectoryLink)) return false;
+    DWORD attributes = GetFileAttributesA(link.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 #else
     std::error_code error;
     fs::create_directory_symlink(target, link, error);
