@@ -144,7 +144,9 @@ protected:
     }
     ~CancelButton() override {
         if (previous_) SetMessageRoute(previous_);
+        if (previousRoute_) SetMessageRoute(previousRoute_);
     }
+    TMessageRoute previousRoute_;
 
     TKernelHandle Reporting = NewEvent();
     TKernelHandle Release = NewEvent();
@@ -193,6 +195,45 @@ TEST_F(CancelButton, AnsweredYesTheRunStopsAtItsNextReport) {
     EXPECT_EQ(test::Steps().Calls, std::vector<std::string>{"SEARCHFILES"});   // INSTALL went no further
     EXPECT_EQ(Reports.load(), ReportsDuringQuestion);
     EXPECT_EQ(LogLinesStarting(" terminate of install thread").size(), 1u);
+}
+
+// The libraries as the Cancel button sees them, asking their questions on the UI thread.
+class TFakeLibraries : public TLibraryRunControl {
+public:
+    bool AskingQuestions() const override { return Asking; }
+    void SuspendAll() override { Calls.push_back("SuspendAll"); }
+    void ResumeAll() override { Calls.push_back("ResumeAll"); }
+    bool Asking = true;
+    std::vector<std::string> Calls;
+};
+
+// While the libraries ask their questions the thread waits for them on the UI thread: the
+// Cancel question suspends and resumes the libraries but does not pause the thread.
+TEST_F(CancelButton, DuringTheLibrariesQuestionsSuspendsThemNotTheThread) {
+    TFakeLibraries libraries;
+    bool pausedDuringQuestion = true;
+    test::Steps().Actions.erase("SEARCHFILES");
+    InstallTypeCheck = false;
+    test::Steps().LibraryAction = [&](TStepContext& context) {
+        context.SetLoader(&libraries);
+        Synchronize([&] {   // ASKALL: the libraries' questions run on the UI thread
+            ClickCancel();
+        });
+        context.SetLoader(nullptr);
+        // As the real run does, it leaves through its clean-ups when it sees the cancel.
+        if (context.Progress.Terminated()) test::Steps().Libraries = {false, true};
+    };
+    previousRoute_ = SetMessageRoute([&](const TMessageRequest& request) {
+        Questions.push_back(request);
+        pausedDuringQuestion = RunContext->Progress.Paused();
+        return kIdYes;
+    });
+    Start();
+    ASSERT_TRUE(WaitFinished());
+    ASSERT_EQ(Questions.size(), 1u);
+    EXPECT_FALSE(pausedDuringQuestion);
+    EXPECT_EQ(libraries.Calls, (std::vector<std::string>{"SuspendAll", "ResumeAll"}));
+    EXPECT_FALSE(Choices.Succeeded);   // Yes: the run was cancelled during the library run
 }
 
 TEST_F(InstallThread, AnErrorEscapingAStepIsShownOnceAndTheWindowCloses) {
