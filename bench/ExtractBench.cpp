@@ -1,0 +1,255 @@
+// Extraction step benchmark: the installer's whole extraction step (reader, handlers, progress
+// reports, log, uninstall file) against the bare reader on the same archive in the same run,
+// and both against a floor: a loop that only creates the same files in the same folders with
+// the calls every extracted file needs (create, write, set the time, close, set attributes).
+// Builds for Linux and for Windows, so the same figures can be taken under Wine.
+// Usage: extract_bench WORKDIR [FILES [FOLDERS]]
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/InstZip.h"
+#include "engine/StepContext.h"
+#include "engine/Steps.h"
+#include "model/RunValues.h"
+#include "platform/FileIO.h"
+#include "platform/LogFiles.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRuns = 3;
+
+// --- A small ZIP writer (deflated members, one central directory) -------------------------
+
+void Put16(std::string& out, unsigned v) { out += char(v & 0xFF), out += char((v >> 8) & 0xFF); }
+void Put32(std::string& out, std::uint32_t v) { Put16(out, v & 0xFFFF), Put16(out, v >> 16); }
+
+std::string RawDeflate(const std::string& data) {
+    z_stream s{};
+    deflateInit2(&s, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&s, data.size()), '\0');
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    s.avail_in = static_cast<uInt>(data.size());
+    s.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.avail_out = static_cast<uInt>(out.size());
+    deflate(&s, Z_FINISH);
+    out.resize(s.total_out);
+    deflateEnd(&s);
+    return out;
+}
+
+struct TFileSpec {
+    std::string Name;   // "/"-separated
+    std::size_t Size;
+};
+
+class TZipWriter {
+public:
+    explicit TZipWriter(const std::string& path) : out_(path, std::ios::binary | std::ios::trunc) {}
+    void Add(const std::string& name, const std::string& data) {
+        std::string packed = RawDeflate(data);
+        std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+        std::string header;
+        Put32(header, 0x04034B50), Put16(header, 20), Put16(header, 0), Put16(header, 8), Put32(header, 0x5A2B6C3D);
+        Put32(header, crc), Put32(header, static_cast<std::uint32_t>(packed.size()));
+        Put32(header, static_cast<std::uint32_t>(data.size())), Put16(header, static_cast<unsigned>(name.size()));
+        Put16(header, 0);
+        std::string& c = central_;
+        Put32(c, 0x02014B50), Put16(c, 20), Put16(c, 20), Put16(c, 0), Put16(c, 8), Put32(c, 0x5A2B6C3D), Put32(c, crc);
+        Put32(c, static_cast<std::uint32_t>(packed.size())), Put32(c, static_cast<std::uint32_t>(data.size()));
+        Put16(c, static_cast<unsigned>(name.size())), Put16(c, 0), Put16(c, 0), Put16(c, 0), Put16(c, 0);
+        Put32(c, 0x20), Put32(c, offset_);
+        c += name;
+        out_ << header << name << packed;
+        offset_ += static_cast<std::uint32_t>(header.size() + name.size() + packed.size());
+        ++count_;
+    }
+    void Finish() {
+        std::string end;
+        Put32(end, 0x06054B50), Put16(end, 0), Put16(end, 0), Put16(end, count_), Put16(end, count_);
+        Put32(end, static_cast<std::uint32_t>(central_.size())), Put32(end, offset_), Put16(end, 0);
+        out_ << central_ << end;
+    }
+
+private:
+    std::ofstream out_;
+    std::string central_;
+    std::uint32_t offset_ = 0;
+    unsigned count_ = 0;
+};
+
+std::string Text(std::size_t size, std::uint32_t& seed) {
+    static const char* kWords[] = {"install ", "archive ", "subsystem ", "the ", "of ", "directory ",
+                                   "registry ", "value ", "file ", "library\n", "shortcut ", "path "};
+    std::string out;
+    while (out.size() < size) {
+        seed = seed * 1103515245u + 12345u;
+        out += kWords[(seed >> 16) % 12];
+    }
+    out.resize(size);
+    return out;
+}
+
+// --- The three contenders -------------------------------------------------------------------
+
+std::string Native(std::string path) {
+#ifndef _WIN32
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
+}
+
+void ExtractBare(const std::string& archive, const std::string& out) {
+    kor::TZipReader reader;
+    kor::ApplyInstallerSettings(reader, out);
+    reader.SetZipName(archive);
+    reader.Extract();
+}
+
+void ExtractStep(const std::string& archive, const std::string& out, const std::string& log) {
+    kor::AppLog = std::make_unique<kor::TLogFile>();
+    kor::AppLog->SetFileName(log);
+    kor::TInstallChoices choices;
+    choices.InstallDir = out;
+    auto node = std::make_unique<kor::TSysNode>();
+    node->Info.Number = 1;
+    node->Info.ShortName = "Bench";
+    node->Info.Archive = archive;
+    node->Info.Marked = false;
+    choices.InstallTree.AddChild(std::move(node));
+    kor::TStepContext context(choices);
+    kor::TSetupUnZip unzipper([&context](int percent) { return context.Progress.SetPosition(percent); });
+    context.Unzipper = &unzipper;
+    fs::create_directories(Native(out));
+    bool ok = kor::EXTRACTCOMPONENTSFILES(context);
+    kor::AppLog.reset();
+    if (!ok) throw std::runtime_error("the extraction step failed");
+}
+
+// Creates each file as the reader must: the folder when new, then create, write, time, close,
+// attributes.
+void Floor(const std::vector<TFileSpec>& files, const std::string& out) {
+    std::string content(1 << 16, 'x');
+    std::string lastDir;
+    for (const TFileSpec& file : files) {
+        std::string path = out + "/" + file.Name;
+        std::string dir = path.substr(0, path.rfind('/'));
+        if (dir != lastDir) {
+            fs::create_directories(dir);
+            lastDir = dir;
+        }
+        if (content.size() < file.Size) content.resize(file.Size, 'x');
+#ifdef _WIN32
+        std::replace(path.begin(), path.end(), '/', '\\');
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        DWORD written = 0;
+        WriteFile(h, content.data(), static_cast<DWORD>(file.Size), &written, nullptr);
+        FILETIME local, utc;
+        DosDateTimeToFileTime(0x5A2B, 0x6C3D, &local);
+        LocalFileTimeToFileTime(&local, &utc);
+        SetFileTime(h, nullptr, nullptr, &utc);
+        CloseHandle(h);
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
+#else
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (::write(fd, content.data(), file.Size) < 0) throw std::runtime_error("write failed");
+        struct timespec times[2] = {{0, UTIME_OMIT}, {1736602438, 0}};
+        ::futimens(fd, times);
+        ::close(fd);
+        ::chmod(path.c_str(), 0644);
+#endif
+    }
+}
+
+double Best(const std::string& out, const std::function<void()>& work) {
+    double best = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+        fs::remove_all(Native(out));
+        fs::create_directories(Native(out));
+        auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    fs::remove_all(Native(out));
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: extract_bench WORKDIR [FILES [FOLDERS]]\n");
+        return 2;
+    }
+    try {
+        kor::ResetRunValues();
+        fs::path work = fs::absolute(argv[1]);
+        int fileCount = argc > 2 ? std::stoi(argv[2]) : 20000;
+        int folderCount = argc > 3 ? std::stoi(argv[3]) : 2221;
+        fs::create_directories(work);
+        fs::current_path(work);
+
+        std::uint32_t seed = 7;
+        std::vector<TFileSpec> files;
+        {
+            TZipWriter zip((work / "many.zip").string());
+            for (int i = 0; i < fileCount; ++i) {
+                int folder = i % folderCount;
+                std::string name = "d" + std::to_string(folder / 100) + "/f" + std::to_string(folder) + "/file" +
+                                   std::to_string(i) + ".txt";
+                seed = seed * 1103515245u + 12345u;
+                std::size_t size = 512 + (seed >> 8) % 15872;   // 8 KiB on average
+                zip.Add(name, Text(size, seed));
+                files.push_back({name, size});
+            }
+            zip.Finish();
+        }
+        {
+            TZipWriter zip((work / "large.zip").string());
+            zip.Add("large.bin", Text(std::size_t(100) << 20, seed));
+            zip.Finish();
+        }
+        std::sort(files.begin(), files.end(), [](const TFileSpec& a, const TFileSpec& b) { return a.Name < b.Name; });
+
+        const std::string out = (work / "out").string();
+        std::printf("%-28s %9s %9s %10s %9s %10s\n", "archive", "reader s", "step s", "step/reader", "floor s",
+                    "reader/floor");
+        for (const char* archive : {"many.zip", "large.zip"}) {
+            double bare = Best(out, [&] { ExtractBare(archive, out); });
+            double step = Best(out, [&] { ExtractStep(archive, out, (work / "korinst.log").string()); });
+            std::printf("%-28s %9.3f %9.3f %10.3f", archive, bare, step, step / bare);
+            if (std::string(archive) == "many.zip") {
+                double floor = Best(out, [&] { Floor(files, out); });
+                std::printf(" %9.3f %10.2f", floor, bare / floor);
+            }
+            std::printf("\n");
+            std::fflush(stdout);
+            fs::remove(work / "korinst.log");
+        }
+        fs::current_path(work.parent_path());
+        fs::remove_all(work);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "extract_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
