@@ -125,8 +125,10 @@ void ExtractBare(const std::string& archive, const std::string& out) {
 }
 
 void ExtractStep(const std::string& archive, const std::string& out, const std::string& log) {
-    kor::AppLog = std::make_unique<kor::TLogFile>();
-    kor::AppLog->SetFileName(log);
+    if (!log.empty()) {   // without a log, what the step itself costs
+        kor::AppLog = std::make_unique<kor::TLogFile>();
+        kor::AppLog->SetFileName(log);
+    }
     kor::TInstallChoices choices;
     choices.InstallDir = out;
     auto node = std::make_unique<kor::TSysNode>();
@@ -231,15 +233,16 @@ int main(int argc, char** argv) {
         std::sort(files.begin(), files.end(), [](const TFileSpec& a, const TFileSpec& b) { return a.Name < b.Name; });
 
         const std::string out = (work / "out").string();
-        std::printf("%-28s %9s %9s %10s %9s %10s\n", "archive", "reader s", "step s", "step/reader", "floor s",
-                    "reader/floor");
+        std::printf("%-12s %9s %9s %11s %12s %14s %9s %12s\n", "archive", "reader s", "step s", "step/reader",
+                    "no-log step s", "no-log/reader", "floor s", "reader/floor");
         for (const char* archive : {"many.zip", "large.zip"}) {
             double bare = Best(out, [&] { ExtractBare(archive, out); });
             double step = Best(out, [&] { ExtractStep(archive, out, (work / "korinst.log").string()); });
-            std::printf("%-28s %9.3f %9.3f %10.3f", archive, bare, step, step / bare);
+            double quiet = Best(out, [&] { ExtractStep(archive, out, std::string()); });
+            std::printf("%-12s %9.3f %9.3f %11.3f %12.3f %14.3f", archive, bare, step, step / bare, quiet, quiet / bare);
             if (std::string(archive) == "many.zip") {
                 double floor = Best(out, [&] { Floor(files, out); });
-                std::printf(" %9.3f %10.2f", floor, bare / floor);
+                std::printf(" %9.3f %12.2f", floor, bare / floor);
             }
             std::printf("\n");
             std::fflush(stdout);
