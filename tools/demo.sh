@@ -1,8 +1,8 @@
 #!/bin/bash
 # Builds setup.exe and the demo product (examples/demo, assembled in the build tree) and runs
-# it under Wine on the demo product (or on the directory given). With a display ($DISPLAY set) you drive it yourself; without one it runs
-# under Xvfb, takes a screenshot of every message box or window it shows, answers it with
-# Enter, and prints where the screenshots are. The log (korinst.log) is printed at the end.
+# it under Wine on the demo product (or on the directory given). With a display ($DISPLAY set)
+# you drive it yourself; without one it runs under Xvfb, takes a screenshot of every message box
+# or window it shows, answers it with Enter, and prints where the screenshots are. The log (korinst.log) is printed at the end.
 # usage: tools/demo.sh [DESCRIPTION_DIR] [setup.exe arguments...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
