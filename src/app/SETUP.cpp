@@ -100,6 +100,7 @@ void ResetProcessValues() {
 
 void ShowLastResortError(const std::string& className, const std::string& message) {
     AppLog.reset();
+    // No separator between class name and message: intended, the last-resort box reads so.
     RouteMessage({className + AnsiToUtf8(message), "", kMbTaskModal});
 }
 

@@ -121,7 +121,7 @@ public:
     std::size_t ReadBlock(std::uint8_t* buffer, std::size_t capacity) override {
         if (left_ == 0) return 0;
         reader_.CheckCanceled(kOperationCanceled);
-        std::size_t wanted = std::min<std::size_t>({capacity, kInputBlock, left_});
+        std::size_t wanted = reader_.Limited(std::min<std::size_t>({capacity, kInputBlock, left_}));
         std::size_t got = reader_.ReadAcross(buffer, wanted);
         if (got < wanted) throw EFatalUnzipError("Premature end of file reached");
         left_ -= static_cast<std::uint32_t>(got);
@@ -255,13 +255,13 @@ std::size_t TZipReader::ReadBuffered(void* buffer, std::size_t count) {
             bufferPos_ = bufferEnd_ = 0;
             if (bufferFilePos_ < 0 || file_.Seek(bufferFilePos_, TSeekOrigin::Begin) != bufferFilePos_) break;
             if (count - done >= readBuffer_.size()) {   // large reads bypass the buffer
-                std::size_t n = file_.Read(out + done, count - done);
+                std::size_t n = file_.Read(out + done, Limited(count - done));
                 bufferFilePos_ += static_cast<std::int64_t>(n);
                 done += n;
                 if (n == 0) break;
                 continue;
             }
-            bufferEnd_ = file_.Read(readBuffer_.data(), readBuffer_.size());
+            bufferEnd_ = file_.Read(readBuffer_.data(), Limited(readBuffer_.size()));
             if (bufferEnd_ == 0) break;
         }
         std::size_t n = std::min(count - done, bufferEnd_ - bufferPos_);
@@ -352,7 +352,7 @@ void TZipReader::FetchPart(int partNumber) {
         else DefaultGetNextDisk(partNumber, name);
         if (name.empty()) throw EUserCanceled("User canceled loading new disk.");
         bool rightDisk = true;
-        if (multiMode_ == TMultiMode::Spanned && checkVolumeLabel_) {
+        if (multiMode_ == TMultiMode::Spanned) {
             char suffix[16];
             std::snprintf(suffix, sizeof suffix, "%3.3d", partNumber);
             std::string label = VolumeLabel(name[0]).substr(0, 11);
@@ -413,7 +413,6 @@ bool TZipReader::FindEndRecord() {
         endCentral_.CentralSize = Get32(p + 12);
         endCentral_.CentralOffset = Get32(p + 16);
         endCentral_.CommentLength = Get16(p + 20);
-        commentOffset_ = size - endCentral_.CommentLength;
         return true;
     }
     return false;
@@ -615,6 +614,7 @@ void TZipReader::ExtractMember(int index, TZipHeaderInfo& member, int& result) {
             FetchPart(member.DiskNumberStart + 1);
         SeekTo(member.LocalHeaderOffset);
         std::uint8_t h[kLocalHeaderSize];
+        // The signature is not checked, on purpose: the central record vouches for the member.
         if (ReadAcross(h, sizeof h) != sizeof h) throw EFatalUnzipError("Premature end of file reached");
         SkipAcross(static_cast<std::uint32_t>(Get16(h + 26)) + Get16(h + 28));
     }

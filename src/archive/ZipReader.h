@@ -5,6 +5,7 @@
 // names that would land outside the destination are refused.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -122,6 +123,10 @@ public:
     // less those that failed (CRC, refused name, encrypted).
     int Extract();
     void Cancel() { canceled_ = true; }
+    // Test seam: no read from the archive file and no block of compressed input handed to a
+    // decoder holds more than this many bytes (0, the default: no limit beyond the usual
+    // 16000-byte input blocks), so tests can feed the decoders in small pieces.
+    void LimitReadSize(std::size_t bytes) { readLimit_ = bytes; }
 
     int MemberCount() const { return members_.Count(); }
     const TZipHeaderInfo& Member(int index);
@@ -163,12 +168,12 @@ private:
     std::string destDir_;
     TSortedZip members_;
     TEndCentral endCentral_;
-    std::int64_t commentOffset_ = 0;
     TFile file_;
     std::vector<std::uint8_t> readBuffer_;    // buffered reading of file_
     std::vector<std::uint8_t> writeBuffer_;   // gathers small output blocks
     std::size_t bufferPos_ = 0, bufferEnd_ = 0;
     std::int64_t bufferFilePos_ = 0;          // file position of readBuffer_[0]
+    std::size_t readLimit_ = 0;               // see LimitReadSize
     std::int64_t timeStamp_ = 0;
     bool haveList_ = false;
     int currentDisk_ = 0;
@@ -176,13 +181,13 @@ private:
     bool canceled_ = false;
     bool scanned_ = false;
     std::uint64_t bytesWritten_ = 0, totalToWrite_ = 0;
-    bool checkVolumeLabel_ = true;
 
     // Buffered reading.
     std::int64_t Position() const { return bufferFilePos_ + static_cast<std::int64_t>(bufferPos_); }
     void SeekTo(std::int64_t position);
     std::size_t ReadBuffered(void* buffer, std::size_t count);
     int ReadByte();
+    std::size_t Limited(std::size_t count) const { return readLimit_ ? std::min(count, readLimit_) : count; }
 };
 
 }  // namespace kor

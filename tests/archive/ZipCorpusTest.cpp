@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "archive/ZipNames.h"
 #include "platform/TextUtil.h"
+#include "archive/InstZip.h"
 #include "archive/ZipReader.h"
 
 namespace fs = std::filesystem;
@@ -162,11 +163,7 @@ TOutcome ExtractAll(const std::string& archive, const std::string& destDir) {
     TZipReader reader;
     TOutcome outcome;
     reader.SetZipName(archive);
-    reader.SetDestDir(destDir);
-    reader.RecreateDirs = true;
-    reader.OverwriteMode = TOverwriteMode::Always;
-    reader.DoAll = true;
-    reader.IncompleteZipMode = TIncompleteZipMode::izAssumeBad;
+    ApplyInstallerSettings(reader, destDir);
     reader.OnEndUnZip = [&](TZipReader&, int index, const std::string& name) { outcome.Done[index] = name; };
     reader.OnBadCRC = [&](TZipReader&, std::uint32_t, std::uint32_t, int index) { outcome.BadCrc.push_back(index); };
     try {
