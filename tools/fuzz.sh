@@ -2,7 +2,7 @@
 # Builds the fuzz targets (clang, libFuzzer, ASan, UBSan) and runs one of them.
 # usage: tools/fuzz.sh TARGET [SECONDS] [libFuzzer options...]      (targets: idf_fuzzer, zip_fuzzer)
 # Seeds: fuzz/corpus/<name without _fuzzer> when it exists; for zip_fuzzer also small archives
-# made here and the shared ZIP corpus beside the checkout (read only). New inputs go to
+# made here (stored, deflated, data descriptors, ZIP64) and the shared ZIP corpus beside the checkout (read only). New inputs go to
 # build/fuzz/corpus-<target>.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,7 +23,8 @@ if [ "$target" = zip_fuzzer ]; then
     seed=$(mktemp -d)
     (cd "$seed" && printf 'hello hello hello\n' > a.txt && mkdir d && printf 'x%.0s' {1..300} > d/b.txt &&
      zip -q -0 "$OLDPWD/$work/stored.zip" a.txt d/b.txt && zip -q -9 "$OLDPWD/$work/deflated.zip" -r . &&
-     cat a.txt | zip -q - - | cat > "$OLDPWD/$work/descriptor.zip")
+     cat a.txt | zip -q - - | cat > "$OLDPWD/$work/descriptor.zip" &&
+     zip -q -fz "$OLDPWD/$work/zip64.zip" a.txt d/b.txt && cat a.txt | zip -q -fz - - | cat > "$OLDPWD/$work/zip64-descriptor.zip")
     rm -rf "$seed"
   fi
   shared=$root/../shared/zip-corpus
