@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "platform/Messages.h"
@@ -113,8 +114,21 @@ bool ApplyZip64Extra(TZipHeaderInfo& info, std::string_view extra, bool central,
     return false;
 }
 
-void SetMemberName(TZipHeaderInfo& info, const std::string& storedName) {
-    std::string name = ConvertOemToAnsi(storedName);
+// Names flagged as UTF-8 (general purpose bit 11), or carried as UTF-8 in the Unicode path
+// extra field, are converted from UTF-8; all others are OEM text as DOS-era archivers wrote.
+void SetMemberName(TZipHeaderInfo& info, const std::string& storedName, std::string_view extra) {
+    constexpr std::uint16_t kUtf8Flag = 0x800;
+    std::optional<std::string> utf8;
+    if (info.Flags & kUtf8Flag) utf8 = storedName;
+    else utf8 = UnicodePathFromExtra(extra, storedName);
+    std::string name;
+    if (utf8) {
+        std::optional<std::string> ansi = Utf8ToAnsiExact(*utf8);
+        info.NameUnconvertible = !ansi;
+        name = ansi ? *ansi : Utf8ToAnsi(*utf8);
+    } else {
+        name = ConvertOemToAnsi(storedName);
+    }
     std::replace(name.begin(), name.end(), '/', '\\');
     std::string::size_type slash = name.rfind('\\');
     info.DirPart = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
@@ -575,10 +589,10 @@ void TZipReader::ScanLocalHeaders() {
         info.LocalHeaderOffset = position;
         std::string name(info.FileNameLength, '\0'), extra(info.ExtraLength, '\0');
         if (ReadBuffered(name.data(), name.size()) != name.size()) break;
-        SetMemberName(info, name);
+        if (ReadBuffered(extra.data(), extra.size()) != extra.size()) extra.clear();
+        SetMemberName(info, name, extra);
         // A ZIP64 member's data descriptor carries 8-byte sizes.
-        bool zip64 = ReadBuffered(extra.data(), extra.size()) == extra.size() &&
-                     ApplyZip64Extra(info, extra, false, static_cast<std::int64_t>(position));
+        bool zip64 = ApplyZip64Extra(info, extra, false, static_cast<std::int64_t>(position));
         std::uint64_t descriptor = (info.Flags & 8) ? (zip64 ? 24 : 16) : 0;
         std::uint64_t headerAndName = kLocalHeaderSize + info.FileNameLength + info.ExtraLength;
         members_.Add(std::move(info));
@@ -621,7 +635,7 @@ bool TZipReader::ReadCentralRecord(TZipHeaderInfo& info) {
     ApplyZip64Extra(info, extra, true, start);
     if (info.DiskNumberStart >= kLastPart)
         throw EBadZipFile("Damaged ZIP64 extra field in the central record at offset " + std::to_string(start));
-    SetMemberName(info, name);
+    SetMemberName(info, name, extra);
     // Old DOS archivers mark a directory by its attribute alone, without a trailing slash;
     // taken as a file, it would stand in the way of the members inside it.
     if ((info.ExternalAttributes & kDirectoryAttribute) && info.UncompressedSize == 0 && !info.NamePart.empty()) {
@@ -698,9 +712,13 @@ int TZipReader::Extract() {
 
 void TZipReader::ExtractMember(int index, TZipHeaderInfo& member, int& result) {
     std::string relativeDir = RecreateDirs ? StripRoot(member.DirPart) : std::string();
-    if (!IsSafeRelativeName(relativeDir + member.NamePart)) {
+    const bool unsafe = !IsSafeRelativeName(relativeDir + member.NamePart);
+    if (unsafe || member.NameUnconvertible) {
         std::string name = member.DirPart + member.NamePart;
-        Log(" refused member " + name + ": its name leads outside " + destDir_);
+        if (member.NameUnconvertible)
+            Log(" refused member " + std::to_string(index) + " " + name + ": its name cannot be written in this system's code page");
+        else
+            Log(" refused member " + name + ": its name leads outside " + destDir_);
         if (OnUnsafeName) OnUnsafeName(*this, index, name);
         --result;
         return;

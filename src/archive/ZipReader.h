@@ -52,6 +52,10 @@ struct TZipHeaderInfo {
     std::uint64_t CentralOffset = 0;
     std::string NamePart;   // after the last "\"
     std::string DirPart;    // up to and including the last "\"
+    // A UTF-8 name that is no valid UTF-8 or has a character the system's code page lacks:
+    // the member is refused, never written under a substitute name (NamePart and DirPart
+    // then show it with "?" for what cannot be shown).
+    bool NameUnconvertible = false;
     bool Selected = false;
 };
 
@@ -117,7 +121,8 @@ public:
     std::function<void(TZipReader& sender, TIncompleteZipMode& incompleteMode)> OnInCompleteZip;
     // Unassigned, the reader asks for a disk (spanned) or names the numbered part (split).
     std::function<void(TZipReader& sender, int nextDisk, std::string& fileName)> OnGetNextDisk;
-    // A member whose name leads outside DestDir; it is not extracted and counts as failed.
+    // A member whose name leads outside DestDir or cannot be written in the system's code
+    // page; it is not extracted and counts as failed.
     std::function<void(TZipReader& sender, int fileIndex, const std::string& memberName)> OnUnsafeName;
 
     void ReadDirectory();
