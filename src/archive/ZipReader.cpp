@@ -176,7 +176,7 @@ public:
     std::size_t ReadBlock(std::uint8_t* buffer, std::size_t capacity) override {
         if (left_ == 0) return 0;
         reader_.CheckCanceled(kOperationCanceled);
-        std::size_t wanted = reader_.Limited(std::min<std::size_t>({capacity, kInputBlock, left_}));
+        std::size_t wanted = reader_.Limited(static_cast<std::size_t>(std::min<std::uint64_t>({capacity, kInputBlock, left_})));
         std::size_t got = reader_.ReadAcross(buffer, wanted);
         if (got < wanted) throw EFatalUnzipError("Premature end of file reached");
         left_ -= got;
@@ -350,7 +350,7 @@ void TZipReader::SkipAcross(std::uint64_t count) {
     }
     std::uint8_t scratch[4096];
     while (count > 0) {
-        std::size_t step = std::min<std::size_t>(count, sizeof scratch);
+        std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof scratch));
         if (ReadAcross(scratch, step) != step) return;
         count -= step;
     }

@@ -44,7 +44,9 @@ TEST(TextConv, TellsWellFormedUtf8) {
 TEST(TextConv, ConvertsUtf8ToAnsiOnlyExactly) {
 #ifdef _WIN32
     const char* expectedAcp = std::getenv("KOR_EXPECT_ACP");
-    if (expectedAcp) EXPECT_EQ(GetACP(), static_cast<UINT>(std::atoi(expectedAcp)));
+    if (expectedAcp) {
+        EXPECT_EQ(GetACP(), static_cast<UINT>(std::atoi(expectedAcp)));
+    }
     const UINT acp = GetACP();
 #else
     const unsigned acp = 65001;   // names are UTF-8 bytes here
