@@ -57,10 +57,18 @@ TEST(Zip64, MoreMembersThanA16BitCountHolds) {
         EXPECT_EQ(reader.MemberFileName(kCount - 1), "f" + std::to_string(kCount - 1)) << c.Label;
         if (!c.Extract) continue;
         ApplyInstallerSettings(reader, dir / "out");
+        int expected = kCount;
+#ifdef _WIN32
+        // Under Wine every file created costs a few milliseconds: the last directory, which
+        // holds the members past the 16-bit count, stands for the rest.
+        reader.DoAll = false;
+        reader.FilesList = {"d65\\*"};
+        expected = kCount - 65000;
+#endif
         int done = 0;
         reader.OnEndUnZip = [&](TZipReader&, int, const std::string&) { ++done; };
-        EXPECT_EQ(reader.Extract(), kCount) << c.Label;
-        EXPECT_EQ(done, kCount) << c.Label;
+        EXPECT_EQ(reader.Extract(), expected) << c.Label;
+        EXPECT_EQ(done, expected) << c.Label;
         EXPECT_EQ(ReadFile(dir / "out/d65/f65539"), std::to_string(65539 % 7)) << c.Label;
     }
 }
