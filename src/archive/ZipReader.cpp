@@ -631,7 +631,7 @@ bool TZipReader::ReadCentralRecord(TZipHeaderInfo& info) {
     info.CentralOffset = static_cast<std::uint64_t>(start);
     std::string name(info.FileNameLength, '\0'), extra(info.ExtraLength, '\0');
     if (ReadAcross(name.data(), name.size()) != name.size()) return false;
-    if (ReadAcross(extra.data(), extra.size()) != extra.size()) return false;
+    extra.resize(ReadAcross(extra.data(), extra.size()));   // what the file holds of it
     ApplyZip64Extra(info, extra, true, start);
     if (info.DiskNumberStart >= kLastPart)
         throw EBadZipFile("Damaged ZIP64 extra field in the central record at offset " + std::to_string(start));
