@@ -121,6 +121,8 @@ TEST(Zip64, DamagedRecordsGiveErrorsNotShorterLists) {
          "EBadZipFile: ZIP64 end record counts 1099511627776 members, more than the archive can hold"},
         {"count beyond the directory", with([](TBuildOptions& o) { o.Zip64Entries = 3; }), 0,
          "EListError: Duplicate Object index"},
+        {"part number beyond 16 bits", with([](TBuildOptions& o) { o.Zip64Disk = 70000; }), 0,
+         "EBadZipFile: ZIP64 end record names part 70001 of a set that cannot have so many"},
         {"extra field too short", with([](TBuildOptions&) {}), 1,
          "EBadZipFile: Damaged ZIP64 extra field in the central record at offset 191"},
     };

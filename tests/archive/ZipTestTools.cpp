@@ -505,8 +505,8 @@ void BuildZipInto(TZipSink& sink, const std::vector<TMemberSpec>& members, const
         Put64(end, 44);
         Put16(end, 45);
         Put16(end, 45);
-        Put32(end, options.ThisDisk);
-        Put32(end, options.CentralStartDisk);
+        Put32(end, options.Zip64Disk ? options.Zip64Disk : options.ThisDisk);
+        Put32(end, options.Zip64Disk ? options.Zip64Disk : options.CentralStartDisk);
         Put64(end, zip64Entries);
         Put64(end, zip64Entries);
         Put64(end, central.size());
@@ -518,8 +518,8 @@ void BuildZipInto(TZipSink& sink, const std::vector<TMemberSpec>& members, const
         entries = 0xFFFF;
     }
     end += "PK\x05\x06";
-    Put16(end, options.ThisDisk);
-    Put16(end, options.CentralStartDisk);
+    Put16(end, options.Zip64Disk ? 0xFFFFu : options.ThisDisk);
+    Put16(end, options.Zip64Disk ? 0xFFFFu : options.CentralStartDisk);
     Put16(end, entries);
     Put16(end, entries);
     Put32(end, options.Zip64End ? 0xFFFFFFFFu : static_cast<std::uint32_t>(central.size()));

@@ -58,6 +58,7 @@ struct TBuildOptions {
     bool Zip64End = false;
     std::int64_t LocatorOffsetDelta = 0;
     std::uint64_t Zip64Entries = 0;     // the ZIP64 record's counts (0: the real count)
+    std::uint32_t Zip64Disk = 0;        // the ZIP64 record's disk numbers, when not 0 (end record: 0xFFFF)
 };
 
 std::string BuildZip(const std::vector<TMemberSpec>& members, const TBuildOptions& options = {});
