@@ -15,7 +15,7 @@ if [ "$(id -u)" = 0 ]; then bash tools/setup-machine.sh; else sudo bash tools/se
 # The shipped build is i686; a machine that cannot execute 32-bit code runs the x86_64 build.
 if bash tools/can-run-32bit.sh; then arch=win32; else arch=win64; fi
 cmake --preset $arch >/dev/null
-cmake --build build/$arch -j"$(nproc)" --target setup
+cmake --build build/$arch -j"$(nproc)" --target setup demoask demoprogress
 export KOR_WINE_ARCH=$arch
 . tools/wine-env.sh
 bash tools/make-wineprefix.sh
@@ -24,6 +24,8 @@ run=$root/build/demo-run
 rm -rf "$run"
 mkdir -p "$run/work" "$run/shots"
 cp -r "$src"/. "$run/work/"
+# The demo product's extension libraries lie beside its description, where the installer finds them.
+if [ "$src" = "$root/examples/demo" ]; then cp build/$arch/examples/demo/libs/*.dll "$run/work/"; fi
 # Wine takes TEMP from the prefix's registry: the log lands in the prefix's temporary folder.
 log=$(ls -d "$WINEPREFIX"/drive_c/users/*/Temp | head -1)/korinst.log
 before=$(stat -c %s "$log" 2>/dev/null || echo 0)

@@ -35,10 +35,13 @@ void TLibsTest::TearDown() {
 }
 
 void TLibsTest::CopyLibrary(const std::string& name, bool performOnly) {
+    CopyBuilt(performOnly ? KOR_TESTLIB_PERFORM_ONLY : KOR_TESTLIB, name);
+}
+
+void TLibsTest::CopyBuilt(const char* source, const std::string& name) {
     // The build's path is a Unix path, which Wine finds from the build directory's drive only.
     SetCurrentDirectoryA(previousDir_.c_str());
-    ASSERT_TRUE(CopyFileA(performOnly ? KOR_TESTLIB_PERFORM_ONLY : KOR_TESTLIB, (*dir_ / name).c_str(), FALSE))
-        << name << ": " << GetLastError();
+    ASSERT_TRUE(CopyFileA(source, (*dir_ / name).c_str(), FALSE)) << name << ": " << GetLastError();
     ASSERT_TRUE(SetCurrentDirectoryA(dir_->Path().c_str()));
 }
 

@@ -23,6 +23,8 @@ protected:
 
     // Copies the test library (or the one exporting only Perform) to the name.
     void CopyLibrary(const std::string& name, bool performOnly = false);
+    // Copies a built library to the name.
+    void CopyBuilt(const char* source, const std::string& name);
     // Every line recorded so far, in order, and a clean record for what follows.
     std::vector<std::string> Record() const;
     void ClearRecord() const;
