@@ -523,3 +523,96 @@ TEST_F(Loader, AbortCallsEveryLibrary) {
 
 }  // namespace
 }  // namespace kor::test
+
+namespace kor::test {
+namespace {
+
+struct TFaultCase {
+    const char* Parameter;
+    const char* Step;
+    const char* LinePrefix;     // of the logged fault
+    const char* LineSuffix;
+};
+
+// A library that faults or lets an exception escape is stopped at the call boundary: the step
+// logs which library and which call and ends as an error, and the installer goes on calling
+// libraries on the same thread afterwards.
+TEST_F(Loader, FaultsInsideALibraryAreContainedAtTheCall) {
+    const std::vector<TFaultCase> cases = {
+        {"fault=Perform", "PERFORMALL", " setup: ELibraryFault : access violation (exception C0000005 at ",
+         ") in library a.dll, call Perform"},
+        {"raise=Perform", "PERFORMALL", " setup: ELibraryFault : unhandled exception (exception E0424242 at ",
+         ") in library a.dll, call Perform"},
+        {"fault=AskQuestions", "ASKALL", " setup: ELibraryFault : access violation (exception C0000005 at ",
+         ") in library a.dll, call AskQuestions"},
+        {"fault=SetExternalParameter", "SETALL", " setup: ELibraryFault : access violation (exception C0000005 at ",
+         ") in library a.dll, call SetExternalParameter"},
+    };
+    CopyLibrary("a.dll");
+    CopyLibrary("b.dll");
+    Add(tree_, 1, "A", "a.dll");
+    Add(tree_, 2, "B", "b.dll");
+    for (const TFaultCase& c : cases) {
+        SCOPED_TRACE(c.Parameter);
+        tree_.GetChild(0)->Info.Parameter = c.Parameter;
+        for (TSysNode* node : tree_.AllNodes()) node->Info.Marked = false;
+        TScriptedMessages messages({kIdNo});
+        auto loader = MakeLoader(1);
+        ASSERT_TRUE(loader->LoadDlls());
+        Logged.clear();
+        const std::string step = c.Step;
+        if (step == "SETALL") {
+            EXPECT_EQ(loader->SETALL(), lrDone);   // SETPARAMS fails: the subsystem is dropped on No
+            EXPECT_EQ(MarkedNames(), "B");
+        } else {
+            ASSERT_EQ(loader->SETALL(), lrDone);
+            if (step == "ASKALL") {
+                loader->ASKALL();
+                EXPECT_EQ(loader->AskResult, lrError);
+            } else {
+                loader->ASKALL();
+                EXPECT_EQ(loader->PERFORMALL(), lrError);
+            }
+            EXPECT_EQ(MarkedNames(), "B");   // A unmarked before its call; the loop ended there
+        }
+        auto line = std::find_if(Logged.begin(), Logged.end(), [&](const std::string& l) {
+            return l.rfind(c.LinePrefix, 0) == 0 && l.size() > std::string(c.LineSuffix).size() &&
+                   l.compare(l.size() - std::string(c.LineSuffix).size(), std::string::npos, c.LineSuffix) == 0;
+        });
+        EXPECT_NE(line, Logged.end());
+        ClearRecord();
+        loader->ABORT();   // the same thread calls into the libraries again
+        EXPECT_EQ(Record(), (std::vector<std::string>{"a.dll UserAbort()", "b.dll UserAbort()"}));
+        EXPECT_TRUE(loader->UNLOADDLLS());
+    }
+}
+
+}  // namespace
+}  // namespace kor::test
+
+#if defined(__i386__)
+namespace kor::test {
+namespace {
+
+// An export compiled as cdecl leaves its argument on the stack: the guard notices, puts the
+// stack right and reports it as the library's fault (SETPARAMS fails, the subsystem is dropped).
+TEST_F(Loader, CdeclExportIsCaughtByTheStackCheck) {
+    CopyBuilt(KOR_TESTLIB_CDECL, "a.dll");
+    Add(tree_, 1, "A", "a.dll");
+    TScriptedMessages messages({kIdNo});
+    auto loader = MakeLoader(1);
+    ASSERT_TRUE(loader->LoadDlls());
+    EXPECT_EQ(loader->SETALL(), lrDone);
+    EXPECT_EQ(MarkedNames(), "");
+    EXPECT_NE(std::find(Logged.begin(), Logged.end(),
+                        " setup: ELibraryFault : stack left unbalanced (not a stdcall export) in library a.dll, call SetPath"),
+              Logged.end());
+    ClearRecord();
+    loader->ABORT();
+    EXPECT_EQ(Record(), (std::vector<std::string>{"a.dll UserAbort()"}));
+    EXPECT_TRUE(loader->UNLOADDLLS());
+}
+
+}  // namespace
+}  // namespace kor::test
+#endif

@@ -183,6 +183,28 @@ TEST_F(RunLibs, CancelWhilePerformingSuspendsResumesAndAborts) {
     EXPECT_EQ(LogLines().back(), " setup: OUT function UNLOADDLLS");
 }
 
+// A question that faults on the UI thread ends ASKALL as an error; nothing is performed and the
+// run ends through its clean-ups with the result false.
+TEST_F(RunLibs, FaultInAQuestionOnTheUiThreadEndsTheRunAsFailed) {
+    CopyLibrary("a.dll");
+    Add(choices_.InstallTree, 1, "A", "a.dll", "fault=AskQuestions");
+    context_.Success = true;
+    const TLibraryRunResult result = Run(1);
+    EXPECT_FALSE(result.Result);
+    EXPECT_FALSE(result.Exited);
+    const std::vector<std::string> record = Record();
+    EXPECT_EQ(std::count(record.begin(), record.end(), "a.dll AskQuestions() ui"), 1);
+    EXPECT_EQ(std::count(record.begin(), record.end(), "a.dll Perform() other"), 0);
+    const auto log = LogLines();
+    EXPECT_NE(std::find_if(log.begin(), log.end(),
+                           [](const std::string& line) {
+                               return line.find(" setup: ELibraryFault : access violation") == 0 &&
+                                      line.find("in library a.dll, call AskQuestions") != std::string::npos;
+                           }),
+              log.end());
+    EXPECT_EQ(log.back(), " setup: OUT function UNLOADDLLS");
+}
+
 TEST_F(RunLibs, FailedLoadingUnloadsWhatWasLoaded) {
     CopyLibrary("a.dll");
     Add(choices_.InstallTree, 1, "A", "a.dll");

@@ -9,12 +9,14 @@
  *   progress=N         Perform reports N through ProgressCallback and records the answer;
  *   wait=resume        Perform signals the event named by KOR_TESTLIB_EVENT and waits (up to
  *                      60 s) until UserResumeThread has been called;
- *   fault=Export       that export touches address 0 (a hardware fault).
+ *   fault=Export       that export touches address 0 (a hardware fault);
+ *   raise=Export       that export raises an exception it does not handle itself.
  * Every call is appended as one line to the file named by KOR_TESTLIB_RECORD: the library's
  * file name, the export and its argument (the whole 4-byte slot of a byte argument, the tree
  * buffer in hex). With KOR_TESTLIB_UI_THREAD set to a thread id, the calls that care about
  * their thread add " ui" or " other".
- * Built with KOR_TESTLIB_PERFORM_ONLY it exports nothing but Perform. */
+ * Built with KOR_TESTLIB_PERFORM_ONLY it exports nothing but Perform; built with
+ * KOR_TESTLIB_CDECL its SetPath is (wrongly) cdecl, leaving its argument on a 32-bit stack. */
 #include <windows.h>
 
 #include <stdarg.h>
@@ -25,6 +27,11 @@
 #include "korlib.h"
 
 #define EXPORT __declspec(dllexport)
+#ifdef KOR_TESTLIB_CDECL
+#define PATH_CALL __cdecl
+#else
+#define PATH_CALL KORLIB_CALL
+#endif
 
 static HMODULE self;
 static char parameter[1024];
@@ -99,6 +106,8 @@ static uint32_t Answer(const char* exportName) {
 static void FaultIf(const char* exportName) {
     char value[64];
     if (Value("fault", value, sizeof(value)) && strcmp(value, exportName) == 0) *(volatile int*)0 = 1;
+    if (Value("raise", value, sizeof(value)) && strcmp(value, exportName) == 0)
+        RaiseException(0xE0424242, EXCEPTION_NONCONTINUABLE, 0, NULL);
 }
 
 static __attribute__((unused)) void SetParameter(const char* text, size_t length) {
@@ -122,7 +131,7 @@ EXPORT KORLIB_BOOL KORLIB_CALL SetIUGRegim(uint32_t mode) {
 }
 
 EXPORT void KORLIB_CALL SetQuestionsLevel(uint32_t level) { Record("SetQuestionsLevel(%lu)", (unsigned long)level); }
-EXPORT void KORLIB_CALL SetPath(const char* path) { Record("SetPath(%s)", path); }
+EXPORT void PATH_CALL SetPath(const char* path) { Record("SetPath(%s)", path); }
 EXPORT void KORLIB_CALL SetClientNumber(int32_t number) { Record("SetClientNumber(%ld)", (long)number); }
 EXPORT void KORLIB_CALL SetSessionName(const char* name) { Record("SetSessionName(%s)", name); }
 
