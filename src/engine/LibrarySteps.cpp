@@ -106,24 +106,32 @@ public:
     TRunScope& operator=(const TRunScope&) = delete;
 };
 
-// The optional package the libraries may share, loaded before the loader exists and unloaded
-// on the UI thread after it is gone.
+// The optional run-time package the libraries may share: found with the default search order
+// and loaded before the loader exists; unloaded on the UI thread after the loader is gone.
+TModuleHandle LoadContainerPackage() {
+    char path[261] = {};
+    const DWORD length = SearchPathA(nullptr, "vcontain.bpl", nullptr, sizeof(path), path, nullptr);
+    if (length == 0 || length >= sizeof(path)) return TModuleHandle();
+    return TModuleHandle(LoadLibraryA(path));
+}
+
+void UnloadContainerPackage(TModuleHandle& package) {
+    if (!package) return;
+    if (ApplicationWindow())
+        Synchronize([&package] { package.Reset(); });
+    else
+        package.Reset();
+}
+
+// Unloads the package on every way out of the run.
 class TContainerPackage {
 public:
-    TContainerPackage() {
-        char path[261] = {};
-        const DWORD length = SearchPathA(nullptr, "vcontain.bpl", nullptr, sizeof(path), path, nullptr);
-        if (length > 0 && length < sizeof(path)) handle_.Reset(LoadLibraryA(path));
-    }
+    TContainerPackage() : handle_(LoadContainerPackage()) {}
     ~TContainerPackage() {
-        if (!handle_) return;
         try {
-            if (ApplicationWindow())
-                Synchronize([this] { handle_.Reset(); });
-            else
-                handle_.Reset();
+            UnloadContainerPackage(handle_);
         } catch (...) {
-            handle_.Reset();
+            handle_.Reset();   // no UI thread to hand it to any more
         }
     }
     TContainerPackage(const TContainerPackage&) = delete;

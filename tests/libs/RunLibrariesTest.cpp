@@ -131,6 +131,20 @@ TEST_F(RunLibs, InstallationRunsQuestionsOnTheUiThreadAndAppliesResults) {
     EXPECT_EQ(GetModuleHandleA("a.dll"), nullptr);
 }
 
+// The shared package is loaded before the libraries and unloaded, on the UI thread, after them.
+TEST_F(RunLibs, ContainerPackageFramesTheLibraries) {
+    CopyLibrary("a.dll");
+    CopyLibrary("vcontain.bpl");
+    Add(choices_.InstallTree, 1, "A", "a.dll");
+    EXPECT_TRUE(Run(1).Result);
+    const std::vector<std::string> record = Record();
+    ASSERT_GE(record.size(), 3u);
+    EXPECT_EQ(record.front(), "vcontain.bpl package loaded other");
+    EXPECT_EQ(record[1], "a.dll SetLogCallBack(set)");
+    EXPECT_EQ(record.back(), "vcontain.bpl package unloaded ui");
+    EXPECT_EQ(GetModuleHandleA("vcontain.bpl"), nullptr);
+}
+
 TEST_F(RunLibs, RemovalWorksOnTheRemoveTree) {
     CopyLibrary("a.dll");
     Add(choices_.RemoveTree, 1, "A", "a.dll");

@@ -42,12 +42,25 @@ static __attribute__((unused)) TKorHideProgressCallback hideCallback;
 static __attribute__((unused)) TKorShowProgressCallback showCallback;
 static HANDLE resumed;
 
+static void Record(const char* format, ...);
+static const char* Thread(void);
+
+/* A copy named *.bpl stands for the shared run-time package: it records its loading and
+ * unloading. */
+static int IsPackage(void) {
+    char module[MAX_PATH];
+    DWORD n = GetModuleFileNameA(self, module, sizeof(module));
+    return n > 4 && lstrcmpiA(module + n - 4, ".bpl") == 0;
+}
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         self = instance;
         resumed = CreateEventA(NULL, TRUE, FALSE, NULL);
-    } else if (reason == DLL_PROCESS_DETACH && resumed) {
-        CloseHandle(resumed);
+        if (IsPackage()) Record("package loaded%s", Thread());
+    } else if (reason == DLL_PROCESS_DETACH) {
+        if (IsPackage()) Record("package unloaded%s", Thread());
+        if (resumed) CloseHandle(resumed);
     }
     return TRUE;
 }
