@@ -46,8 +46,8 @@ protected:
 };
 
 TEST_F(DemoLibraries, ProgressLibraryReportsEveryStepAndMarksItsSubtree) {
-    CopyBuilt(KOR_DEMOPROGRESS, "demoprogress.dll");
-    TSysNode& tools = Add(tree_, 3, "Tools", "demoprogress.dll");
+    CopyBuilt(KOR_DEMOPROGRESS, "demoprog.dll");
+    TSysNode& tools = Add(tree_, 3, "Tools", "demoprog.dll");
     Add(tools, 5, "Tool help");
     auto loader = MakeLoader(1);
     EXPECT_EQ(Perform(*loader), lrDone);
@@ -59,8 +59,8 @@ TEST_F(DemoLibraries, ProgressLibraryReportsEveryStepAndMarksItsSubtree) {
 }
 
 TEST_F(DemoLibraries, ProgressLibraryStopsAndUndoesWhenCancelled) {
-    CopyBuilt(KOR_DEMOPROGRESS, "demoprogress.dll");
-    TSysNode& tools = Add(tree_, 3, "Tools", "demoprogress.dll");
+    CopyBuilt(KOR_DEMOPROGRESS, "demoprog.dll");
+    TSysNode& tools = Add(tree_, 3, "Tools", "demoprog.dll");
     Add(tools, 5, "Tool help");
     ReportsBeforeCancel = 3;
     auto loader = MakeLoader(1);
@@ -77,7 +77,7 @@ TEST_F(DemoLibraries, ViewerLibraryWritesItsConfigurationAndRemovesIt) {
     auto install = MakeLoader(1);
     EXPECT_EQ(Perform(*install), lrDone);
     EXPECT_EQ(MarkedNames(), "Viewer Samples");
-    EXPECT_EQ(ReadFile(*dir_ / "viewer.cfg"), "[Viewer]\r\nsamples=1\r\n");
+    EXPECT_EQ(ReadFile(*dir_ / "viewer.cfg"), "[Viewer]\r\nstart=samples\r\n");
 
     for (TSysNode* node : tree_.AllNodes()) node->Info.Marked = false;
     auto removal = MakeLoader(2);

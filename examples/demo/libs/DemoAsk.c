@@ -1,8 +1,8 @@
 /* The demo viewer's extension library. During the questions it asks, in a window of its own,
- * whether the viewer's sample data is wanted; Perform writes the viewer's configuration with
- * that answer and reports the "Samples" subsystem below the viewer as set up only when the
- * user wanted it (left unmarked, the installer removes the samples' files again). In a removal
- * it deletes the configuration and reports everything below as removed. */
+ * how the viewer should start: with the sample data or empty. Perform writes the viewer's
+ * configuration with that answer and reports the "Samples" subsystem below the viewer as set
+ * up only when the samples are wanted (left unmarked, the installer removes the samples' files
+ * again). In a removal it deletes the configuration and reports everything below as removed. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -62,9 +62,9 @@ EXPORT uint32_t KORLIB_CALL AskQuestions(void) {
     if (mode != KORLIB_MODE_INSTALL) return KORLIB_DONE;
     if (hideProgress) hideProgress();
     const char* question = level == KORLIB_LEVEL_DETAILED
-                               ? "Install the viewer's sample data (about 1 MB)?\n\nYes: install it.\nNo: leave it out.\n"
-                                 "Cancel: stop the whole installation."
-                               : "Install the viewer's sample data?";
+                               ? "How should the viewer start?\n\nYes: with the sample data (the samples are installed).\n"
+                                 "No: empty (the samples are left out).\nCancel: stop the whole installation."
+                               : "Should the viewer start with the sample data?";
     int answer = MessageBoxA(NULL, question, "Korvelane Demo Viewer",
                              MB_YESNOCANCEL | MB_ICONQUESTION | MB_TASKMODAL | MB_SETFOREGROUND);
     if (showProgress) showProgress();
@@ -90,10 +90,10 @@ EXPORT uint32_t KORLIB_CALL Perform(void) {
         Say("demoask: cannot write the viewer configuration");
         return KORLIB_FAILED;
     }
-    fprintf(file, "[Viewer]\nsamples=%d\n", wantSamples);
+    fprintf(file, "[Viewer]\nstart=%s\n", wantSamples ? "samples" : "empty");
     fclose(file);
     if (tree) SetBelow(tree, "Samples", wantSamples ? 1 : 0);
-    Say(wantSamples ? "demoask: viewer configured with its samples" : "demoask: viewer configured without samples");
+    Say(wantSamples ? "demoask: the viewer starts with the samples" : "demoask: the viewer starts empty");
     return KORLIB_DONE;
 }
 

@@ -80,13 +80,13 @@ EXPORT uint32_t KORLIB_CALL Perform(void) {
         WaitForSingleObject(running, INFINITE);
         snprintf(text, sizeof(text), "Setting up the tools: step %d of %d", step + 1, kSteps);
         if (progress && !progress(step * 100 / kSteps, text, 0)) {
-            Say("demoprogress: cancelled, undoing the tools' set-up");
+            Say("demoprog: cancelled, undoing the tools' set-up");
             Undo();
             return KORLIB_ABORT_REQUESTED;
         }
         FILE* file = fopen(path, step == 0 ? "w" : "a");
         if (!file) {
-            Say("demoprogress: cannot write tools-setup.txt");
+            Say("demoprog: cannot write tools-setup.txt");
             return KORLIB_FAILED;
         }
         fprintf(file, "step %d\n", step + 1);
@@ -94,7 +94,7 @@ EXPORT uint32_t KORLIB_CALL Perform(void) {
         Sleep(kStepMs);   /* stands for real work */
     }
     if (tree) SetAllBelow(tree);
-    Say("demoprogress: tools set up");
+    Say("demoprog: tools set up");
     return KORLIB_DONE;
 }
 
