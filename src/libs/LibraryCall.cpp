@@ -50,9 +50,9 @@ extern "C" LONG KorGuardFilter(EXCEPTION_POINTERS* pointers, void* frame) {
 }
 #elif defined(__i386__)
 extern "C" void KorGuardUnwind(void* record, EXCEPTION_RECORD* exception);
-extern "C" void KorGuardResume();
+extern "C" [[noreturn]] void KorGuardJump(void* record);
 
-// The guard's exception registration record on the i386 handler chain.
+// The guard's exception registration record on the i386 handler chain (see the assembly).
 struct TGuardRecord {
     void* Previous;
     void* Handler;
@@ -60,16 +60,13 @@ struct TGuardRecord {
     TKorGuardFault* Fault;
 };
 
-extern "C" EXCEPTION_DISPOSITION KorGuardHandler(EXCEPTION_RECORD* exception, void* frame, CONTEXT* context, void*) {
+// Does what a compiler's __except does: unwinds the records above the guard's, then continues
+// in the guard's frame instead of returning to the dispatcher.
+extern "C" EXCEPTION_DISPOSITION KorGuardHandler(EXCEPTION_RECORD* exception, void* frame, CONTEXT*, void*) {
     if (exception->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) return ExceptionContinueSearch;
-    auto* record = static_cast<TGuardRecord*>(frame);
-    RecordFault(*record->Fault, *exception);
+    RecordFault(*static_cast<TGuardRecord*>(frame)->Fault, *exception);
     KorGuardUnwind(frame, exception);
-    context->Esp = reinterpret_cast<DWORD>(record);
-    context->Ebp = record->SavedEbp;
-    context->Eip = reinterpret_cast<DWORD>(&KorGuardResume);
-    context->Eax = 0;
-    return ExceptionContinueExecution;
+    KorGuardJump(frame);
 }
 #else
 #error "the guarded call exists for i386 and x86_64"

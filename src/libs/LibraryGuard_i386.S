@@ -1,7 +1,8 @@
 // The guarded call into a subsystem library, i386. The call runs under an exception
 // registration record of its own on the thread's handler chain (fs:0), whose handler
 // (KorGuardHandler, LibraryCall.cpp) takes every exception that leaves the library unhandled,
-// unwinds the library's records and resumes at KorGuardResume on this frame. The stack pointer
+// unwinds the library's records and jumps to KorGuardResume on this frame (KorGuardJump). It
+// never returns to the dispatcher: a non-continuable exception may not be continued. The stack pointer
 // is compared after the call: an export that does not remove its argument (cdecl instead of
 // stdcall), or removes too much, is reported in the fault record and the stack put right.
 //
@@ -36,7 +37,7 @@ _KorGuardedCall:
     movl %ecx, %esp
 2:
     .globl _KorGuardResume
-_KorGuardResume:                    // also reached from the handler, with esp at the record
+_KorGuardResume:                    // also reached from KorGuardJump, with esp at the record
     movl (%esp), %ecx
     movl %ecx, %fs:0
     addl $16, %esp
@@ -68,3 +69,15 @@ _KorGuardUnwind:
     popl %ebx
     popl %ebp
     ret
+
+// void __cdecl KorGuardJump(void* record): leaves the handler for the guarded call's frame, whose
+// record is on top of the handler chain again after KorGuardUnwind; the call's result is 0.
+    .p2align 4
+    .globl _KorGuardJump
+    .def _KorGuardJump; .scl 2; .type 32; .endef
+_KorGuardJump:
+    movl 4(%esp), %ecx
+    movl %ecx, %esp
+    movl 8(%ecx), %ebp
+    xorl %eax, %eax
+    jmp _KorGuardResume
