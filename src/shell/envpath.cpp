@@ -81,7 +81,9 @@ void ReplaceFileContent(const std::string& target, const std::string& content) {
 void BroadcastEnvironmentChange() {
     DWORD_PTR answer = 0;
     // A window that does not answer in time is given up; the change is stored either way.
-    SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("Environment"),
+    // The wide call: every window gets the text in its own character set (Wine's narrow
+    // broadcast loses it on the way to narrow windows).
+    SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"),
                         SMTO_ABORTIFHUNG, TChangeEnvironmentThread::kAnswerTimeoutMs, &answer);
 }
 
