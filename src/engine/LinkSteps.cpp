@@ -83,7 +83,7 @@ void DeleteProgramGroup(TStepContext& context) {
     std::string group;
     {
         TRegKey key;
-        if (key.Create(HKEY_LOCAL_MACHINE, kSystemKey)) group = key.ReadString("Program Group").value_or("");
+        if (key.Create(HKEY_LOCAL_MACHINE, kSystemKey, KEY_READ)) group = key.ReadString("Program Group").value_or("");
     }
     Log(" program group is " + group);
     if (group.empty()) return;

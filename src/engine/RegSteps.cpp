@@ -124,7 +124,8 @@ bool ClearRegistry(TStepContext& context) {
 
 std::string ReadInstallPath() {
     TRegKey key;
-    if (!key.Create(HKEY_LOCAL_MACHINE, kSystemKey)) {
+    // Reading needs no write access to an existing key (an uninstallation may run without it).
+    if (!key.Create(HKEY_LOCAL_MACHINE, kSystemKey, KEY_READ)) {
         Log(" KOR path not found");
         return {};
     }
