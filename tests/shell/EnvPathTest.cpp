@@ -93,7 +93,7 @@ TEST(SystemPathNt, AddProcessPathPutsTheInstallationsDirectoriesFirst) {
     EXPECT_EQ(test::ProcessPath(), "C:\\Sys\\EXE\\;C:\\Sys\\SYSTEM\\;C:\\Sys\\USER\\");
 }
 
-// A top-level window that records the environment broadcasts it receives.
+// A top-level window that records the environment broadcasts its own thread sends.
 class TListener {
 public:
     TListener() {
@@ -110,7 +110,10 @@ public:
 private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         auto* self = reinterpret_cast<TListener*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-        if (self && message == WM_SETTINGCHANGE && lParam && std::string(reinterpret_cast<const char*>(lParam)) == "Environment")
+        // Only the broadcast of this thread counts (it runs on the UI thread, where the listener
+        // lives): programs of other tests may announce their own changes meanwhile.
+        if (self && message == WM_SETTINGCHANGE && !InSendMessage() && lParam &&
+            std::string(reinterpret_cast<const char*>(lParam)) == "Environment")
             ++self->Received;
         return DefWindowProcA(window, message, wParam, lParam);
     }
