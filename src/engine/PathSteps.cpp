@@ -48,7 +48,7 @@ bool REGISTERCOMPONENTPATH(TStepContext& context, const std::string& installDir)
 bool DELPATH(TStepContext& context, const std::string& installDir) {
     Log(" IN function DELPATH");
     std::string text = CurrentLanguage == 0 ? "Удаление каталогов" : "Deleting of the directories";
-    // Only the text and position are set here; cancellation is looked at after both changes.
+    // The text and position are set here; cancellation is looked at only after both changes.
     context.Progress.SetProgress(0, text, context.Progress.Snapshot().ProgressExtra);
     if (!Change(context, installDir, "SYSTEM", false, false)) return false;
     context.Progress.AddPosition(50);

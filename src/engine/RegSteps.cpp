@@ -54,7 +54,6 @@ bool WRITEREG(TStepContext& context) {
         if (!key.WriteString("Program Group", context.Choices.ProgramGroup) ||
             !key.WriteString("DestDir", CurrentDirectory()))
             fail();
-        key.Close();
         if (result) context.Progress.SetPosition(40);
     }
     key.Close();

@@ -143,3 +143,24 @@ TEST_F(ProgramGroupTest, AGroupFolderThatCannotBeCreatedIsReported) {
 
 }  // namespace
 }  // namespace kor
+
+namespace kor {
+namespace {
+
+// Group and shortcut names are ANSI bytes (from the description): they must reach the file
+// system as the same names the program's other file calls use.
+TEST_F(ProgramGroupTest, NonAsciiNamesArePassedInTheAnsiCodePage) {
+    const std::string group = "Gr\xc4pp\xe9";
+    const std::vector<std::string> items{"c:\\app\\x.exe|||\xc4\xe9|\xc4"};
+    ASSERT_TRUE(Deal(gtCreate, group, &items, false)) << error_;
+    EXPECT_TRUE(FileExists(Programs() + "\\" + group + "\\\xc4\xe9.lnk"));
+    EXPECT_EQ(test::ReadShortcut(Programs() + "\\" + group + "\\\xc4\xe9.lnk").Description, "\xc4");
+    const std::vector<std::string> gone{"|||\xc4\xe9"};
+    ASSERT_TRUE(Deal(gtDeleteShortcuts, group, &gone, false)) << error_;
+    EXPECT_FALSE(FileExists(Programs() + "\\" + group + "\\\xc4\xe9.lnk"));
+    ASSERT_TRUE(Deal(gtDeleteGroup, group, nullptr, false)) << error_;
+    EXPECT_FALSE(DirectoryExists(Programs() + "\\" + group));
+}
+
+}  // namespace
+}  // namespace kor
