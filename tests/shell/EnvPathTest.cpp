@@ -352,6 +352,18 @@ TEST(SystemPath9x, TheStartUpFileOfDriveCIsChangedWhenTheSystemReportsWindows98)
     ASSERT_EQ(helper.Run("remove C:\\Sys\\USER backup"), 0u);
     EXPECT_EQ(test::ReadFile(bat), "@ECHO OFF\r\nPATH C:\\WINDOWS\r\nSET PATH=C:\\Other;%PATH%");
     EXPECT_FALSE(FileExists(backup));
+
+    // A directory with a long name is also found in the short form the system gives.
+    test::TScratchDir scratch;
+    const std::string longDir = scratch / "Long Directory Name";
+    ASSERT_TRUE(CreateDirectoryA(longDir.c_str(), nullptr));
+    char shortDir[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameA(longDir.c_str(), shortDir, MAX_PATH), 0u);
+    test::WriteFile(bat, "PATH C:\\WINDOWS;" + std::string(shortDir) + "\r\n");
+    ASSERT_EQ(helper.Run("add \"" + longDir + "\" nobackup"), 0u);
+    EXPECT_EQ(test::ReadFile(bat), "PATH C:\\WINDOWS;" + std::string(shortDir) + "\r\n");
+    ASSERT_EQ(helper.Run("remove \"" + longDir + "\" nobackup"), 0u);
+    EXPECT_EQ(test::ReadFile(bat), "PATH C:\\WINDOWS");
 }
 
 }  // namespace
