@@ -545,6 +545,7 @@ void TfmInstDlg::NextFromSelection() {
 }
 
 void TfmInstDlg::NextFromGroup() {
+    EdFolderChange();   // what the edit shows is the group, however it got there
     const std::string& group = choices_.ProgramGroup;
     const std::string name = AnsiToUtf8(group);
     if (!IsAcceptableGroupName(group)) {

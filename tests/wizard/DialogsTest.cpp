@@ -154,7 +154,8 @@ TEST_F(TDialogs, WebAddressOpensWithTheSchemeAndAnErrorLeavesTheWizardUsable) {
         const char* param;
         const char* url;
     } cases[] = {
-        {"Company URL=www.example.org/", "http://www.example.org"},
+        {"Company URL=www.example.org\\", "http://www.example.org"},
+        {"Company URL=ftp://example.org/", "ftp://example.org/"},
         {"Company URL=https://example.org", "https://example.org"},
     };
     for (const auto& c : cases) {

@@ -34,7 +34,7 @@ protected:
                 tv.hItem = item;
                 tv.pszText = text;
                 tv.cchTextMax = 64;
-                TreeView_GetItem(Tree(), &tv);
+                SendMessageW(Tree(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
                 if (WideToUtf8(text) == name) return item;
                 pending.push_back(TreeView_GetChild(Tree(), item));
             }
@@ -46,7 +46,7 @@ protected:
         TVITEMW tv{};
         tv.mask = TVIF_IMAGE;
         tv.hItem = ItemNamed(name);
-        TreeView_GetItem(Tree(), &tv);
+        SendMessageW(Tree(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
         return tv.iImage;
     }
     // A press of a mouse button on the item's icon or its text.
@@ -110,7 +110,7 @@ TEST_F(TSelectionPage, BackClearsTheViewAndTheMarksComeBackFull) {
     Back();
     Click(IDC_TYPEFULL);
     EXPECT_EQ(Next(), 5);
-    EXPECT_EQ(Wizard().Choices().InstallTree.AllNodes().size(), 4u);
+    EXPECT_EQ(Wizard().Choices().InstallTree.AllNodes().size(), 5u);
 }
 
 TEST_F(TSelectionPage, AddRemoveNeverShowsANegativeRequirement) {
@@ -119,7 +119,7 @@ TEST_F(TSelectionPage, AddRemoveNeverShowsANegativeRequirement) {
     Next();
     ASSERT_EQ(Next(), 7);
     EXPECT_EQ(Icon("Tools"), tiEmpty);
-    EXPECT_EQ(Icon("Viewer"), tiTicked);
+    EXPECT_EQ(Icon("Viewer"), tiPartlyTicked);   // Docs is not installed
     Press("Tools", WM_LBUTTONDOWN, WM_LBUTTONUP, true);
     EXPECT_EQ(Text(IDC_LABEL15), "440 K");   // everything (1100 K) above the installed 660 K
     Press("Viewer", WM_LBUTTONDOWN, WM_LBUTTONUP, true);

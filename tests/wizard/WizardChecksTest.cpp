@@ -74,13 +74,15 @@ TEST_F(TWizardChecks, UnsafeDirectoryAndGroupNamesAreRefusedOnTheirPages) {
     SetText(IDC_EDITSELDIR, dir_ / "new\\");
     ASSERT_EQ(Next(), 5);
     EXPECT_EQ(Wizard().Choices().InstallDir, dir_ / "new");
-    for (const char* group : {"..", "", "Programs\\..\\.."}) {
+    for (const char* group : {"..", " . ", "Programs\\..\\.."}) {
         SCOPED_TRACE(group);
         Answer({});
         SetText(IDC_EDFOLDER, group);
         EXPECT_EQ(Next(), 5);
         EXPECT_EQ(Shown().size(), 1u);
     }
+    SetText(IDC_EDFOLDER, "");   // an empty edit means the default group
+    EXPECT_EQ(Wizard().Choices().ProgramGroup, "Korvelane");
     SetText(IDC_EDFOLDER, "Maker\\Product");
     EXPECT_EQ(Next(), 8);
     EXPECT_EQ(Wizard().Choices().ProgramGroup, "Maker\\Product");

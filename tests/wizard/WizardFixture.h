@@ -18,8 +18,8 @@
 
 namespace kor::test {
 
-// The description the wizard tests use: Core (1); Viewer (2) with Samples (3) shown below it
-// and depending on it; Tools (4). English when english.
+// The description the wizard tests use: Core (1); Viewer (2) with Samples (3) and Docs (5, no
+// archive) below it; Tools (4), depending on Core. English when english.
 std::string WizardDescription(bool english, const std::vector<std::string>& extraParams = {});
 
 class TWizardTest : public testing::Test {

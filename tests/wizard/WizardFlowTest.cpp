@@ -61,7 +61,7 @@ TEST_F(TWizardFlow, WelcomePageLeadsByRegistryAndCommandLine) {
     } cases[] = {
         {"new system", false, "1", 0, false, 2, amInstall},
         {"installed", true, "1", 0, false, 6, amAddRemove},
-        {"installed, UNINSTALL", true, "1", 0, true, 6, amUninstall},
+        {"installed, UNINSTALL", true, "1", 0, true, 6, amAddRemove},   // the choice is offered
         {"installed, SetupType 1", true, "1", 1, false, 2, amInstall},
         {"installed, SetupType 1, UNINSTALL", true, "1", 1, true, 6, amUninstall},
         {"installed, Install type 0", true, "0", 1, true, 2, amInstall},
@@ -217,14 +217,14 @@ TEST_F(TWizardFlow, SummaryMemoAndLogLines) {
     EXPECT_EQ(Next(), 8);
     const std::string dir = dir_ / "new";
     EXPECT_EQ(Text(IDC_LASTMEMO), "Installation type:\r\n   full\r\n\r\nSelected subsystems:\r\nCore\r\nViewer\r\n"
-                                  "Samples\r\nTools\r\n\r\nDirectory:\r\n   " + dir);
+                                  "Samples\r\nDocs\r\nTools\r\n\r\nDirectory:\r\n   " + dir);
     std::vector<std::string> lines = LogLines();
     auto start = std::find(lines.begin(), lines.end(), " IN procedure PREPAREINSTALL");
     ASSERT_NE(start, lines.end());
-    ASSERT_GE(lines.end() - start, 15);
-    EXPECT_EQ(std::vector<std::string>(start, start + 15),
+    ASSERT_GE(lines.end() - start, 16);
+    EXPECT_EQ(std::vector<std::string>(start, start + 16),
               (std::vector<std::string>{" IN procedure PREPAREINSTALL", "", " list of subsystems:", "        full", "     ",
-                                        "     Selected subsystems:", "     Core", "     Viewer", "     Samples",
+                                        "     Selected subsystems:", "     Core", "     Viewer", "     Samples", "     Docs",
                                         "     Tools", "     ", "     Directory:", "        " + dir, "",
                                         " OUT procedure PREPAREINSTALL"}));
 }
