@@ -6,11 +6,17 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstring>
 #include <regex>
 #include <thread>
 
+#include <commctrl.h>
+
+#include <functional>
+
 #include "TestSupport.h"
 #include "platform/TextConv.h"
+#include "wizard/WizardIds.h"
 
 namespace kor {
 namespace {
@@ -38,6 +44,7 @@ struct TRunResult {
 
 struct TFindBox {
     DWORD ProcessId;
+    bool MessageBox;   // a message box (it has the static text 0xFFFF), or else the wizard
     HWND Found;
 };
 
@@ -47,12 +54,16 @@ BOOL CALLBACK FindDialogOfProcess(HWND hwnd, LPARAM param) {
     GetWindowThreadProcessId(hwnd, &pid);
     wchar_t className[32] = {};
     GetClassNameW(hwnd, className, 32);
-    if (pid == find->ProcessId && IsWindowVisible(hwnd) && std::wstring(className) == L"#32770") {
+    if (pid == find->ProcessId && IsWindowVisible(hwnd) && std::wstring(className) == L"#32770" &&
+        (GetDlgItem(hwnd, 0xFFFF) != nullptr) == find->MessageBox) {
         find->Found = hwnd;
         return FALSE;
     }
     return TRUE;
 }
+
+// Steps through the wizard from outside the process; runs once, when the wizard shows.
+using TWizardDriver = std::function<void(HWND wizard, HANDLE process)>;
 
 std::string WindowTextUtf8(HWND hwnd) {
     wchar_t buffer[1024] = {};
@@ -62,7 +73,8 @@ std::string WindowTextUtf8(HWND hwnd) {
 
 // Starts setup.exe with the arguments in workDir, TMP pointing at tempDir; answers every
 // message box with its default button until the program ends (60 s at most).
-TRunResult RunSetupExe(const std::string& args, const std::string& workDir, const std::string& tempDir) {
+TRunResult RunSetupExe(const std::string& args, const std::string& workDir, const std::string& tempDir,
+                       const TWizardDriver& driveWizard = {}) {
     TRunResult result;
     std::string commandLine = "\"" + SetupExePath() + "\"" + (args.empty() ? "" : " " + args);
     SetEnvironmentVariableA("TMP", tempDir.c_str());
@@ -77,13 +89,21 @@ TRunResult RunSetupExe(const std::string& args, const std::string& workDir, cons
         return result;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool driven = false;
     while (WaitForSingleObject(pi.hProcess, 100) == WAIT_TIMEOUT) {
         if (std::chrono::steady_clock::now() > deadline) {
             ADD_FAILURE() << "setup.exe did not end";
             TerminateProcess(pi.hProcess, 1);
             break;
         }
-        TFindBox find{pi.dwProcessId, nullptr};
+        TFindBox wizard{pi.dwProcessId, false, nullptr};
+        if (driveWizard && !driven) EnumWindows(FindDialogOfProcess, reinterpret_cast<LPARAM>(&wizard));
+        if (wizard.Found) {
+            driveWizard(wizard.Found, pi.hProcess);
+            driven = true;
+            continue;
+        }
+        TFindBox find{pi.dwProcessId, true, nullptr};
         EnumWindows(FindDialogOfProcess, reinterpret_cast<LPARAM>(&find));
         if (!find.Found) continue;
         result.Boxes.push_back({WindowTextUtf8(GetDlgItem(find.Found, 0xFFFF)), WindowTextUtf8(find.Found)});
@@ -94,6 +114,7 @@ TRunResult RunSetupExe(const std::string& args, const std::string& workDir, cons
         // Wait until this box is gone before looking for the next.
         for (int i = 0; i < 100 && IsWindow(find.Found); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    if (driveWizard && !driven) ADD_FAILURE() << "the wizard never showed";
     WaitForSingleObject(pi.hProcess, 5000);
     GetExitCodeProcess(pi.hProcess, &result.ExitCode);
     CloseHandle(pi.hThread);
@@ -136,15 +157,108 @@ TEST_F(SetupExe, WithAMalformedDescriptionShowsTheFormatError) {
     EXPECT_NE(LogText().find("]: Invalid file format setup.idf\r\n"), std::string::npos);
 }
 
-TEST_F(SetupExe, WithAGoodDescriptionLoadsItQuietlyAndAppendsToTheLog) {
+std::string CaptionOf(HWND window) { return WindowTextUtf8(window); }
+
+// Waits until the wizard shows the page whose title is caption; false after 10 s.
+bool WaitForCaption(HWND wizard, const std::string& caption) {
+    for (int i = 0; i < 200; ++i) {
+        if (CaptionOf(wizard) == caption) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the wizard did not reach \"" << caption << "\"; it shows \"" << CaptionOf(wizard) << "\"";
+    return false;
+}
+
+// Enter, as the keyboard gives it to the control with the focus (the program's message loop
+// lets the dialog turn it into a press of the default button).
+void PressEnter(HWND wizard) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    HWND target = GetGUIThreadInfo(GetWindowThreadProcessId(wizard, nullptr), &info) && info.hwndFocus ? info.hwndFocus : wizard;
+    PostMessageW(target, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    PostMessageW(target, WM_KEYUP, VK_RETURN, 0xC01C0001);
+}
+
+// A click of the left button on the icon of a tree item of another process.
+void ClickTreeIcon(HWND tree, HTREEITEM item, HANDLE process) {
+    void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+    ASSERT_NE(remote, nullptr);
+    RECT rect{};
+    std::memcpy(&rect, &item, sizeof item);   // the item goes in where the rectangle comes back
+    WriteProcessMemory(process, remote, &rect, sizeof rect, nullptr);
+    const bool found = SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(remote)) != 0;
+    ReadProcessMemory(process, remote, &rect, sizeof rect, nullptr);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    ASSERT_TRUE(found);
+    const LPARAM point = MAKELPARAM(rect.left - 3 - 8, (rect.top + rect.bottom) / 2);
+    PostMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageW(tree, WM_LBUTTONUP, 0, point);
+}
+
+TEST_F(SetupExe, WithAGoodDescriptionShowsTheWizardAndExitLeavesQuietly) {
     test::WriteFile(dir_ / "work/setup.idf", "IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=English\r\n");
     test::WriteFile(dir_ / "temp/korinst.log", "previous run\r\n");
-    TRunResult run = RunSetupExe("", Work(), Temp());
+    std::string firstCaption;
+    TRunResult run = RunSetupExe("", Work(), Temp(), [&](HWND wizard, HANDLE) {
+        firstCaption = CaptionOf(wizard);
+        SendMessageW(GetDlgItem(wizard, IDC_BTNEXIT), BM_CLICK, 0, 0);
+    });
     EXPECT_EQ(run.ExitCode, 0u);
     EXPECT_TRUE(run.Boxes.empty());
-    EXPECT_TRUE(std::regex_match(LogText(), std::regex("previous run\r\n" + kLine + "\r\n" + kLine + "\r\n" + kLine +
-                                                       " Load IDF file setup.idf\r\n")))
+    EXPECT_EQ(firstCaption, "Installation of system ");
+    EXPECT_TRUE(std::regex_search(LogText(), std::regex("^previous run\r\n" + kLine + "\r\n" + kLine + "\r\n" + kLine +
+                                                        " Load IDF file setup.idf\r\n")))
         << LogText();
+    EXPECT_NE(LogText().find(" the process is aborted by user\r\n"), std::string::npos);
+    EXPECT_NE(LogText().find(" closing if dialog window of installation\r\n"), std::string::npos);
+}
+
+TEST_F(SetupExe, ACustomInstallationIsSteppedThroughFromOutside) {
+    const std::string target = dir_ / "target";
+    test::WriteFile(dir_ / "work/setup.idf",
+                    "IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=English\r\n[Params]\r\nSystem name=E2E\r\n"
+                    "System path=" + target + "\r\nProgram Group=E2E Group\r\n"
+                    "[SubSystems]\r\nCore=1\r\nViewer=2\r\nSamples=3\r\nDocs=4\r\n"
+                    "[Core]\r\nShort name=Core\r\n"
+                    "[Viewer]\r\nShort name=Viewer\r\n"
+                    "[Samples]\r\nShort name=Samples\r\nParent=2\r\nViewParent=2\r\n"
+                    "[Docs]\r\nShort name=Docs\r\nParent=2\r\nViewParent=2\r\n");
+    test::WriteFile(dir_ / "work/licence.txt", "Licence\r\n");
+    TRunResult run = RunSetupExe("", Work(), Temp(), [&](HWND wizard, HANDLE process) {
+        if (!WaitForCaption(wizard, "Installation of system E2E")) return;
+        PressEnter(wizard);
+        if (!WaitForCaption(wizard, "The license agreement")) return;
+        PressEnter(wizard);
+        if (!WaitForCaption(wizard, "Select install type")) return;
+        SendMessageW(GetDlgItem(wizard, IDC_TYPECUSTOM), BM_CLICK, 0, 0);
+        PressEnter(wizard);
+        if (!WaitForCaption(wizard, "Select of installed subsystems")) return;
+        // Untick Samples, the first item below Viewer.
+        HWND tree = GetDlgItem(wizard, IDC_COMPONENTTREE);
+        auto core = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        auto viewer = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(core)));
+        auto samples = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(viewer)));
+        ClickTreeIcon(tree, samples, process);
+        PressEnter(wizard);
+        if (!WaitForCaption(wizard, "Select program group")) return;
+        PressEnter(wizard);
+        if (!WaitForCaption(wizard, "Installation of E2E")) return;
+        PressEnter(wizard);
+    });
+    EXPECT_EQ(run.ExitCode, 0u);
+    ASSERT_EQ(run.Boxes.size(), 1u);
+    EXPECT_EQ(run.Boxes[0].Text, "Installation was interrupted");   // no engine in this build
+    const std::string log = LogText();
+    const std::size_t in = log.find(" IN procedure PREPAREINSTALL\r\n");
+    const std::size_t out = log.find(" OUT procedure PREPAREINSTALL\r\n");
+    ASSERT_NE(in, std::string::npos) << log;
+    ASSERT_NE(out, std::string::npos) << log;
+    std::string block = std::regex_replace(log.substr(in, out - in), std::regex(kLine), "");
+    EXPECT_EQ(block, " IN procedure PREPAREINSTALL\r\n\r\n list of subsystems:\r\n        custom\r\n     \r\n"
+                     "     Selected subsystems:\r\n     Core\r\n     Viewer\r\n     Docs\r\n     \r\n"
+                     "     Directory:\r\n        " + target + "\r\n\r\n");
+    EXPECT_NE(log.find(" the type of installation - custom\r\n"), std::string::npos);
+    EXPECT_NE(log.find(" program group is E2E Group\r\n"), std::string::npos);
 }
 
 TEST_F(SetupExe, AQuotedContinuationPathWithBlanksArrivesWhole) {
