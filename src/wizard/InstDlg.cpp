@@ -186,7 +186,6 @@ void TfmInstDlg::Created() {
 
     welcomeFont_ = FontLike(dialog, 10, FW_NORMAL, false);
     boldFont_ = FontLike(dialog, 8, FW_BOLD, false);
-    panelFont_ = FontLike(dialog, 10, FW_NORMAL, false);
     licenceFont_ = FontLike(dialog, 8, FW_NORMAL, false, L"Arial", RUSSIAN_CHARSET);
     SendDlgItemMessageW(dialog, IDC_LABEL1, WM_SETFONT, reinterpret_cast<WPARAM>(welcomeFont_.Get()), FALSE);
     SendDlgItemMessageW(dialog, IDC_LABEL2, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_.Get()), FALSE);
@@ -872,10 +871,21 @@ void TfmInstDlg::PaintPanel(HDC dc, POINT origin) {
     GetWindowRect(Item(IDC_LABEL12), &url);
     MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&url), 2);
     OffsetRect(&url, origin.x, origin.y);
-    HGDIOBJ oldFont = SelectObject(dc, panelFont_.Get());
     SetBkMode(dc, TRANSPARENT);
-    auto shadowed = [&](const std::string& utf8, RECT box, UINT format) {
-        std::wstring text = Utf8ToWide(utf8);
+    // 10 pt as a rule; a longer text steps down to 7 pt rather than being cut off.
+    auto fittingFont = [&](const std::wstring& text, LONG width, int lines) {
+        for (int points = 10;; --points) {
+            TGdiObject font = FontLike(Handle(), points, FW_NORMAL, false);
+            HGDIOBJ old = SelectObject(dc, font.Get());
+            RECT measure{0, 0, width, 0};
+            DrawTextW(dc, text.c_str(), -1, &measure, DT_CALCRECT | (lines > 1 ? DT_WORDBREAK : DT_SINGLELINE));
+            TEXTMETRICW metrics{};
+            GetTextMetricsW(dc, &metrics);
+            SelectObject(dc, old);
+            if (points == 7 || (measure.right <= width && measure.bottom <= lines * metrics.tmHeight)) return font;
+        }
+    };
+    auto shadowed = [&](const std::wstring& text, RECT box, UINT format) {
         RECT shadow = box;
         OffsetRect(&shadow, 1, 1);
         SetTextColor(dc, RGB(255, 255, 255));
@@ -883,19 +893,28 @@ void TfmInstDlg::PaintPanel(HDC dc, POINT origin) {
         SetTextColor(dc, RGB(0, 0, 255));
         DrawTextW(dc, text.c_str(), -1, &box, format);
     };
-    if (urlVisible_ && !urlText_.empty()) shadowed(urlText_, url, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    if (urlVisible_ && !urlText_.empty()) {
+        std::wstring text = Utf8ToWide(urlText_);
+        TGdiObject font = fittingFont(text, url.right - url.left - 2, 1);
+        HGDIOBJ old = SelectObject(dc, font.Get());
+        shadowed(text, url, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+        SelectObject(dc, old);
+    }
     if (companyVisible_ && !companyText_.empty()) {
+        // At most two lines, ending just above the address.
+        std::wstring text = Utf8ToWide(companyText_);
+        const LONG width = area.right - area.left - 8;
+        TGdiObject font = fittingFont(text, width, 2);
+        HGDIOBJ old = SelectObject(dc, font.Get());
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
-        // At most two lines, ending just above the address.
-        RECT measure{area.left + 4, 0, area.right - 4, 0};
-        std::wstring text = Utf8ToWide(companyText_);
-        DrawTextW(dc, text.c_str(), -1, &measure, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
+        RECT measure{0, 0, width, 0};
+        DrawTextW(dc, text.c_str(), -1, &measure, DT_CENTER | DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
         const LONG height = std::min<LONG>(measure.bottom - measure.top, 2 * metrics.tmHeight);
         RECT company{area.left + 4, url.top - 2 - height, area.right - 4, url.top - 2};
-        shadowed(companyText_, company, DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS);
+        shadowed(text, company, DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX);
+        SelectObject(dc, old);
     }
-    SelectObject(dc, oldFont);
 }
 
 }  // namespace kor

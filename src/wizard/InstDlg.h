@@ -132,7 +132,7 @@ private:
     std::string urlText_;       // Label11 and Label12 (UTF-8)
     bool companyVisible_ = true;
     bool urlVisible_ = true;
-    TGdiObject panelFont_, welcomeFont_, boldFont_, licenceFont_;
+    TGdiObject welcomeFont_, boldFont_, licenceFont_;
 };
 
 }  // namespace kor

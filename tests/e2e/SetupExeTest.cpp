@@ -10,10 +10,9 @@
 #include <regex>
 #include <thread>
 
-#include <commctrl.h>
-
 #include <functional>
 
+#include "RemoteWizard.h"
 #include "TestSupport.h"
 #include "platform/TextConv.h"
 #include "wizard/WizardIds.h"
@@ -42,34 +41,12 @@ struct TRunResult {
     std::vector<TBoxSeen> Boxes;
 };
 
-struct TFindBox {
-    DWORD ProcessId;
-    bool MessageBox;   // a message box (it has the static text 0xFFFF), or else the wizard
-    HWND Found;
-};
-
-BOOL CALLBACK FindDialogOfProcess(HWND hwnd, LPARAM param) {
-    auto* find = reinterpret_cast<TFindBox*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    wchar_t className[32] = {};
-    GetClassNameW(hwnd, className, 32);
-    if (pid == find->ProcessId && IsWindowVisible(hwnd) && std::wstring(className) == L"#32770" &&
-        (GetDlgItem(hwnd, 0xFFFF) != nullptr) == find->MessageBox) {
-        find->Found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // Steps through the wizard from outside the process; runs once, when the wizard shows.
 using TWizardDriver = std::function<void(HWND wizard, HANDLE process)>;
 
-std::string WindowTextUtf8(HWND hwnd) {
-    wchar_t buffer[1024] = {};
-    GetWindowTextW(hwnd, buffer, 1024);
-    return WideToUtf8(buffer);
-}
+using namespace remote;
+
+std::string WindowTextUtf8(HWND hwnd) { return WindowText(hwnd); }
 
 // Starts setup.exe with the arguments in workDir, TMP pointing at tempDir; answers every
 // message box with its default button until the program ends (60 s at most).
@@ -96,15 +73,12 @@ TRunResult RunSetupExe(const std::string& args, const std::string& workDir, cons
             TerminateProcess(pi.hProcess, 1);
             break;
         }
-        TFindBox wizard{pi.dwProcessId, false, nullptr};
-        if (driveWizard && !driven) EnumWindows(FindDialogOfProcess, reinterpret_cast<LPARAM>(&wizard));
-        if (wizard.Found) {
-            driveWizard(wizard.Found, pi.hProcess);
+        if (HWND wizard = driveWizard && !driven ? FindDialog(pi.dwProcessId, false) : nullptr) {
+            driveWizard(wizard, pi.hProcess);
             driven = true;
             continue;
         }
-        TFindBox find{pi.dwProcessId, true, nullptr};
-        EnumWindows(FindDialogOfProcess, reinterpret_cast<LPARAM>(&find));
+        struct { HWND Found; } find{FindDialog(pi.dwProcessId, true)};
         if (!find.Found) continue;
         result.Boxes.push_back({WindowTextUtf8(GetDlgItem(find.Found, 0xFFFF)), WindowTextUtf8(find.Found)});
         // Press the box's default button, as Enter would.
@@ -157,42 +131,13 @@ TEST_F(SetupExe, WithAMalformedDescriptionShowsTheFormatError) {
     EXPECT_NE(LogText().find("]: Invalid file format setup.idf\r\n"), std::string::npos);
 }
 
-std::string CaptionOf(HWND window) { return WindowTextUtf8(window); }
+std::string CaptionOf(HWND window) { return WindowText(window); }
 
-// Waits until the wizard shows the page whose title is caption; false after 10 s.
-bool WaitForCaption(HWND wizard, const std::string& caption) {
-    for (int i = 0; i < 200; ++i) {
-        if (CaptionOf(wizard) == caption) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+// Waits until the wizard shows the page whose title is caption.
+bool ReachesPage(HWND wizard, const std::string& caption) {
+    if (WaitForCaption(wizard, caption)) return true;
     ADD_FAILURE() << "the wizard did not reach \"" << caption << "\"; it shows \"" << CaptionOf(wizard) << "\"";
     return false;
-}
-
-// Enter, as the keyboard gives it to the control with the focus (the program's message loop
-// lets the dialog turn it into a press of the default button).
-void PressEnter(HWND wizard) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    HWND target = GetGUIThreadInfo(GetWindowThreadProcessId(wizard, nullptr), &info) && info.hwndFocus ? info.hwndFocus : wizard;
-    PostMessageW(target, WM_KEYDOWN, VK_RETURN, 0x001C0001);
-    PostMessageW(target, WM_KEYUP, VK_RETURN, 0xC01C0001);
-}
-
-// A click of the left button on the icon of a tree item of another process.
-void ClickTreeIcon(HWND tree, HTREEITEM item, HANDLE process) {
-    void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
-    ASSERT_NE(remote, nullptr);
-    RECT rect{};
-    std::memcpy(&rect, &item, sizeof item);   // the item goes in where the rectangle comes back
-    WriteProcessMemory(process, remote, &rect, sizeof rect, nullptr);
-    const bool found = SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(remote)) != 0;
-    ReadProcessMemory(process, remote, &rect, sizeof rect, nullptr);
-    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    ASSERT_TRUE(found);
-    const LPARAM point = MAKELPARAM(rect.left - 3 - 8, (rect.top + rect.bottom) / 2);
-    PostMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, point);
-    PostMessageW(tree, WM_LBUTTONUP, 0, point);
 }
 
 TEST_F(SetupExe, WithAGoodDescriptionShowsTheWizardAndExitLeavesQuietly) {
@@ -225,24 +170,22 @@ TEST_F(SetupExe, ACustomInstallationIsSteppedThroughFromOutside) {
                     "[Docs]\r\nShort name=Docs\r\nParent=2\r\nViewParent=2\r\n");
     test::WriteFile(dir_ / "work/licence.txt", "Licence\r\n");
     TRunResult run = RunSetupExe("", Work(), Temp(), [&](HWND wizard, HANDLE process) {
-        if (!WaitForCaption(wizard, "Installation of system E2E")) return;
+        if (!ReachesPage(wizard, "Installation of system E2E")) return;
         PressEnter(wizard);
-        if (!WaitForCaption(wizard, "The license agreement")) return;
+        if (!ReachesPage(wizard, "The license agreement")) return;
         PressEnter(wizard);
-        if (!WaitForCaption(wizard, "Select install type")) return;
+        if (!ReachesPage(wizard, "Select install type")) return;
         SendMessageW(GetDlgItem(wizard, IDC_TYPECUSTOM), BM_CLICK, 0, 0);
         PressEnter(wizard);
-        if (!WaitForCaption(wizard, "Select of installed subsystems")) return;
+        if (!ReachesPage(wizard, "Select of installed subsystems")) return;
         // Untick Samples, the first item below Viewer.
         HWND tree = GetDlgItem(wizard, IDC_COMPONENTTREE);
-        auto core = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-        auto viewer = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(core)));
-        auto samples = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(viewer)));
-        ClickTreeIcon(tree, samples, process);
+        HTREEITEM viewer = TreeItem(tree, TVGN_NEXT, TreeItem(tree, TVGN_ROOT, nullptr));
+        EXPECT_TRUE(ClickTreeIcon(tree, TreeItem(tree, TVGN_CHILD, viewer), process));
         PressEnter(wizard);
-        if (!WaitForCaption(wizard, "Select program group")) return;
+        if (!ReachesPage(wizard, "Select program group")) return;
         PressEnter(wizard);
-        if (!WaitForCaption(wizard, "Installation of E2E")) return;
+        if (!ReachesPage(wizard, "Installation of E2E")) return;
         PressEnter(wizard);
     });
     EXPECT_EQ(run.ExitCode, 0u);
