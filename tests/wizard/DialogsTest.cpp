@@ -69,6 +69,11 @@ std::string ItemTextOf(HWND dialog, int id) {
 
 using TDialogs = TWizardTest;
 
+DWORD WINAPI AskFromThread(void* result) {
+    *static_cast<int*>(result) = ShowSearchForm("x");
+    return 0;
+}
+
 TEST_F(TDialogs, SameNamedFilesWarningResults) {
     struct {
         bool english;
@@ -106,8 +111,7 @@ TEST_F(TDialogs, SameNamedFilesWarningFromAnotherThreadRunsOnTheUiThread) {
         SendDlgItemMessageW(dialog, IDC_SF_BUTTON2, BM_CLICK, 0, 0);
     });
     int result = 0;
-    TKernelHandle thread(CreateThread(
-        nullptr, 0, [](void* p) -> DWORD { *static_cast<int*>(p) = ShowSearchForm("x"); return 0; }, &result, 0, nullptr));
+    TKernelHandle thread(CreateThread(nullptr, 0, AskFromThread, &result, 0, nullptr));
     ASSERT_TRUE(WaitServingMessages(thread.Get(), 20000));
     EXPECT_EQ(result, kIdCancel);
     EXPECT_EQ(dialogThread, GetCurrentThreadId());
