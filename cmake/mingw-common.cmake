@@ -1,5 +1,5 @@
 # Shared part of the mingw-w64 toolchain files: the caller sets MINGW_TRIPLE, the processor
-# and the Wine loader that runs the programs.
+# and KOR_WINE_ARCH, the Wine that runs the programs (win32 or win64).
 set(CMAKE_SYSTEM_NAME Windows)
 
 # The -posix thread model: the default -win32 variant of GCC 12 has no std::thread/std::mutex.
@@ -22,5 +22,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT    "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# ctest and gtest_discover_tests run the .exe files through Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_EXECUTABLE})
+# ctest and gtest_discover_tests run the .exe files through Wine, by way of a wrapper that
+# brings the prefix, the wineserver and a display, so ctest by hand works as in tools/test.sh.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run.sh ${KOR_WINE_ARCH})

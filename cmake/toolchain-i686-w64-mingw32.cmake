@@ -2,5 +2,5 @@
 # run under 32-bit Wine.
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(MINGW_TRIPLE i686-w64-mingw32)
-find_program(WINE_EXECUTABLE NAMES wine REQUIRED)
+set(KOR_WINE_ARCH win32)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/Messages.h"
+#include "archive/InstZip.h"
 #include "archive/ZipReader.h"
 
 namespace fs = std::filesystem;
@@ -40,12 +41,7 @@ void Run(const std::string& archive) {
         }
     } catch (const kor::Exception&) {
     }
-    reader.SetDestDir((Scratch() / "case" / "out").string());
-    reader.RecreateDirs = true;
-    reader.OverwriteMode = kor::TOverwriteMode::Always;
-    reader.DoAll = true;
-    reader.FilesList.push_back("*.*");
-    reader.IncompleteZipMode = kor::TIncompleteZipMode::izAssumeBad;
+    kor::ApplyInstallerSettings(reader, (Scratch() / "case" / "out").string());
     try {
         reader.Extract();
     } catch (const kor::Exception&) {

@@ -1,13 +1,13 @@
 #!/bin/bash
-# Builds setup.exe and runs it under Wine on the demo system in examples/demo (or on the
-# directory given). With a display ($DISPLAY set) you drive it yourself; without one it runs
-# under Xvfb, takes a screenshot of every message box or window it shows, answers it with
-# Enter, and prints where the screenshots are. The log (korinst.log) is printed at the end.
+# Builds setup.exe and the demo product (examples/demo, assembled in the build tree) and runs
+# it under Wine on the demo product (or on the directory given). With a display ($DISPLAY set)
+# you drive it yourself; without one it runs under Xvfb, takes a screenshot of every message box
+# or window it shows, answers it with Enter, and prints where the screenshots are. The log (korinst.log) is printed at the end.
 # usage: tools/demo.sh [DESCRIPTION_DIR] [setup.exe arguments...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-src=$(realpath "${1:-examples/demo}")
+src=${1:-}
 shift || true
 
 if [ "$(id -u)" = 0 ]; then bash tools/setup-machine.sh; else sudo bash tools/setup-machine.sh; fi
@@ -15,7 +15,9 @@ if [ "$(id -u)" = 0 ]; then bash tools/setup-machine.sh; else sudo bash tools/se
 # The shipped build is i686; a machine that cannot execute 32-bit code runs the x86_64 build.
 if bash tools/can-run-32bit.sh; then arch=win32; else arch=win64; fi
 cmake --preset $arch >/dev/null
-cmake --build build/$arch -j"$(nproc)" --target setup
+cmake --build build/$arch -j"$(nproc)" --target setup demo_product
+# The demo product as the build assembles it (its archives are made from examples/demo/payload).
+src=$(realpath "${src:-build/$arch/demo}")
 export KOR_WINE_ARCH=$arch
 . tools/wine-env.sh
 bash tools/make-wineprefix.sh

@@ -80,7 +80,7 @@ void ResetProcessValues() {
 
 void ShowLastResortError(const std::string& className, const std::string& message) {
     AppLog.reset();
-    // No separator between class name and message: the last-resort box is shown as it always was.
+    // No separator between class name and message: intended, the last-resort box reads so.
     RouteMessage({className + message, "", kMbTaskModal});
 }
 

@@ -72,7 +72,7 @@ void Unshrink(TCompressedInput& input, TDecodedOutput& output) {
     TBitReader bits(input);
     TOutputWindow window(output);
     auto table = std::make_unique<TShrinkTable>();
-    std::vector<std::uint8_t> text, previousText;
+    std::vector<std::uint8_t> text;
     int codeBits = kInitialBits;
     int previous = -1;
     for (;;) {

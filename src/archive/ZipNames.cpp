@@ -1,9 +1,11 @@
-// Member names and their place under the destination directory.
+// Member names, their place under the destination directory, and their UTF-8 forms.
 #include "archive/ZipNames.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
+
+#include <zlib.h>
 
 #include "platform/TextUtil.h"
 
@@ -72,6 +74,24 @@ std::string SystemPath(std::string path) {
     std::replace(path.begin(), path.end(), '\\', '/');
 #endif
     return path;
+}
+
+std::optional<std::string> UnicodePathFromExtra(std::string_view extra, std::string_view storedName) {
+    constexpr unsigned kUnicodePathId = 0x7075;
+    const auto* p = reinterpret_cast<const unsigned char*>(extra.data());
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        unsigned id = p[at] | (p[at + 1] << 8), length = p[at + 2] | (p[at + 3] << 8);
+        if (at + 4 + length > extra.size()) break;
+        if (id == kUnicodePathId && length >= 5 && p[at + 4] == 1) {
+            std::uint32_t stored = p[at + 5] | (p[at + 6] << 8) | (p[at + 7] << 16) | (static_cast<std::uint32_t>(p[at + 8]) << 24);
+            uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(storedName.data()),
+                              static_cast<uInt>(storedName.size()));
+            if (crc == stored) return std::string(extra.substr(at + 9, length - 5));
+            return std::nullopt;
+        }
+        at += 4 + length;
+    }
+    return std::nullopt;
 }
 
 }  // namespace kor

@@ -1,8 +1,11 @@
 // Member names: where a member may be written under the destination, mask matching for the
-// selection, and the step from the reader's "\"-separated names to the system's paths.
+// selection, the step from the reader's "\"-separated names to the system's paths, and the
+// UTF-8 name an extra field may carry.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kor {
 
@@ -17,5 +20,9 @@ bool IsSafeRelativeName(const std::string& name);
 bool MatchesMask(const std::string& name, const std::string& mask);
 // A "\"-separated path as the file layer takes it ("/"-separated on the POSIX side).
 std::string SystemPath(std::string path);
+// The UTF-8 name of the Info-ZIP Unicode path extra field (0x7075) among the extra field's
+// blocks, when there is one of version 1 whose CRC matches the stored name; a stale one (the
+// name was changed by a tool that knew nothing of the field) is ignored.
+std::optional<std::string> UnicodePathFromExtra(std::string_view extra, std::string_view storedName);
 
 }  // namespace kor

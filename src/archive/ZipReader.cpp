@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "platform/Messages.h"
 #include "archive/ZipDecoders.h"
@@ -20,7 +22,12 @@ namespace kor {
 namespace {
 
 constexpr std::uint32_t kLocalSignature = 0x04034B50, kCentralSignature = 0x02014B50, kEndSignature = 0x06054B50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064B50, kZip64LocatorSignature = 0x07064B50;
 constexpr std::size_t kEndRecordSize = 22, kCentralRecordSize = 46, kLocalHeaderSize = 30;
+constexpr std::size_t kZip64LocatorSize = 20, kZip64EndSize = 56;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+constexpr std::uint32_t kAllOnes32 = 0xFFFFFFFF;
+constexpr std::uint16_t kAllOnes16 = 0xFFFF;
 constexpr std::size_t kEndSearchWindow = 65528, kInputBlock = 16000;
 // Physical reads and writes are larger than the logical blocks: a megabyte at a time.
 constexpr std::size_t kReadBuffer = 1 << 20, kWriteBuffer = 1 << 20;
@@ -33,6 +40,7 @@ const char kOperationCanceled[] = "Операция прервана польз�
 
 std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t Get32(const std::uint8_t* p) { return Get16(p) | (static_cast<std::uint32_t>(Get16(p + 2)) << 16); }
+std::uint64_t Get64(const std::uint8_t* p) { return Get32(p) | (static_cast<std::uint64_t>(Get32(p + 4)) << 32); }
 
 // Out-of-range fields are pulled into range; an in-range value is kept bit for bit.
 std::uint32_t ClampDosDateTime(std::uint32_t value) {
@@ -72,8 +80,55 @@ void ReadSharedFields(TZipHeaderInfo& info, const std::uint8_t* p) {
     info.ExtraLength = Get16(p + 24);
 }
 
-void SetMemberName(TZipHeaderInfo& info, const std::string& storedName) {
-    std::string name = ConvertOemToAnsi(storedName);
+// Takes from the ZIP64 extra field the values whose own fields hold all ones, in the order
+// the application note gives (uncompressed size, compressed size, local header offset, disk;
+// a local header has the two sizes only). Without such a field the values stay as they are,
+// as an old archiver that never wrote one meant them. Returns whether the extra field had
+// one, or throws when it is too short for the values it must carry.
+bool ApplyZip64Extra(TZipHeaderInfo& info, std::string_view extra, bool central, std::int64_t recordPosition) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(extra.data());
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        std::uint16_t id = Get16(p + at), length = Get16(p + at + 2);
+        if (at + 4 + length > extra.size()) break;   // a damaged extra field: nothing more in it
+        if (id != kZip64ExtraId) {
+            at += 4 + length;
+            continue;
+        }
+        const std::uint8_t* field = p + at + 4;
+        std::size_t left = length;
+        auto take = [&](std::size_t width) -> std::uint64_t {
+            if (left < width)
+                throw EBadZipFile("Damaged ZIP64 extra field in the " + std::string(central ? "central record" : "local header") +
+                                  " at offset " + std::to_string(recordPosition));
+            std::uint64_t value = width == 8 ? Get64(field) : Get32(field);
+            field += width;
+            left -= width;
+            return value;
+        };
+        if (info.UncompressedSize == kAllOnes32) info.UncompressedSize = take(8);
+        if (info.CompressedSize == kAllOnes32) info.CompressedSize = take(8);
+        if (central && info.LocalHeaderOffset == kAllOnes32) info.LocalHeaderOffset = take(8);
+        if (central && info.DiskNumberStart == kAllOnes16) info.DiskNumberStart = static_cast<std::uint32_t>(take(4));
+        return true;
+    }
+    return false;
+}
+
+// Names flagged as UTF-8 (general purpose bit 11), or carried as UTF-8 in the Unicode path
+// extra field, are converted from UTF-8; all others are OEM text as DOS-era archivers wrote.
+void SetMemberName(TZipHeaderInfo& info, const std::string& storedName, std::string_view extra) {
+    constexpr std::uint16_t kUtf8Flag = 0x800;
+    std::optional<std::string> utf8;
+    if (info.Flags & kUtf8Flag) utf8 = storedName;
+    else utf8 = UnicodePathFromExtra(extra, storedName);
+    std::string name;
+    if (utf8) {
+        std::optional<std::string> ansi = Utf8ToAnsiExact(*utf8);
+        info.NameUnconvertible = !ansi;
+        name = ansi ? *ansi : Utf8ToAnsi(*utf8);
+    } else {
+        name = ConvertOemToAnsi(storedName);
+    }
     std::replace(name.begin(), name.end(), '/', '\\');
     std::string::size_type slash = name.rfind('\\');
     info.DirPart = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
@@ -85,13 +140,13 @@ void SetMemberName(TZipHeaderInfo& info, const std::string& storedName) {
 // --- TSortedZip -------------------------------------------------------------------------
 
 void TSortedZip::Add(TZipHeaderInfo info) {
-    auto [it, inserted] = members_.try_emplace(Key(info.DiskNumberStart, info.LocalHeaderOffset), std::move(info));
+    auto [it, inserted] = members_.try_emplace(TKey(info.DiskNumberStart, info.LocalHeaderOffset), std::move(info));
     if (!inserted) throw EListError("Duplicate Object index");
     indexStale_ = true;
 }
 
-TZipHeaderInfo* TSortedZip::Find(std::uint16_t disk, std::uint32_t offset) {
-    auto it = members_.find(Key(disk, offset));
+TZipHeaderInfo* TSortedZip::Find(std::uint32_t disk, std::uint64_t offset) {
+    auto it = members_.find(TKey(disk, offset));
     return it == members_.end() ? nullptr : &it->second;
 }
 
@@ -117,20 +172,20 @@ void TSortedZip::Clear() {
 // CompressedSize in all, with the cancellation check before each block.
 class TZipReader::TMemberInput : public TCompressedInput {
 public:
-    TMemberInput(TZipReader& reader, std::uint32_t size) : reader_(reader), left_(size) {}
+    TMemberInput(TZipReader& reader, std::uint64_t size) : reader_(reader), left_(size) {}
     std::size_t ReadBlock(std::uint8_t* buffer, std::size_t capacity) override {
         if (left_ == 0) return 0;
         reader_.CheckCanceled(kOperationCanceled);
-        std::size_t wanted = std::min<std::size_t>({capacity, kInputBlock, left_});
+        std::size_t wanted = reader_.Limited(static_cast<std::size_t>(std::min<std::uint64_t>({capacity, kInputBlock, left_})));
         std::size_t got = reader_.ReadAcross(buffer, wanted);
         if (got < wanted) throw EFatalUnzipError("Premature end of file reached");
-        left_ -= static_cast<std::uint32_t>(got);
+        left_ -= got;
         return got;
     }
 
 private:
     TZipReader& reader_;
-    std::uint32_t left_;
+    std::uint64_t left_;
 };
 
 // The target file: output is cut at UncompressedSize, and each block updates the CRC and the
@@ -138,7 +193,7 @@ private:
 // Flush must run before the file is closed, also when the member fails.
 class TZipReader::TMemberOutput : public TDecodedOutput {
 public:
-    TMemberOutput(TZipReader& reader, TFile& file, std::uint32_t size)
+    TMemberOutput(TZipReader& reader, TFile& file, std::uint64_t size)
         : reader_(reader), file_(file), buffer_(reader.writeBuffer_), left_(size) {}
     void Write(const std::uint8_t* data, std::size_t count) override {
         bool tooBig = count > left_;
@@ -154,7 +209,7 @@ public:
                 pending_ += count;
             }
             crc_ = crc32(crc_, data, static_cast<uInt>(count));
-            left_ -= static_cast<std::uint32_t>(count);
+            left_ -= count;
             reader_.bytesWritten_ += count;
             if (reader_.OnTotalPercentDone) {
                 int percent = 0;
@@ -178,7 +233,7 @@ private:
     TFile& file_;
     std::vector<std::uint8_t>& buffer_;
     std::size_t pending_ = 0;
-    std::uint32_t left_;
+    std::uint64_t left_;
     uLong crc_ = crc32(0, nullptr, 0);
 };
 
@@ -255,13 +310,13 @@ std::size_t TZipReader::ReadBuffered(void* buffer, std::size_t count) {
             bufferPos_ = bufferEnd_ = 0;
             if (bufferFilePos_ < 0 || file_.Seek(bufferFilePos_, TSeekOrigin::Begin) != bufferFilePos_) break;
             if (count - done >= readBuffer_.size()) {   // large reads bypass the buffer
-                std::size_t n = file_.Read(out + done, count - done);
+                std::size_t n = file_.Read(out + done, Limited(count - done));
                 bufferFilePos_ += static_cast<std::int64_t>(n);
                 done += n;
                 if (n == 0) break;
                 continue;
             }
-            bufferEnd_ = file_.Read(readBuffer_.data(), readBuffer_.size());
+            bufferEnd_ = file_.Read(readBuffer_.data(), Limited(readBuffer_.size()));
             if (bufferEnd_ == 0) break;
         }
         std::size_t n = std::min(count - done, bufferEnd_ - bufferPos_);
@@ -288,16 +343,16 @@ std::size_t TZipReader::ReadAcross(void* buffer, std::size_t count) {
     return done;
 }
 
-void TZipReader::SkipAcross(std::uint32_t count) {
+void TZipReader::SkipAcross(std::uint64_t count) {
     if (multiMode_ == TMultiMode::None) {
-        SeekTo(Position() + count);
+        SeekTo(Position() + static_cast<std::int64_t>(std::min<std::uint64_t>(count, INT32_MAX)));
         return;
     }
     std::uint8_t scratch[4096];
     while (count > 0) {
-        std::size_t step = std::min<std::size_t>(count, sizeof scratch);
+        std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof scratch));
         if (ReadAcross(scratch, step) != step) return;
-        count -= static_cast<std::uint32_t>(step);
+        count -= step;
     }
 }
 
@@ -352,7 +407,7 @@ void TZipReader::FetchPart(int partNumber) {
         else DefaultGetNextDisk(partNumber, name);
         if (name.empty()) throw EUserCanceled("User canceled loading new disk.");
         bool rightDisk = true;
-        if (multiMode_ == TMultiMode::Spanned && checkVolumeLabel_) {
+        if (multiMode_ == TMultiMode::Spanned) {
             char suffix[16];
             std::snprintf(suffix, sizeof suffix, "%3.3d", partNumber);
             std::string label = VolumeLabel(name[0]).substr(0, 11);
@@ -413,10 +468,45 @@ bool TZipReader::FindEndRecord() {
         endCentral_.CentralSize = Get32(p + 12);
         endCentral_.CentralOffset = Get32(p + 16);
         endCentral_.CommentLength = Get16(p + 20);
-        commentOffset_ = size - endCentral_.CommentLength;
+        endRecordPosition_ = size - static_cast<std::int64_t>(window) + static_cast<std::int64_t>(i);
         return true;
     }
     return false;
+}
+
+// A field of the end record that holds all ones is taken from the ZIP64 end record, which the
+// locator right before the end record points at. Without a locator the fields stand as read;
+// a locator that leads nowhere, or a ZIP64 record that cannot be right, is a damaged archive.
+// The ZIP64 record is looked for in the file that holds the end record.
+void TZipReader::ReadZip64EndRecord() {
+    TEndCentral& end = endCentral_;
+    bool needed = end.ThisDisk == kAllOnes16 || end.CentralStartDisk == kAllOnes16 || end.EntriesThisDisk == kAllOnes16 ||
+                  end.TotalEntries == kAllOnes16 || end.CentralSize == kAllOnes32 || end.CentralOffset == kAllOnes32;
+    if (!needed || endRecordPosition_ < static_cast<std::int64_t>(kZip64LocatorSize)) return;
+    std::uint8_t locator[kZip64LocatorSize];
+    SeekTo(endRecordPosition_ - static_cast<std::int64_t>(kZip64LocatorSize));
+    if (ReadBuffered(locator, sizeof locator) != sizeof locator || Get32(locator) != kZip64LocatorSignature) return;
+    std::uint64_t offset = Get64(locator + 8);
+    std::uint8_t r[kZip64EndSize];
+    std::int64_t last = endRecordPosition_ - static_cast<std::int64_t>(kZip64LocatorSize + kZip64EndSize);
+    bool inside = last >= 0 && offset <= static_cast<std::uint64_t>(last);
+    if (inside) SeekTo(static_cast<std::int64_t>(offset));
+    if (!inside || ReadBuffered(r, sizeof r) != sizeof r || Get32(r) != kZip64EndSignature || Get64(r + 4) < kZip64EndSize - 12)
+        throw EBadZipFile("ZIP64 end record not found at offset " + std::to_string(offset) + ", where its locator points");
+    if (end.ThisDisk == kAllOnes16) end.ThisDisk = Get32(r + 16);
+    if (end.CentralStartDisk == kAllOnes16) end.CentralStartDisk = Get32(r + 20);
+    if (end.EntriesThisDisk == kAllOnes16) end.EntriesThisDisk = Get64(r + 24);
+    if (end.TotalEntries == kAllOnes16) end.TotalEntries = Get64(r + 32);
+    if (end.CentralSize == kAllOnes32) end.CentralSize = Get64(r + 40);
+    if (end.CentralOffset == kAllOnes32) end.CentralOffset = Get64(r + 48);
+    if (end.ThisDisk >= kLastPart || end.CentralStartDisk >= kLastPart)
+        throw EBadZipFile("ZIP64 end record names part " + std::to_string(std::max(end.ThisDisk, end.CentralStartDisk) + 1ull) +
+                          " of a set that cannot have so many");
+    // Every central record takes 46 bytes at least: a count beyond what the file can hold
+    // is damage, not a directory to read (a multi-part directory is bounded by its parts).
+    if (end.ThisDisk == 0 && end.TotalEntries > static_cast<std::uint64_t>(file_.Size()) / kCentralRecordSize)
+        throw EBadZipFile("ZIP64 end record counts " + std::to_string(end.TotalEntries) +
+                          " members, more than the archive can hold");
 }
 
 void TZipReader::ReadDirectoryFromOpenFile() {
@@ -431,20 +521,22 @@ void TZipReader::ReadDirectoryFromOpenFile() {
     multiMode_ = TMultiMode::None;
 
     if (FindEndRecord()) {
-        currentDisk_ = endCentral_.ThisDisk;
+        ReadZip64EndRecord();
+        currentDisk_ = static_cast<int>(endCentral_.ThisDisk);
         if (endCentral_.ThisDisk != 0) {
             bool driveLetter = zipName_.size() >= 2 && zipName_[1] == ':' &&
                                ((zipName_[0] >= 'A' && zipName_[0] <= 'Z') || (zipName_[0] >= 'a' && zipName_[0] <= 'z'));
             multiMode_ = driveLetter && IsRemovableDrive(zipName_[0]) ? TMultiMode::Spanned : TMultiMode::Split;
         }
         if (endCentral_.TotalEntries != 0) {
-            if (multiMode_ != TMultiMode::None && endCentral_.CentralStartDisk != currentDisk_)
-                FetchPart(endCentral_.CentralStartDisk + 1);
-            SeekTo(endCentral_.CentralOffset);
+            if (multiMode_ != TMultiMode::None && endCentral_.CentralStartDisk != endCentral_.ThisDisk)
+                FetchPart(static_cast<int>(endCentral_.CentralStartDisk) + 1);
+            SeekTo(static_cast<std::int64_t>(std::min<std::uint64_t>(endCentral_.CentralOffset, INT64_MAX)));
             std::uint8_t signature[4];
             if (ReadBuffered(signature, 4) == 4 && Get32(signature) == kCentralSignature) {
-                SeekTo(endCentral_.CentralOffset);
-                ReadCentralDirectory(endCentral_.TotalEntries);
+                SeekTo(static_cast<std::int64_t>(endCentral_.CentralOffset));
+                // A 16-bit count of 0xFFFF not replaced by a ZIP64 record may stand for more.
+                ReadCentralDirectory(endCentral_.TotalEntries, endCentral_.TotalEntries == kAllOnes16);
             } else {
                 ScanLocalHeaders();
             }
@@ -482,39 +574,53 @@ void TZipReader::ScanLocalHeaders() {
         throw EBadZipFile("Not a valid zip file!");
     }
 
-    std::int64_t position = Position() - 4;
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(file_.Size());
+    std::uint64_t position = static_cast<std::uint64_t>(Position() - 4);
     std::size_t count = 0;
-    for (;;) {
+    while (position < fileSize) {
         std::uint8_t h[kLocalHeaderSize];
-        SeekTo(position);
-        if (position > UINT32_MAX || ReadBuffered(h, sizeof h) != sizeof h || Get32(h) != kLocalSignature) break;
+        SeekTo(static_cast<std::int64_t>(position));
+        if (ReadBuffered(h, sizeof h) != sizeof h || Get32(h) != kLocalSignature) break;
         TZipHeaderInfo info;
         info.VersionMadeBy = 0;
         ReadSharedFields(info, h + 4);
         info.InternalAttributes = 0;
         info.ExternalAttributes = 0;
-        info.LocalHeaderOffset = static_cast<std::uint32_t>(position);
-        std::string name(info.FileNameLength, '\0');
+        info.LocalHeaderOffset = position;
+        std::string name(info.FileNameLength, '\0'), extra(info.ExtraLength, '\0');
         if (ReadBuffered(name.data(), name.size()) != name.size()) break;
-        SetMemberName(info, name);
-        position += static_cast<std::int64_t>(kLocalHeaderSize) + info.FileNameLength + info.ExtraLength +
-                    info.CompressedSize + ((info.Flags & 8) ? 16 : 0);
+        if (ReadBuffered(extra.data(), extra.size()) != extra.size()) extra.clear();
+        SetMemberName(info, name, extra);
+        // A ZIP64 member's data descriptor carries 8-byte sizes.
+        bool zip64 = ApplyZip64Extra(info, extra, false, static_cast<std::int64_t>(position));
+        std::uint64_t descriptor = (info.Flags & 8) ? (zip64 ? 24 : 16) : 0;
+        std::uint64_t headerAndName = kLocalHeaderSize + info.FileNameLength + info.ExtraLength;
         members_.Add(std::move(info));
         ++count;
+        const TZipHeaderInfo& added = *members_.Find(0, position);
+        // Past the end of the file (also after a wild size) there is no further header.
+        if (added.CompressedSize > fileSize) {
+            position = fileSize;
+            break;
+        }
+        position += headerAndName + added.CompressedSize + descriptor;
     }
+    position = std::min(position, fileSize);
     endCentral_ = {};
-    endCentral_.CentralOffset = static_cast<std::uint32_t>(std::min<std::int64_t>(position, UINT32_MAX));
-    endCentral_.TotalEntries = static_cast<std::uint16_t>(std::min<std::size_t>(count, UINT16_MAX));
+    endCentral_.CentralOffset = position;
+    endCentral_.TotalEntries = count;
     currentDisk_ = 0;
     scanned_ = true;
-    SeekTo(position);
+    SeekTo(static_cast<std::int64_t>(position));
     ReadCentralDirectory(count);
 }
 
 bool TZipReader::ReadCentralRecord(TZipHeaderInfo& info) {
     std::int64_t start = Position();
     std::uint8_t r[kCentralRecordSize];
-    if (ReadAcross(r, sizeof r) != sizeof r || Get32(r) != kCentralSignature) return false;
+    // The signature first: what follows the last record (the end record) may end the file.
+    if (ReadAcross(r, 4) != 4 || Get32(r) != kCentralSignature) return false;
+    if (ReadAcross(r + 4, sizeof r - 4) != sizeof r - 4) return false;
     info.VersionMadeBy = Get16(r + 4);
     ReadSharedFields(info, r + 6);
     info.CommentLength = Get16(r + 32);
@@ -522,27 +628,31 @@ bool TZipReader::ReadCentralRecord(TZipHeaderInfo& info) {
     info.InternalAttributes = Get16(r + 36);
     info.ExternalAttributes = Get32(r + 38);
     info.LocalHeaderOffset = Get32(r + 42);
-    info.CentralOffset = static_cast<std::uint32_t>(start);
-    std::string name(info.FileNameLength, '\0');
+    info.CentralOffset = static_cast<std::uint64_t>(start);
+    std::string name(info.FileNameLength, '\0'), extra(info.ExtraLength, '\0');
     if (ReadAcross(name.data(), name.size()) != name.size()) return false;
-    SetMemberName(info, name);
+    extra.resize(ReadAcross(extra.data(), extra.size()));   // what the file holds of it
+    ApplyZip64Extra(info, extra, true, start);
+    if (info.DiskNumberStart >= kLastPart)
+        throw EBadZipFile("Damaged ZIP64 extra field in the central record at offset " + std::to_string(start));
+    SetMemberName(info, name, extra);
     // Old DOS archivers mark a directory by its attribute alone, without a trailing slash;
     // taken as a file, it would stand in the way of the members inside it.
     if ((info.ExternalAttributes & kDirectoryAttribute) && info.UncompressedSize == 0 && !info.NamePart.empty()) {
         info.DirPart += info.NamePart + "\\";
         info.NamePart.clear();
     }
-    SkipAcross(static_cast<std::uint32_t>(info.ExtraLength) + info.CommentLength);
+    SkipAcross(info.CommentLength);
     return true;
 }
 
-void TZipReader::ReadCentralDirectory(std::size_t count) {
-    for (std::size_t n = 0; n < count; ++n) {
+void TZipReader::ReadCentralDirectory(std::uint64_t count, bool walkOn) {
+    for (std::uint64_t n = 0; n < count || walkOn; ++n) {
         std::int64_t start = Position();
         int disk = currentDisk_;
         TZipHeaderInfo info;
         if (!ReadCentralRecord(info)) {
-            if (scanned_) return;
+            if (scanned_ || n >= count) return;
             if (currentDisk_ == disk) SeekTo(start);
             info = TZipHeaderInfo{};   // key (0, 0): normally a duplicate of the first member
         }
@@ -602,21 +712,26 @@ int TZipReader::Extract() {
 
 void TZipReader::ExtractMember(int index, TZipHeaderInfo& member, int& result) {
     std::string relativeDir = RecreateDirs ? StripRoot(member.DirPart) : std::string();
-    if (!IsSafeRelativeName(relativeDir + member.NamePart)) {
+    const bool unsafe = !IsSafeRelativeName(relativeDir + member.NamePart);
+    if (unsafe || member.NameUnconvertible) {
         std::string name = member.DirPart + member.NamePart;
-        Log(" refused member " + name + ": its name leads outside " + destDir_);
+        if (member.NameUnconvertible)
+            Log(" refused member " + std::to_string(index) + " " + name + ": its name cannot be written in this system's code page");
+        else
+            Log(" refused member " + name + ": its name leads outside " + destDir_);
         if (OnUnsafeName) OnUnsafeName(*this, index, name);
         --result;
         return;
     }
 
     if (!member.NamePart.empty()) {
-        if (multiMode_ != TMultiMode::None && currentDisk_ != member.DiskNumberStart)
-            FetchPart(member.DiskNumberStart + 1);
-        SeekTo(member.LocalHeaderOffset);
+        if (multiMode_ != TMultiMode::None && currentDisk_ != static_cast<int>(member.DiskNumberStart))
+            FetchPart(static_cast<int>(member.DiskNumberStart) + 1);
+        SeekTo(static_cast<std::int64_t>(std::min<std::uint64_t>(member.LocalHeaderOffset, INT64_MAX)));
         std::uint8_t h[kLocalHeaderSize];
+        // The signature is not checked, on purpose: the central record vouches for the member.
         if (ReadAcross(h, sizeof h) != sizeof h) throw EFatalUnzipError("Premature end of file reached");
-        SkipAcross(static_cast<std::uint32_t>(Get16(h + 26)) + Get16(h + 28));
+        SkipAcross(static_cast<std::uint64_t>(Get16(h + 26)) + Get16(h + 28));
     }
 
     std::string directory = destDir_.empty() ? relativeDir : destDir_ + "\\" + relativeDir;

@@ -1,10 +1,12 @@
 // TZipReader: lists the members of a ZIP archive and extracts them into a destination
 // directory, with progress, CRC and finished-member events. Reads only: single archives,
 // archives behind a self-extractor prefix (through a scan of the local headers), and
-// multi-part archives split into numbered files or spanned over removable disks. Member
+// multi-part archives split into numbered files or spanned over removable disks, with the
+// ZIP64 extensions (more than 65,535 members, members and archives beyond 4 GiB). Member
 // names that would land outside the destination are refused.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,7 +20,7 @@
 
 namespace kor {
 
-KOR_DECLARE_ERROR(EBadZipFile, Exception);              // no local header found by the scan
+KOR_DECLARE_ERROR(EBadZipFile, Exception);              // no local header found; damaged ZIP64 record
 KOR_DECLARE_ERROR(EIncompleteZip, Exception);           // no end record
 KOR_DECLARE_ERROR(EUserCanceled, Exception);            // cancelled, or no next part named
 KOR_DECLARE_ERROR(EFatalUnzipError, Exception);         // member data ends early
@@ -28,7 +30,9 @@ KOR_DECLARE_ERROR(EListError, Exception);               // duplicate member key,
 enum class TOverwriteMode { Prompt, Always, Never };
 enum class TIncompleteZipMode { izAssumeMulti, izAssumeBad };
 
-// One member, from its central record or, during a recovery scan, its local header.
+// One member, from its central record or, during a recovery scan, its local header. Sizes,
+// offset and disk are those of the ZIP64 extra field where the record's own field holds
+// all ones.
 struct TZipHeaderInfo {
     std::uint16_t VersionMadeBy = 20;
     std::uint16_t VersionNeeded = 20;
@@ -36,29 +40,34 @@ struct TZipHeaderInfo {
     std::uint16_t Method = 8;
     std::uint32_t DosDateTime = 0;   // date in the high word, time in the low word
     std::uint32_t Crc32 = 0xFFFFFFFF;
-    std::uint32_t CompressedSize = 0;
-    std::uint32_t UncompressedSize = 0;
+    std::uint64_t CompressedSize = 0;
+    std::uint64_t UncompressedSize = 0;
     std::uint16_t FileNameLength = 0;
     std::uint16_t ExtraLength = 0;
     std::uint16_t CommentLength = 0;
-    std::uint16_t DiskNumberStart = 0;
+    std::uint32_t DiskNumberStart = 0;
     std::uint16_t InternalAttributes = 1;
     std::uint32_t ExternalAttributes = 32;
-    std::uint32_t LocalHeaderOffset = 0;
-    std::uint32_t CentralOffset = 0;
+    std::uint64_t LocalHeaderOffset = 0;
+    std::uint64_t CentralOffset = 0;
     std::string NamePart;   // after the last "\"
     std::string DirPart;    // up to and including the last "\"
+    // A UTF-8 name that is no valid UTF-8 or has a character the system's code page lacks:
+    // the member is refused, never written under a substitute name (NamePart and DirPart
+    // then show it with "?" for what cannot be shown).
+    bool NameUnconvertible = false;
     bool Selected = false;
 };
 
-// The end-of-central-directory record.
+// The end-of-central-directory record; a field that holds all ones there is taken from the
+// ZIP64 end record when the archive has one.
 struct TEndCentral {
-    std::uint16_t ThisDisk = 0;
-    std::uint16_t CentralStartDisk = 0;
-    std::uint16_t EntriesThisDisk = 0;
-    std::uint16_t TotalEntries = 0;
-    std::uint32_t CentralSize = 0;
-    std::uint32_t CentralOffset = 0;
+    std::uint32_t ThisDisk = 0;
+    std::uint32_t CentralStartDisk = 0;
+    std::uint64_t EntriesThisDisk = 0;
+    std::uint64_t TotalEntries = 0;
+    std::uint64_t CentralSize = 0;
+    std::uint64_t CentralOffset = 0;
     std::uint16_t CommentLength = 0;
 };
 
@@ -68,17 +77,15 @@ public:
     // Throws EListError "Duplicate Object index" when the key is taken.
     void Add(TZipHeaderInfo info);
     // The member with this key, or null.
-    TZipHeaderInfo* Find(std::uint16_t disk, std::uint32_t offset);
+    TZipHeaderInfo* Find(std::uint32_t disk, std::uint64_t offset);
     int Count() const { return static_cast<int>(members_.size()); }
     // Throws EListError "Index %d is out of range".
     TZipHeaderInfo& operator[](int index);
     void Clear();
 
 private:
-    static std::uint64_t Key(std::uint16_t disk, std::uint32_t offset) {
-        return (static_cast<std::uint64_t>(disk) << 32) | offset;
-    }
-    std::map<std::uint64_t, TZipHeaderInfo> members_;
+    using TKey = std::pair<std::uint32_t, std::uint64_t>;
+    std::map<TKey, TZipHeaderInfo> members_;
     std::vector<TZipHeaderInfo*> byIndex_;   // not owned; rebuilt after a change
     bool indexStale_ = false;
 };
@@ -114,7 +121,8 @@ public:
     std::function<void(TZipReader& sender, TIncompleteZipMode& incompleteMode)> OnInCompleteZip;
     // Unassigned, the reader asks for a disk (spanned) or names the numbered part (split).
     std::function<void(TZipReader& sender, int nextDisk, std::string& fileName)> OnGetNextDisk;
-    // A member whose name leads outside DestDir; it is not extracted and counts as failed.
+    // A member whose name leads outside DestDir or cannot be written in the system's code
+    // page; it is not extracted and counts as failed.
     std::function<void(TZipReader& sender, int fileIndex, const std::string& memberName)> OnUnsafeName;
 
     void ReadDirectory();
@@ -122,12 +130,16 @@ public:
     // less those that failed (CRC, refused name, encrypted).
     int Extract();
     void Cancel() { canceled_ = true; }
+    // Test seam: no read from the archive file and no block of compressed input handed to a
+    // decoder holds more than this many bytes (0, the default: no limit beyond the usual
+    // 16000-byte input blocks), so tests can feed the decoders in small pieces.
+    void LimitReadSize(std::size_t bytes) { readLimit_ = bytes; }
 
     int MemberCount() const { return members_.Count(); }
     const TZipHeaderInfo& Member(int index);
     std::string MemberFileName(int index) { return Member(index).NamePart; }
     std::string MemberPathName(int index) { return Member(index).DirPart; }
-    std::uint32_t MemberUncompressedSize(int index) { return Member(index).UncompressedSize; }
+    std::uint64_t MemberUncompressedSize(int index) { return Member(index).UncompressedSize; }
     std::uint32_t MemberAttributes(int index) { return Member(index).ExternalAttributes; }
     // Local time of the member; the current time when the stored date is no valid date.
     TLocalTime MemberDateTime(int index);
@@ -145,15 +157,18 @@ private:
     void LoadDirectory();
     void ReadDirectoryFromOpenFile();
     bool FindEndRecord();
+    void ReadZip64EndRecord();
     void ScanLocalHeaders();
     bool ReadCentralRecord(TZipHeaderInfo& info);
-    void ReadCentralDirectory(std::size_t count);
+    // walkOn: the count may be too low (a 16-bit count of 0xFFFF without a ZIP64 record), so
+    // the records that follow it are read too, up to the first that is no central record.
+    void ReadCentralDirectory(std::uint64_t count, bool walkOn = false);
     void FetchPart(int partNumber);
     void DefaultGetNextDisk(int nextDisk, std::string& fileName);
     void CheckCanceled(const char* text);
     // Reads count bytes, going on to the next part of a multi-part archive; returns how many.
     std::size_t ReadAcross(void* buffer, std::size_t count);
-    void SkipAcross(std::uint32_t count);
+    void SkipAcross(std::uint64_t count);
     void ExtractMember(int index, TZipHeaderInfo& member, int& result);
     void EnsureDirectory(const std::string& directory);
     void DecodeMember(TZipHeaderInfo& member, TMemberOutput& output);
@@ -163,12 +178,13 @@ private:
     std::string destDir_;
     TSortedZip members_;
     TEndCentral endCentral_;
-    std::int64_t commentOffset_ = 0;
     TFile file_;
     std::vector<std::uint8_t> readBuffer_;    // buffered reading of file_
     std::vector<std::uint8_t> writeBuffer_;   // gathers small output blocks
     std::size_t bufferPos_ = 0, bufferEnd_ = 0;
     std::int64_t bufferFilePos_ = 0;          // file position of readBuffer_[0]
+    std::int64_t endRecordPosition_ = 0;      // where FindEndRecord found the end record
+    std::size_t readLimit_ = 0;               // see LimitReadSize
     std::int64_t timeStamp_ = 0;
     bool haveList_ = false;
     int currentDisk_ = 0;
@@ -176,13 +192,13 @@ private:
     bool canceled_ = false;
     bool scanned_ = false;
     std::uint64_t bytesWritten_ = 0, totalToWrite_ = 0;
-    bool checkVolumeLabel_ = true;
 
     // Buffered reading.
     std::int64_t Position() const { return bufferFilePos_ + static_cast<std::int64_t>(bufferPos_); }
     void SeekTo(std::int64_t position);
     std::size_t ReadBuffered(void* buffer, std::size_t count);
     int ReadByte();
+    std::size_t Limited(std::size_t count) const { return readLimit_ ? std::min(count, readLimit_) : count; }
 };
 
 }  // namespace kor

@@ -205,6 +205,18 @@ bool TWindow::Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& resu
     return true;
 }
 
+void TWindow::Detach() {
+    SetWindowLongPtrW(handle_, isDialog_ ? DWLP_USER : GWLP_USERDATA, 0);
+    handle_ = nullptr;
+    destroyPending_ = false;
+    --handlerDepth_;   // the handler of WM_NCDESTROY is the last one
+    try {
+        Destroyed();
+    } catch (...) {
+        HandleApplicationError(std::current_exception());
+    }
+}
+
 void TWindow::LeaveHandler() {
     if (--handlerDepth_ == 0 && destroyPending_ && handle_) {
         destroyPending_ = false;
@@ -232,15 +244,7 @@ LRESULT CALLBACK TWindow::WindowProc(HWND window, UINT message, WPARAM wParam, L
     }
     if (!handled) result = DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        self->handle_ = nullptr;
-        self->destroyPending_ = false;
-        --self->handlerDepth_;
-        try {
-            self->Destroyed();
-        } catch (...) {
-            HandleApplicationError(std::current_exception());
-        }
+        self->Detach();
         return result;
     }
     self->LeaveHandler();
@@ -271,15 +275,7 @@ INT_PTR CALLBACK TWindow::DialogProc(HWND window, UINT message, WPARAM wParam, L
         result = 0;
     }
     if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, DWLP_USER, 0);
-        self->handle_ = nullptr;
-        self->destroyPending_ = false;
-        --self->handlerDepth_;
-        try {
-            self->Destroyed();
-        } catch (...) {
-            HandleApplicationError(std::current_exception());
-        }
+        self->Detach();
         return FALSE;
     }
     self->LeaveHandler();

@@ -81,6 +81,8 @@ private:
     // Runs the handler of a message, if any; false when there is none.
     bool Dispatch(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void LeaveHandler();
+    // The window is gone (WM_NCDESTROY): forget it and tell the derived class.
+    void Detach();
 
     HWND handle_ = nullptr;
     bool isDialog_ = false;

@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "platform/Messages.h"
+#include "archive/InstZip.h"
 #include "archive/ZipReader.h"
 
 namespace kor::check {
@@ -36,13 +37,7 @@ int List(TZipReader& reader, std::ostream& out) {
 }
 
 int Extract(TZipReader& reader, const std::string& destDir, std::ostream& out) {
-    reader.SetDestDir(destDir);
-    reader.RecreateDirs = true;
-    reader.OverwriteMode = TOverwriteMode::Always;
-    reader.DoAll = true;
-    reader.FilesList.push_back("*.*");
-    reader.IncompleteZipMode = TIncompleteZipMode::izAssumeBad;
-    reader.RetainAttributes = true;
+    ApplyInstallerSettings(reader, destDir);
     reader.OnEndUnZip = [&out](TZipReader&, int index, const std::string& name) {
         out << "done " << index << ' ' << name << '\n';
     };

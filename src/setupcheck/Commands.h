@@ -16,4 +16,8 @@ struct TCommandRegistration {
     TCommandRegistration(std::string word, std::string usage, TCommand command);
 };
 
+// Runs body and returns its result; an error escaping it becomes one line on err and the exit
+// code 2, so that no unforeseen error ends the checker with an abort.
+int RunGuarded(const std::function<int()>& body, std::ostream& err);
+
 }  // namespace kor::check

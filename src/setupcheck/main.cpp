@@ -27,14 +27,18 @@ TCommandRegistration::TCommandRegistration(std::string word, std::string usage, 
 
 int main(int argc, char** argv) {
     using namespace kor::check;
-    if (argc >= 2) {
-        auto it = Registry().find(argv[1]);
-        if (it != Registry().end()) {
-            std::vector<std::string> args(argv + 2, argv + argc);
-            return it->second.Command(args, std::cout);
-        }
-    }
-    std::cerr << "usage:\n";
-    for (const auto& [word, entry] : Registry()) std::cerr << "  setupcheck " << entry.Usage << "\n";
-    return 2;
+    return RunGuarded(
+        [&] {
+            if (argc >= 2) {
+                auto it = Registry().find(argv[1]);
+                if (it != Registry().end()) {
+                    std::vector<std::string> args(argv + 2, argv + argc);
+                    return it->second.Command(args, std::cout);
+                }
+            }
+            std::cerr << "usage:\n";
+            for (const auto& [word, entry] : Registry()) std::cerr << "  setupcheck " << entry.Usage << "\n";
+            return 2;
+        },
+        std::cerr);
 }

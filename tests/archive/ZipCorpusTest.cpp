@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <variant>
 
 #include "TestSupport.h"
 #include "archive/ZipNames.h"
 #include "platform/TextUtil.h"
+#include "archive/InstZip.h"
 #include "archive/ZipReader.h"
 
 namespace fs = std::filesystem;
@@ -154,6 +156,7 @@ std::string Sha256(const std::string& data) {
 struct TOutcome {
     std::map<int, std::string> Done;   // file index -> path
     std::vector<int> BadCrc;
+    std::set<int> Unwritable;   // refused: a UTF-8 name the system's code page cannot hold
     std::string Error;
 };
 
@@ -162,13 +165,12 @@ TOutcome ExtractAll(const std::string& archive, const std::string& destDir) {
     TZipReader reader;
     TOutcome outcome;
     reader.SetZipName(archive);
-    reader.SetDestDir(destDir);
-    reader.RecreateDirs = true;
-    reader.OverwriteMode = TOverwriteMode::Always;
-    reader.DoAll = true;
-    reader.IncompleteZipMode = TIncompleteZipMode::izAssumeBad;
+    ApplyInstallerSettings(reader, destDir);
     reader.OnEndUnZip = [&](TZipReader&, int index, const std::string& name) { outcome.Done[index] = name; };
     reader.OnBadCRC = [&](TZipReader&, std::uint32_t, std::uint32_t, int index) { outcome.BadCrc.push_back(index); };
+    reader.OnUnsafeName = [&](TZipReader& sender, int index, const std::string&) {
+        if (sender.Member(index).NameUnconvertible) outcome.Unwritable.insert(index);
+    };
     try {
         reader.Extract();
     } catch (const Exception& e) {
@@ -196,7 +198,9 @@ TEST(ZipCorpus, EveryMemberExtractsAsTheIndependentExtractorsAgree) {
             bool badCrc = std::find(outcome.BadCrc.begin(), outcome.BadCrc.end(), index) != outcome.BadCrc.end();
             int method = static_cast<int>(member["method"].Number());
             bool decodable = method <= 6 || method == 8;
-            if (member["is_directory"].Flag()) {
+            if (outcome.Unwritable.count(index)) {
+                EXPECT_FALSE(outcome.Done.count(index) || badCrc) << label;   // refused, not written otherwise
+            } else if (member["is_directory"].Flag()) {
                 EXPECT_FALSE(outcome.Done.count(index) || badCrc) << label;
             } else if (!decodable || (expected["sha256"].IsNull() && !expected["crc32_of_first_uncompressed_size_bytes"].IsNull())) {
                 EXPECT_TRUE(badCrc) << label;   // unknown method, or data longer than its stated size

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "ZipTestTools.h"
+#include "archive/InstZip.h"
 #include "archive/ZipReader.h"
 
 namespace kor::test {
@@ -17,7 +18,12 @@ struct TMethodCase {
 
 void PrintTo(const TMethodCase& c, std::ostream* out) { *out << c.Label; }
 
-class ZipMethodTest : public ::testing::TestWithParam<TMethodCase> {};
+const TMethodCase kMethods[] = {
+    {"stored", 0, 0},           {"shrunk", 1, 0},           {"reduced1", 2, 0},
+    {"reduced2", 3, 0},         {"reduced3", 4, 0},         {"reduced4", 5, 0},
+    {"imploded4K2trees", 6, 0}, {"imploded8K2trees", 6, 2}, {"imploded4K3trees", 6, 4},
+    {"imploded8K3trees", 6, 6}, {"deflated", 8, 0},
+};
 
 std::string Encode(const TMethodCase& c, const std::string& data) {
     switch (c.Method) {
@@ -30,15 +36,16 @@ std::string Encode(const TMethodCase& c, const std::string& data) {
 }
 
 // Extracts the members into dir/out and checks that every one came out whole and byte for
-// byte; member i of contents is named prefix + i + ".bin".
+// byte; member i of contents is named prefix + i + ".bin". readLimit bounds every read of the
+// archive and every block of compressed input (0: as the product reads).
 void ExpectExtractedWhole(const std::vector<TMemberSpec>& members, const std::vector<std::string>& contents,
-                          const std::string& prefix) {
+                          const std::string& prefix, std::size_t readLimit = 0) {
     TScratchDir dir;
     WriteFile(dir / "a.zip", BuildZip(members));
     TZipReader reader;
     reader.SetZipName(dir / "a.zip");
-    reader.SetDestDir(dir / "out");
-    reader.DoAll = true;
+    ApplyInstallerSettings(reader, dir / "out");
+    reader.LimitReadSize(readLimit);
     int bad = 0;
     reader.OnBadCRC = [&](TZipReader&, std::uint32_t, std::uint32_t, int) { ++bad; };
     EXPECT_EQ(reader.Extract(), static_cast<int>(contents.size()));
@@ -47,11 +54,7 @@ void ExpectExtractedWhole(const std::vector<TMemberSpec>& members, const std::ve
         EXPECT_TRUE(ReadFile(dir / ("out/" + prefix + std::to_string(i) + ".bin")) == contents[i]) << "member " << i;
 }
 
-TEST_P(ZipMethodTest, DecodesWhatTheEncoderWrote) {
-    const TMethodCase& c = GetParam();
-    // Long enough for shrink to fill its table (partial clearing and 13-bit codes) and for
-    // implode and reduce to use long matches and their whole window.
-    std::vector<std::string> contents = {MixedData(70000, 1), std::string(1, '\x90'), "", MixedData(3000, 2)};
+std::vector<TMemberSpec> EncodedMembers(const TMethodCase& c, const std::vector<std::string>& contents) {
     std::vector<TMemberSpec> members;
     for (std::size_t i = 0; i < contents.size(); ++i) {
         TMemberSpec m = Stored("m" + std::to_string(i) + ".bin", contents[i]);
@@ -61,17 +64,39 @@ TEST_P(ZipMethodTest, DecodesWhatTheEncoderWrote) {
         m.UseCompressed = true;
         members.push_back(m);
     }
-    ExpectExtractedWhole(members, contents, "m");
+    return members;
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, ZipMethodTest,
-                         ::testing::Values(TMethodCase{"stored", 0, 0}, TMethodCase{"shrunk", 1, 0},
-                                           TMethodCase{"reduced1", 2, 0}, TMethodCase{"reduced2", 3, 0},
-                                           TMethodCase{"reduced3", 4, 0}, TMethodCase{"reduced4", 5, 0},
-                                           TMethodCase{"imploded4K2trees", 6, 0}, TMethodCase{"imploded8K2trees", 6, 2},
-                                           TMethodCase{"imploded4K3trees", 6, 4}, TMethodCase{"imploded8K3trees", 6, 6},
-                                           TMethodCase{"deflated", 8, 0}),
+class ZipMethodTest : public ::testing::TestWithParam<TMethodCase> {};
+
+TEST_P(ZipMethodTest, DecodesWhatTheEncoderWrote) {
+    // Long enough for shrink to fill its table (partial clearing and 13-bit codes) and for
+    // implode and reduce to use long matches and their whole window.
+    std::vector<std::string> contents = {MixedData(70000, 1), std::string(1, '\x90'), "", MixedData(3000, 2)};
+    ExpectExtractedWhole(EncodedMembers(GetParam(), contents), contents, "m");
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ZipMethodTest, ::testing::ValuesIn(kMethods),
                          [](const auto& info) { return std::string(info.param.Label); });
+
+// Every decoder fed its input in small pieces: a decoder that assumes a whole block (a code,
+// a match or a header that straddles two blocks) loses or repeats bytes here. The physical
+// reads are bounded too, so the reader's own buffering is shaken the same way.
+class ZipChunkedInputTest : public ::testing::TestWithParam<std::tuple<TMethodCase, std::size_t>> {};
+
+TEST_P(ZipChunkedInputTest, DecodesInputFedInSmallBlocks) {
+    const auto& [method, block] = GetParam();
+    std::vector<std::string> contents = {MixedData(24000, 11), std::string(1, '\x90'), "", MixedData(5000, 12)};
+    ExpectExtractedWhole(EncodedMembers(method, contents), contents, "m", block);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ZipChunkedInputTest,
+                         ::testing::Combine(::testing::ValuesIn(kMethods),
+                                            ::testing::Values<std::size_t>(1, 2, 3, 7, 16000)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Label) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 // Large, highly compressible members make zlib fill whole output blocks and hand over blocks
 // big enough to bypass the write buffer: every byte must still land in its place.
@@ -108,8 +133,7 @@ TEST(ZipMethodDamage, TruncatedAndGarbledStreamsFailTheirCheck) {
             WriteFile(dir / "a.zip", BuildZip({m}));
             TZipReader reader;
             reader.SetZipName(dir / "a.zip");
-            reader.SetDestDir(dir.Path());
-            reader.DoAll = true;
+            ApplyInstallerSettings(reader, dir.Path());
             int bad = 0;
             reader.OnBadCRC = [&](TZipReader&, std::uint32_t, std::uint32_t, int) { ++bad; };
             EXPECT_EQ(reader.Extract(), 0) << "method " << method;

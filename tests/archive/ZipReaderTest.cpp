@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "ZipTestTools.h"
+#include "archive/InstZip.h"
 #include "archive/ZipReader.h"
 #include "platform/FileIO.h"
 
@@ -27,12 +28,7 @@ struct TReaderFixture {
     explicit TReaderFixture(const std::string& archive = {}, const std::string& name = "a.zip") {
         if (!archive.empty()) WriteFile(Dir / name, archive);
         Reader.SetZipName(Dir / name);
-        Reader.SetDestDir(Dir / "out");
-        Reader.RecreateDirs = true;
-        Reader.OverwriteMode = TOverwriteMode::Always;
-        Reader.DoAll = true;
-        Reader.FilesList.push_back("*.*");
-        Reader.IncompleteZipMode = TIncompleteZipMode::izAssumeBad;
+        ApplyInstallerSettings(Reader, Dir / "out");
         Reader.OnEndUnZip = [this](TZipReader&, int i, const std::string& name) {
             Events.push_back("done " + std::to_string(i) + " " + fs::path(name).lexically_relative(Dir.Path()).generic_string());
         };

@@ -86,6 +86,37 @@ std::uint32_t Crc32Of(const std::string& data) {
         crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
+std::uint32_t Crc32OfRepeated(char byte, std::uint64_t size) {
+    const std::string block(1 << 20, byte);
+    uLong crc = crc32(0, nullptr, 0);
+    for (std::uint64_t left = size; left > 0;) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(n));
+        left -= n;
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+std::string DeflateRepeated(char byte, std::uint64_t size) {
+    constexpr std::size_t kBlock = 1 << 20;
+    // A fresh stream ended by a full flush refers to nothing before it: its bytes decode
+    // the same wherever they stand, so they can simply be repeated.
+    z_stream s{};
+    if (deflateInit2(&s, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");
+    std::string in(kBlock, byte), block(deflateBound(&s, kBlock) + 64, '\0');
+    s.next_in = reinterpret_cast<Bytef*>(in.data());
+    s.avail_in = static_cast<uInt>(in.size());
+    s.next_out = reinterpret_cast<Bytef*>(block.data());
+    s.avail_out = static_cast<uInt>(block.size());
+    deflate(&s, Z_FULL_FLUSH);
+    block.resize(s.total_out);
+    deflateEnd(&s);
+    std::string out;
+    out.reserve(static_cast<std::size_t>(size / kBlock * block.size()) + 64);
+    for (std::uint64_t n = 0; n < size / kBlock; ++n) out += block;
+    return out + Deflate(std::string(static_cast<std::size_t>(size % kBlock), byte));   // ends in the final block
+}
+
 std::string Deflate(const std::string& data) {
     z_stream s{};
     if (deflateInit2(&s, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");
@@ -357,50 +388,158 @@ TMemberSpec Stored(std::string name, std::string data) {
     return m;
 }
 
-std::string BuildZip(const std::vector<TMemberSpec>& members, const TBuildOptions& options) {
-    std::string out = options.Prefix, central;
+namespace {
+
+void Put64(std::string& out, std::uint64_t v) {
+    Put32(out, static_cast<std::uint32_t>(v));
+    Put32(out, static_cast<std::uint32_t>(v >> 32));
+}
+
+// Where the builder writes: a string, or a file in which zero runs are skipped.
+class TZipSink {
+public:
+    virtual ~TZipSink() = default;
+    virtual void Append(const std::string& bytes) = 0;
+    virtual void Zeros(std::uint64_t count) = 0;
+    virtual std::uint64_t Size() const = 0;
+};
+
+class TStringSink : public TZipSink {
+public:
+    void Append(const std::string& bytes) override { Out += bytes; }
+    void Zeros(std::uint64_t count) override { Out.append(static_cast<std::size_t>(count), '\0'); }
+    std::uint64_t Size() const override { return Out.size(); }
+    std::string Out;
+};
+
+class TFileSink : public TZipSink {
+public:
+    explicit TFileSink(const std::string& path) : out_(path, std::ios::binary | std::ios::trunc) {
+        if (!out_) throw std::runtime_error("cannot write " + path);
+    }
+    void Append(const std::string& bytes) override {
+        out_.seekp(static_cast<std::streamoff>(size_));
+        out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        size_ += bytes.size();
+        if (!out_) throw std::runtime_error("write failed");
+    }
+    void Zeros(std::uint64_t count) override { size_ += count; }   // the next write leaves a hole
+    std::uint64_t Size() const override { return size_; }
+    void Finish() {
+        out_.close();
+        if (!out_) throw std::runtime_error("write failed");
+    }
+
+private:
+    std::ofstream out_;
+    std::uint64_t size_ = 0;
+};
+
+void BuildZipInto(TZipSink& sink, const std::vector<TMemberSpec>& members, const TBuildOptions& options) {
+    sink.Append(options.Prefix);
+    const std::uint64_t prefix = options.Prefix.size();
     std::vector<std::string> records;
     for (const TMemberSpec& m : members) {
         std::string compressed = m.UseCompressed ? m.Compressed : m.Method == 8 ? Deflate(m.Data) : m.Data;
-        std::uint32_t crc = m.OverrideCrc ? m.Crc : Crc32Of(m.Data);
-        std::uint32_t size = m.OverrideSize ? m.UncompressedSize : static_cast<std::uint32_t>(m.Data.size());
-        std::uint32_t offset = static_cast<std::uint32_t>(out.size() - options.Prefix.size());
-        // From "version needed" to the extra field's length, both records are alike.
+        std::uint32_t crc = m.OverrideCrc ? m.Crc : m.ZeroRun ? Crc32OfRepeated('\0', m.ZeroRun) : Crc32Of(m.Data);
+        std::uint64_t size = m.OverrideSize ? m.UncompressedSize : m.ZeroRun ? m.ZeroRun : m.Data.size();
+        std::uint64_t packed = m.ZeroRun ? m.ZeroRun : compressed.size();
+        std::uint64_t offset = sink.Size() - prefix;
+        auto field32 = [&](std::uint64_t v) { return m.Zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(v); };
+        std::string localExtra, centralExtra;
+        if (m.Zip64) {
+            std::string sizes;
+            Put64(sizes, size);
+            Put64(sizes, packed);
+            std::string withOffset = sizes;
+            Put64(withOffset, offset);
+            withOffset.resize(withOffset.size() - m.Zip64ExtraCut);
+            Put16(localExtra, 1);
+            Put16(localExtra, static_cast<std::uint32_t>(sizes.size()));
+            localExtra += sizes;
+            Put16(centralExtra, 1);
+            Put16(centralExtra, static_cast<std::uint32_t>(withOffset.size()));
+            centralExtra += withOffset;
+        }
+        localExtra += m.Extra;
+        centralExtra += m.Extra;
+        // From "version needed" to the name's length, both records are alike.
         std::string shared;
-        Put16(shared, 20);
+        Put16(shared, m.Zip64 ? 45 : 20);
         Put16(shared, m.Flags);
         Put16(shared, m.Method);
         Put32(shared, m.DosDateTime);
         Put32(shared, crc);
-        Put32(shared, static_cast<std::uint32_t>(compressed.size()));
-        Put32(shared, size);
+        Put32(shared, field32(packed));
+        Put32(shared, field32(size));
         Put16(shared, static_cast<std::uint32_t>(m.Name.size()));
-        Put16(shared, 0);
-        out += "PK\x03\x04" + shared + m.Name + compressed;
+        std::string local = "PK\x03\x04" + shared;
+        Put16(local, static_cast<std::uint32_t>(localExtra.size()));
+        sink.Append(local + m.Name + localExtra);
+        if (m.ZeroRun) sink.Zeros(m.ZeroRun);
+        else sink.Append(compressed);
         std::string r = "PK\x01\x02";
         Put16(r, 20);
         r += shared;
+        Put16(r, static_cast<std::uint32_t>(centralExtra.size()));
         Put16(r, 0);
         Put16(r, 0);
         Put16(r, 0);
         Put32(r, m.Attributes);
-        Put32(r, offset);
-        records.push_back(r + m.Name);
+        Put32(r, field32(offset));
+        records.push_back(r + m.Name + centralExtra);
     }
     if (options.DuplicateCentral >= 0) records.push_back(records[static_cast<std::size_t>(options.DuplicateCentral)]);
     if (options.ReverseCentral) std::reverse(records.begin(), records.end());
+    std::string central;
     for (const std::string& r : records) central += r;
-    std::int64_t centralOffset = static_cast<std::int64_t>(out.size() - options.Prefix.size()) + options.CentralOffsetDelta;
-    out += central;
-    out += "PK\x05\x06";
-    Put16(out, options.ThisDisk);
-    Put16(out, options.CentralStartDisk);
-    Put16(out, static_cast<std::uint32_t>(records.size()));
-    Put16(out, static_cast<std::uint32_t>(records.size()));
-    Put32(out, static_cast<std::uint32_t>(central.size()));
-    Put32(out, static_cast<std::uint32_t>(centralOffset));
-    Put16(out, static_cast<std::uint32_t>(options.Comment.size()));
-    return out + options.Comment;
+    std::uint64_t centralOffset = sink.Size() - prefix + static_cast<std::uint64_t>(options.CentralOffsetDelta);
+    sink.Append(central);
+    std::string end;
+    std::uint32_t entries = options.EndEntries >= 0 ? static_cast<std::uint32_t>(options.EndEntries)
+                                                    : static_cast<std::uint32_t>(records.size());
+    if (options.Zip64End) {
+        std::uint64_t zip64End = sink.Size() - prefix;
+        std::uint64_t zip64Entries = options.Zip64Entries ? options.Zip64Entries : records.size();
+        end = "PK\x06\x06";
+        Put64(end, 44);
+        Put16(end, 45);
+        Put16(end, 45);
+        Put32(end, options.Zip64Disk ? options.Zip64Disk : options.ThisDisk);
+        Put32(end, options.Zip64Disk ? options.Zip64Disk : options.CentralStartDisk);
+        Put64(end, zip64Entries);
+        Put64(end, zip64Entries);
+        Put64(end, central.size());
+        Put64(end, centralOffset);
+        end += "PK\x06\x07";
+        Put32(end, options.CentralStartDisk);
+        Put64(end, zip64End + static_cast<std::uint64_t>(options.LocatorOffsetDelta));
+        Put32(end, options.ThisDisk + 1u);
+        entries = 0xFFFF;
+    }
+    end += "PK\x05\x06";
+    Put16(end, options.Zip64Disk ? 0xFFFFu : options.ThisDisk);
+    Put16(end, options.Zip64Disk ? 0xFFFFu : options.CentralStartDisk);
+    Put16(end, entries);
+    Put16(end, entries);
+    Put32(end, options.Zip64End ? 0xFFFFFFFFu : static_cast<std::uint32_t>(central.size()));
+    Put32(end, options.Zip64End ? 0xFFFFFFFFu : static_cast<std::uint32_t>(centralOffset));
+    Put16(end, static_cast<std::uint32_t>(options.Comment.size()));
+    sink.Append(end + options.Comment);
+}
+
+}  // namespace
+
+std::string BuildZip(const std::vector<TMemberSpec>& members, const TBuildOptions& options) {
+    TStringSink sink;
+    BuildZipInto(sink, members, options);
+    return std::move(sink.Out);
+}
+
+void BuildZipFile(const std::string& path, const std::vector<TMemberSpec>& members, const TBuildOptions& options) {
+    TFileSink sink(path);
+    BuildZipInto(sink, members, options);
+    sink.Finish();
 }
 
 std::string UnixPath(const std::string& path) {

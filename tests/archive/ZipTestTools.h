@@ -10,6 +10,11 @@
 namespace kor::test {
 
 std::uint32_t Crc32Of(const std::string& data);
+// The CRC and a raw deflate stream of size copies of one byte, without holding them: the
+// stream repeats one independently decodable block, so a member of gigabytes costs a few
+// megabytes.
+std::uint32_t Crc32OfRepeated(char byte, std::uint64_t size);
+std::string DeflateRepeated(char byte, std::uint64_t size);
 std::string Deflate(const std::string& data);
 std::string Shrink(const std::string& data);
 std::string Reduce(const std::string& data, int factor);
@@ -29,7 +34,13 @@ struct TMemberSpec {
     bool OverrideCrc = false;
     std::uint32_t Crc = 0;
     bool OverrideSize = false;
-    std::uint32_t UncompressedSize = 0;
+    std::uint64_t UncompressedSize = 0;
+    // ZIP64: sizes (and in the central record the offset) as all ones, the values in the
+    // ZIP64 extra field; Zip64ExtraCut bytes are cut from the central one to damage it.
+    bool Zip64 = false;
+    std::size_t Zip64ExtraCut = 0;
+    std::string Extra;                 // further extra field blocks, in both records
+    std::uint64_t ZeroRun = 0;         // stored data of this many zero bytes (BuildZipFile only)
 };
 
 // A stored member.
@@ -42,9 +53,18 @@ struct TBuildOptions {
     int DuplicateCentral = -1;          // index of a central record written twice
     std::string Comment;
     std::uint16_t ThisDisk = 0, CentralStartDisk = 0;
+    int EndEntries = -1;                // the end record's counts (-1: the real count)
+    // A ZIP64 end record and locator, the end record's counts, size and offset all ones.
+    bool Zip64End = false;
+    std::int64_t LocatorOffsetDelta = 0;
+    std::uint64_t Zip64Entries = 0;     // the ZIP64 record's counts (0: the real count)
+    std::uint32_t Zip64Disk = 0;        // the ZIP64 record's disk numbers, when not 0 (end record: 0xFFFF)
 };
 
 std::string BuildZip(const std::vector<TMemberSpec>& members, const TBuildOptions& options = {});
+// The same written to a file, where zero runs become holes (a sparse file where the file
+// system allows): archives beyond 4 GiB without writing gigabytes.
+void BuildZipFile(const std::string& path, const std::vector<TMemberSpec>& members, const TBuildOptions& options = {});
 
 // The directory's path as a Unix program sees it.
 std::string UnixPath(const std::string& path);

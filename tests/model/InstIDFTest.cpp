@@ -2,6 +2,10 @@
 // kind words, root parameters, look-ups, edits and byte-exact round trips.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "TestSupport.h"
 #include "model/InstIDF.h"
 #include "platform/Errors.h"
@@ -117,6 +121,24 @@ TEST(IdfLoad, FromFileLogsAndReportsMissingFilesAndDirectories) {
     ASSERT_TRUE(file.LoadFromFile(dir / "ok.idf"));
     EXPECT_EQ(file.SectionByName("s")->ParamByName("A")->AsString(), "1");
 }
+
+#ifdef _WIN32
+// A file that exists but is held by another writer is an error, never an empty or failed
+// load: the uninstall file is loaded, changed and saved again, and reading a locked one as
+// empty would save over everything it recorded.
+TEST(IdfLoad, AFileThatCannotBeOpenedRaisesAndKeepsTheContent) {
+    test::TScratchDir dir;
+    const std::string path = dir / "uninst.inf";
+    test::WriteFile(path, std::string(kHead) + "[core.zip]\r\nUsesCount=2\r\n");
+    TIDFTextFile file;
+    ASSERT_TRUE(file.LoadFromFile(path));
+    HANDLE locked = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    EXPECT_THROW(file.LoadFromFile(path), EFOpenError);
+    CloseHandle(locked);
+    EXPECT_EQ(file.SectionByName("core.zip")->ParamByName("UsesCount")->AsInteger(), 2);
+}
+#endif
 
 TEST(IdfLookup, ComparesOnlyLatinLettersWithoutCase) {
     TIDFTextFile file;

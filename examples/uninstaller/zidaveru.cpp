@@ -1,0 +1,128 @@
+// The demo product's uninstaller, the program the Windows list of installed programs starts:
+//   zidaveru.exe <install dir>\uninst.idf
+// It runs the installer copy that the installation left in the install directory, from a
+// temporary folder (a running program cannot delete its own file), with the arguments the
+// uninstall description names, waits for it, and when the installer reports a completed
+// uninstallation (the system's name under HKEY_CURRENT_USER\SOFTWARE\VIZUVIROZIDO) removes
+// what is left of the directories the description lists.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "model/InstIDF.h"
+#include "platform/Errors.h"
+#include "platform/FileIO.h"
+#include "platform/Handles.h"
+#include "platform/Messages.h"
+#include "platform/Registry.h"
+#include "platform/TextConv.h"
+
+namespace kor {
+namespace {
+
+constexpr char kHandOverKey[] = "\\SOFTWARE\\VIZUVIROZIDO";
+
+std::string DirectoryOf(const std::string& path) {
+    std::string::size_type slash = path.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string TempFolder() {
+    char buffer[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathA(sizeof buffer, buffer);
+    if (n == 0 || n > MAX_PATH) throw EOSError("Cannot find the temporary folder: " + LastSystemErrorText());
+    return IncludeTrailingBackslash(std::string(buffer, n)) + "kor-uninstall-" + std::to_string(GetCurrentProcessId());
+}
+
+void CopyOrThrow(const std::string& from, const std::string& to) {
+    if (!CopyFileA(from.c_str(), to.c_str(), FALSE))
+        throw EInOutError("Cannot copy \"" + AnsiToUtf8(from) + "\": " + LastSystemErrorText());
+}
+
+// Removes a directory tree; what cannot be removed stays (a file still in use, for example).
+void RemoveTree(const std::string& dir) {
+    WIN32_FIND_DATAA found;
+    TFindHandle search(FindFirstFileA((dir + "\\*").c_str(), &found));
+    if (search) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string path = dir + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+                RemoveDirectoryA(path.c_str());   // a link: never its target
+            } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(path);
+            } else {
+                RemoveFile(path);
+            }
+        } while (FindNextFileA(search.Get(), &found));
+    }
+    search.Reset();
+    RemoveDirectoryA(dir.c_str());
+}
+
+DWORD RunAndWait(const std::string& program, const std::string& arguments, const std::string& dir) {
+    std::string commandLine = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
+                        &startup, &process))
+        throw EOSError("Cannot start \"" + AnsiToUtf8(program) + "\": " + LastSystemErrorText());
+    TKernelHandle processHandle(process.hProcess), threadHandle(process.hThread);
+    WaitForSingleObject(processHandle.Get(), INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(processHandle.Get(), &exitCode);
+    return exitCode;
+}
+
+void Uninstall(const std::string& descriptionPath) {
+    TIDFTextFile description;
+    if (!description.LoadFromFile(descriptionPath))
+        throw EInOutError("Not an uninstall description: \"" + AnsiToUtf8(descriptionPath) + "\"");
+    const TIDFSection* uninstall = description.SectionByName("Uninstall");
+    const TIDFParam* fileName = uninstall ? uninstall->ParamByName("FileName") : nullptr;
+    if (!fileName || fileName->AsString().empty())
+        throw EInOutError("The uninstall description names no installer: \"" + AnsiToUtf8(descriptionPath) + "\"");
+    const TIDFParam* arguments = uninstall->ParamByName("ParamStr");
+
+    // The installer takes its description from its current folder: copy both out of the way.
+    const std::string installer = fileName->AsString();
+    const std::string temp = TempFolder();
+    if (!ForceDirectories(temp)) throw EInOutError("Cannot create \"" + AnsiToUtf8(temp) + "\"");
+    CopyOrThrow(installer, temp + "\\setup.exe");
+    CopyOrThrow(DirectoryOf(installer) + "\\setup.idf", temp + "\\setup.idf");
+
+    DeleteRegistryTree(HKEY_CURRENT_USER, kHandOverKey);
+    RunAndWait(temp + "\\setup.exe", arguments ? arguments->AsString() : "", temp);
+
+    TRegKey handOver;
+    const bool uninstalled = handOver.Open(HKEY_CURRENT_USER, kHandOverKey) && handOver.ReadString("SystemName");
+    handOver.Close();
+    if (uninstalled) {
+        if (const TIDFSection* dirs = description.SectionByName("Directories"))
+            for (int i = 0; i < dirs->ParamCount(); ++i)
+                if (DirectoryExists(dirs->GetParam(i)->Name)) RemoveTree(dirs->GetParam(i)->Name);
+        DeleteRegistryTree(HKEY_CURRENT_USER, kHandOverKey);
+    }
+    RemoveTree(temp);
+}
+
+}  // namespace
+}  // namespace kor
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    int count = 0;
+    LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::string description = args && count >= 2 ? kor::Utf8ToAnsi(kor::WideToUtf8(args[1])) : std::string();
+    LocalFree(args);
+    try {
+        if (description.empty()) throw kor::EInOutError("usage: zidaveru.exe <install directory>\\uninst.idf");
+        kor::Uninstall(description);
+    } catch (const kor::Exception& e) {
+        kor::RouteMessage({std::string(e.ClassName()) + " : " + e.Message(), "", kor::kMbIconError});
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,24 @@
+#!/bin/bash
+# Runs one cross-built program under Wine: the crosscompiling emulator of the win32 and win64
+# builds, so `ctest --test-dir build/win64` works by hand as it does under tools/test.sh.
+# It brings what a run needs: the Wine environment and prefix, a running wineserver (started
+# apart, so ctest never waits on Wine's background processes), and an X display (a private
+# Xvfb when there is none).
+# usage: wine-run.sh win64|win32 PROGRAM [args...]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+export KOR_WINE_ARCH=$1
+shift
+. "$here/wine-env.sh"
+bash "$here/make-wineprefix.sh" >/dev/null
+if [ -z "${DISPLAY:-}" ]; then
+  display=:57
+  if [ ! -e "/tmp/.X11-unix/X${display#:}" ]; then
+    (setsid Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &)
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+  fi
+  export DISPLAY=$display
+fi
+# A persistent wineserver outlives this run; its output must not hold ctest's pipe.
+"$KOR_WINESERVER" -p >/dev/null 2>&1 </dev/null || true
+exec "$KOR_WINE" "$@"
