@@ -85,6 +85,12 @@ void TfmBackGrnd::LoadPicture() {
     if (!picture_) picture_.Reset(LoadImageW(GetModuleHandleW(nullptr), L"BACKGROUND", IMAGE_BITMAP, 0, 0, 0));
 }
 
+SIZE TfmBackGrnd::PictureSize() const {
+    BITMAP info{};
+    if (!picture_ || !GetObjectW(picture_.Get(), sizeof info, &info)) return {0, 0};
+    return {info.bmWidth, info.bmHeight};
+}
+
 void TfmBackGrnd::StartTimerTimer() {
     KillTimer(Handle(), kStartTimer);
     if (!ContinueMode && onStart_) onStart_();

@@ -24,6 +24,8 @@ public:
     // Closing ends the message loop.
     void Close();
     bool HasPicture() const { return static_cast<bool>(picture_); }
+    // The picture's own size (before stretching); 0 x 0 without one.
+    SIZE PictureSize() const;
 
 private:
     void Created() override;

@@ -220,5 +220,32 @@ TEST_F(TDialogs, BackdropShowsTheWizardOnceAndClosingItEndsTheLoop) {
     EXPECT_FALSE(backdrop.Exists());
 }
 
+// A "logo.bmp" beside the executable replaces the built-in backdrop; a corrupt one is ignored.
+TEST_F(TDialogs, BackdropPictureFromBesideTheExecutable) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring logo = path;
+    logo = logo.substr(0, logo.rfind(L'\\') + 1) + L"logo.bmp";
+    struct TRemoveLogo {
+        std::wstring Path;
+        ~TRemoveLogo() { DeleteFileW(Path.c_str()); }
+    } removeLogo{logo};
+    // A 2 x 3 picture of 24-bit pixels, rows padded to 8 bytes.
+    std::string bmp = std::string("BM") + std::string("\x4e\0\0\0\0\0\0\0\x36\0\0\0", 12) +
+                      std::string("\x28\0\0\0\x02\0\0\0\x03\0\0\0\x01\0\x18\0\0\0\0\0\x18\0\0\0", 24) +
+                      std::string(16, '\0') + std::string(24, '\x7f');
+    struct {
+        std::string bytes;
+        LONG width, height;
+    } cases[] = {{bmp, 2, 3}, {"BM not a picture", 320, 240}};
+    for (const auto& c : cases) {
+        WriteFile(Utf8ToAnsi(WideToUtf8(logo)), c.bytes);
+        TfmBackGrnd backdrop([] {});
+        backdrop.FormCreate();
+        EXPECT_EQ(backdrop.PictureSize().cx, c.width);
+        EXPECT_EQ(backdrop.PictureSize().cy, c.height);
+    }
+}
+
 }  // namespace
 }  // namespace kor::test
