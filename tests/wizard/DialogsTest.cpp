@@ -220,6 +220,29 @@ TEST_F(TDialogs, BackdropShowsTheWizardOnceAndClosingItEndsTheLoop) {
     EXPECT_FALSE(backdrop.Exists());
 }
 
+// A drive that cannot be read is reported once; choosing it again right away says nothing.
+TEST_F(TDialogs, DirectoryDialogReportsAnUnreadableDriveOnce) {
+    int result = 0;
+    TModalDriver driver([&](HWND dialog) {
+        HWND drives = GetDlgItem(dialog, IDC_DS_DRIVES);
+        auto choose = [&](const wchar_t* drive) {
+            SendMessageW(drives, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(drive));
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_DS_DRIVES, CBN_SELCHANGE), reinterpret_cast<LPARAM>(drives));
+        };
+        SendMessageW(drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Q:"));   // no such drive here
+        choose(L"Q:");
+        choose(L"Q:");
+        choose(L"C:");
+        choose(L"Q:");
+        SendDlgItemMessageW(dialog, IDC_DS_BUTTON2, BM_CLICK, 0, 0);
+    });
+    TDirSelectDlg dialog;
+    result = dialog.ShowModal(ApplicationWindow());
+    EXPECT_TRUE(driver.Acted());
+    EXPECT_EQ(result, kIdCancel);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"Ошибка чтения диска Q:", "Ошибка чтения диска Q:"}));
+}
+
 // A "logo.bmp" beside the executable replaces the built-in backdrop; a corrupt one is ignored.
 TEST_F(TDialogs, BackdropPictureFromBesideTheExecutable) {
     wchar_t path[MAX_PATH] = {};
