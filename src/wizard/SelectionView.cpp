@@ -98,23 +98,25 @@ bool TComponentTreeView::MousePress(UINT message, LPARAM lParam) {
     HTREEITEM item = TreeView_HitTest(tree_, &hit);
     if (message == WM_RBUTTONDOWN && item) TreeView_SelectItem(tree_, item);   // a right click focuses too
     const bool onIcon = item && (hit.flags & TVHT_ONITEMICON);
-    if (onIcon) {
-        if (TSysNode* node = NodeOf(item)) {
-            BeginUpdate();
-            try {
-                if (node->Info.Marked)
-                    Unmark(*node);
-                else
-                    Mark(*node);
-            } catch (...) {
-                EndUpdate();
-                throw;
-            }
-            EndUpdate();
-        }
-    }
+    if (onIcon) Toggle(item);
     if (afterPress_) afterPress_();
     return onIcon;
+}
+
+void TComponentTreeView::Toggle(HTREEITEM item) {
+    TSysNode* node = NodeOf(item);
+    if (!node) return;
+    BeginUpdate();
+    try {
+        if (node->Info.Marked)
+            Unmark(*node);
+        else
+            Mark(*node);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
 }
 
 LRESULT CALLBACK TComponentTreeView::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -128,6 +130,19 @@ LRESULT CALLBACK TComponentTreeView::SubclassProc(HWND window, UINT message, WPA
             HandleApplicationError(std::current_exception());
         }
         if (onIcon && message == WM_LBUTTONDBLCLK) return 0;   // a double click on an icon must not also fold the group
+    }
+    // The keyboard's way to tick: Space on the focused item, as in any list of check boxes.
+    if (message == WM_CHAR && wParam == L' ') {
+        auto* view = reinterpret_cast<TComponentTreeView*>(self);
+        try {
+            if (HTREEITEM item = TreeView_GetSelection(window)) {
+                view->Toggle(item);
+                if (view->afterPress_) view->afterPress_();
+            }
+        } catch (...) {
+            HandleApplicationError(std::current_exception());
+        }
+        return 0;
     }
     return DefSubclassProc(window, message, wParam, lParam);
 }

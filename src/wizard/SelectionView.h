@@ -50,6 +50,8 @@ private:
                                          DWORD_PTR self);
     // True when the press was on an item's icon.
     bool MousePress(UINT message, LPARAM lParam);
+    // Ticks or unticks the item's subsystem with the marking rules.
+    void Toggle(HTREEITEM item);
 
     HWND tree_;
     std::function<void()> afterPress_;

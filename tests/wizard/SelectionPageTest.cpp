@@ -97,6 +97,17 @@ TEST_F(TSelectionPage, PressesOnIconsTickAndUntickWithAnyButton) {
     EXPECT_EQ(Text(IDC_LABEL15), "0 K");
 }
 
+TEST_F(TSelectionPage, SpaceTicksTheFocusedItem) {
+    ToCustomPage();
+    TreeView_SelectItem(Tree(), ItemNamed("Tools"));
+    SendMessageW(Tree(), WM_CHAR, L' ', 0);
+    EXPECT_EQ(Icon("Tools"), tiEmpty);
+    EXPECT_EQ(Text(IDC_LABEL15), "660 K");
+    SendMessageW(Tree(), WM_CHAR, L' ', 0);
+    EXPECT_EQ(Icon("Tools"), tiTicked);
+    EXPECT_EQ(Text(IDC_LABEL15), "1100 K");
+}
+
 TEST_F(TSelectionPage, BackClearsTheViewAndTheMarksComeBackFull) {
     ToCustomPage();
     Press("Viewer", WM_LBUTTONDOWN, WM_LBUTTONUP, true);
