@@ -3,7 +3,9 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "model/RunValues.h"
 #include "model/Selection.h"
@@ -591,7 +593,7 @@ void TfmInstDlg::NextFromAction() {
         KeepInstalledSet(descriptionTree_, choices_.RemoveTree, *backupTree_);
         archiveSizes_ = std::make_unique<TArchiveSize>();
         ComputeArchiveSizes(descriptionTree_, *archiveSizes_);
-        installedK_ = 0;
+        installedK_ = 0;   // the requirement of the installed set itself, with nothing subtracted
         installedK_ = RequiredKValue();
         SetItemText(IDC_LABEL15, "0 K");
         ShowFree();
