@@ -5,7 +5,8 @@
 #include "app/WindowStage.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    kor::TStartupStages stages;   // the shortcut removal and the restart join as they are built
+    kor::TStartupStages stages;   // the restart joins as it is built
+    stages.RemoveContinuationShortcut = kor::RemoveContinuationShortcut;
     stages.RunWindows = [] { kor::RunWindowStage({}); };
     return kor::RunSetup(kor::SplitCommandLine(GetCommandLineA()), stages);
 }
