@@ -373,7 +373,8 @@ void TfmInstDlg::UpdatePageTexts() {
                                          "The installation routine of\r\n" + name + "\r\nsystem is ready to copying files."));
             SetNextText("Установить", "Install");
         } else {
-            SetCaption("Добавление / удаление подсистем" + name, "Add/Delete of " + name);
+            // A blank between the words and the name: run together they read as one garbled word.
+            SetCaption("Добавление / удаление подсистем " + name, "Add/Delete of " + name);
             SetItemText(IDC_LABEL8,
                         Pick("Программа инсталляции системы\r\n" + name + "\r\nготова к добавлению/удалению подсистем.",
                              "The installation routine of\r\n" + name + "\r\nsystem is ready to add/delete subsystems."));

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
             Shoot(tag + "-07-add-remove");
             PressEnter(wizard);
         }
-        ok = ok && Page(wizard, pick("Добавление / удаление подсистемDemo System", "Add/Delete of Demo System"), tag + "-08-summary-add-remove");
+        ok = ok && Page(wizard, pick("Добавление / удаление подсистем Demo System", "Add/Delete of Demo System"), tag + "-08-summary-add-remove");
         if (ok) PostMessageW(GetDlgItem(wizard, IDC_BTNEXIT), BM_CLICK, 0, 0);
     } else if (ok && scenario == "uninstall") {
         PressEnter(wizard);

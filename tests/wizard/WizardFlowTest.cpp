@@ -102,6 +102,7 @@ TEST_F(TWizardFlow, MaintenanceAddsAndRemovesAndStepsBack) {
         if (node->Info.ShortName == "Tools") Mark(*node);
     }
     EXPECT_EQ(Next(), 8);
+    EXPECT_EQ(Caption(), "Добавление / удаление подсистем Demo");
     EXPECT_EQ(Text(IDC_LASTMEMO), "\r\nДобавляемые подсистемы:\r\nTools\r\n\r\nУдаляемые подсистемы:\r\nViewer\r\nSamples");
     EXPECT_EQ(Back(), 7);
     EXPECT_EQ(Wizard().Choices().InstallTree.ChildCount(), 0);
