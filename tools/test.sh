@@ -21,6 +21,7 @@ t ctest --test-dir build/native --output-on-failure -j"$jobs"
 
 t build win32
 for exe in build/win32/src/app/setup.exe build/win32/src/setupcheck/setupcheck.exe; do bash tools/check-imports.sh "$exe"; done
+bash tools/check-libraries.sh build/win32   # the libraries' undecorated stdcall exports
 
 run_wine_tests() {   # ARCH BUILD_DIR
   t xvfb-run -a -s "-screen 0 1024x768x24" bash tools/run-wine-tests.sh "$1" "$2"

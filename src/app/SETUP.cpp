@@ -10,6 +10,7 @@
 #include "platform/FileIO.h"
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
+#include "shell/PgrTools.h"
 
 namespace kor {
 
@@ -130,6 +131,12 @@ std::string StartupFolderName() {
     return slash == std::string::npos ? *folder : folder->substr(slash + 1);
 }
 
+void RemoveContinuationShortcut() {
+    const std::vector<std::string> items{"|||continue KOR Setup"};
+    std::string errorText;
+    DealProgramGroup(gtDeleteShortcuts, StartupFolderName(), &items, false, errorText);
+}
+
 void DeleteUninstallKey() {
     if (RegistryKeyExists(HKEY_CURRENT_USER, kUninstallKey)) DeleteRegistryTree(HKEY_CURRENT_USER, kUninstallKey);
 }
@@ -138,6 +145,10 @@ int RunSetup(const std::vector<std::string>& params, const TStartupStages& stage
     ResetProcessValues();
     try {
         TApplicationWindow applicationWindow;
+        // The shell's link objects live in the UI thread's apartment: every program-group task
+        // runs there.
+        TComInit com;
+        PrepareShellLinks();
         try {
             TempDir = SystemTempDir();
             StartDir = CurrentDir();

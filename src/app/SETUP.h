@@ -32,6 +32,10 @@ std::string JoinedCommandLine(const std::vector<std::string>& params);
 // shell folder of the machine, or else of the user's "Startup" folder; empty when neither is set.
 std::string StartupFolderName();
 
+// Deletes the shortcut "continue KOR Setup" from the Startup folder (the start-up stage of a
+// continuation). Errors are the caller's to ignore.
+void RemoveContinuationShortcut();
+
 // Deletes HKEY_CURRENT_USER\SOFTWARE\VIZUVIROZIDO, the uninstaller's hand-over key.
 void DeleteUninstallKey();
 

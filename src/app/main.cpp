@@ -2,8 +2,11 @@
 #include <windows.h>
 
 #include "app/SETUP.h"
+#include "app/WindowStage.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    kor::TStartupStages stages;   // the windows, the shortcut removal and the restart join as they are built
+    kor::TStartupStages stages;   // the restart joins as it is built
+    stages.RemoveContinuationShortcut = kor::RemoveContinuationShortcut;
+    stages.RunWindows = [] { kor::RunWindowStage({}); };
     return kor::RunSetup(kor::SplitCommandLine(GetCommandLineA()), stages);
 }

@@ -66,6 +66,12 @@ struct TStepContext {
     // work on the UI thread (directly when called there).
     std::function<void()> HideProgress;
     std::function<void()> ShowProgress;
+
+    // The same-named-file warning (TSearchForm: returns its modal result) and the directory
+    // dialog (TDirSelectDlg: true and the chosen directory on OK). Both run the window on the
+    // UI thread; they are set by whoever starts the thread (the engine never includes windows).
+    std::function<int(const std::string& message)> ShowSearchForm;
+    std::function<bool(std::string& directory)> SelectDirectory;
 };
 
 }  // namespace kor

@@ -21,7 +21,8 @@ bool WRITEREG(TStepContext& context);
 bool REGISTERCOMP(TStepContext& context);
 // registerMode true registers the added subsystems, false unregisters the removed ones.
 bool ADDDELREGCOMP(TStepContext& context, bool registerMode);
-bool ClearRegistry();
+// Reports "change of the registry" and stops when the run is cancelled, like every step.
+bool ClearRegistry(TStepContext& context);
 std::string ReadInstallPath();
 
 // --- PATH (PathSteps.cpp) ---

@@ -22,6 +22,14 @@ public:
     // A string value, or nothing when it is missing or not a string.
     std::optional<std::string> ReadString(const std::string& name) const;
 
+    // Writing. Create opens root\path for reading and writing, creating it when missing.
+    bool Create(HKEY root, const std::string& path, REGSAM access = KEY_READ | KEY_WRITE);
+    bool ValueExists(const std::string& name) const;
+    // False when the system refuses the write or the delete.
+    bool WriteString(const std::string& name, const std::string& value);
+    bool WriteExpandString(const std::string& name, const std::string& value);
+    bool DeleteValue(const std::string& name);
+
 private:
     TRegKeyHandle key_;
 };

@@ -6,11 +6,16 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstring>
 #include <regex>
 #include <thread>
 
+#include <functional>
+
+#include "RemoteWizard.h"
 #include "TestSupport.h"
 #include "platform/TextConv.h"
+#include "wizard/WizardIds.h"
 
 namespace kor {
 namespace {
@@ -36,33 +41,17 @@ struct TRunResult {
     std::vector<TBoxSeen> Boxes;
 };
 
-struct TFindBox {
-    DWORD ProcessId;
-    HWND Found;
-};
+// Steps through the wizard from outside the process; runs once, when the wizard shows.
+using TWizardDriver = std::function<void(HWND wizard, HANDLE process)>;
 
-BOOL CALLBACK FindDialogOfProcess(HWND hwnd, LPARAM param) {
-    auto* find = reinterpret_cast<TFindBox*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    wchar_t className[32] = {};
-    GetClassNameW(hwnd, className, 32);
-    if (pid == find->ProcessId && IsWindowVisible(hwnd) && std::wstring(className) == L"#32770") {
-        find->Found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
+using namespace remote;
 
-std::string WindowTextUtf8(HWND hwnd) {
-    wchar_t buffer[1024] = {};
-    GetWindowTextW(hwnd, buffer, 1024);
-    return WideToUtf8(buffer);
-}
+std::string WindowTextUtf8(HWND hwnd) { return WindowText(hwnd); }
 
 // Starts setup.exe with the arguments in workDir, TMP pointing at tempDir; answers every
 // message box with its default button until the program ends (60 s at most).
-TRunResult RunSetupExe(const std::string& args, const std::string& workDir, const std::string& tempDir) {
+TRunResult RunSetupExe(const std::string& args, const std::string& workDir, const std::string& tempDir,
+                       const TWizardDriver& driveWizard = {}) {
     TRunResult result;
     std::string commandLine = "\"" + SetupExePath() + "\"" + (args.empty() ? "" : " " + args);
     SetEnvironmentVariableA("TMP", tempDir.c_str());
@@ -77,14 +66,19 @@ TRunResult RunSetupExe(const std::string& args, const std::string& workDir, cons
         return result;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool driven = false;
     while (WaitForSingleObject(pi.hProcess, 100) == WAIT_TIMEOUT) {
         if (std::chrono::steady_clock::now() > deadline) {
             ADD_FAILURE() << "setup.exe did not end";
             TerminateProcess(pi.hProcess, 1);
             break;
         }
-        TFindBox find{pi.dwProcessId, nullptr};
-        EnumWindows(FindDialogOfProcess, reinterpret_cast<LPARAM>(&find));
+        if (HWND wizard = driveWizard && !driven ? FindDialog(pi.dwProcessId, false) : nullptr) {
+            driveWizard(wizard, pi.hProcess);
+            driven = true;
+            continue;
+        }
+        struct { HWND Found; } find{FindDialog(pi.dwProcessId, true)};
         if (!find.Found) continue;
         result.Boxes.push_back({WindowTextUtf8(GetDlgItem(find.Found, 0xFFFF)), WindowTextUtf8(find.Found)});
         // Press the box's default button, as Enter would.
@@ -94,6 +88,7 @@ TRunResult RunSetupExe(const std::string& args, const std::string& workDir, cons
         // Wait until this box is gone before looking for the next.
         for (int i = 0; i < 100 && IsWindow(find.Found); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    if (driveWizard && !driven) ADD_FAILURE() << "the wizard never showed";
     WaitForSingleObject(pi.hProcess, 5000);
     GetExitCodeProcess(pi.hProcess, &result.ExitCode);
     CloseHandle(pi.hThread);
@@ -136,15 +131,77 @@ TEST_F(SetupExe, WithAMalformedDescriptionShowsTheFormatError) {
     EXPECT_NE(LogText().find("]: Invalid file format setup.idf\r\n"), std::string::npos);
 }
 
-TEST_F(SetupExe, WithAGoodDescriptionLoadsItQuietlyAndAppendsToTheLog) {
+std::string CaptionOf(HWND window) { return WindowText(window); }
+
+// Waits until the wizard shows the page whose title is caption.
+bool ReachesPage(HWND wizard, const std::string& caption) {
+    if (WaitForCaption(wizard, caption)) return true;
+    ADD_FAILURE() << "the wizard did not reach \"" << caption << "\"; it shows \"" << CaptionOf(wizard) << "\"";
+    return false;
+}
+
+TEST_F(SetupExe, WithAGoodDescriptionShowsTheWizardAndExitLeavesQuietly) {
     test::WriteFile(dir_ / "work/setup.idf", "IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=English\r\n");
     test::WriteFile(dir_ / "temp/korinst.log", "previous run\r\n");
-    TRunResult run = RunSetupExe("", Work(), Temp());
+    std::string firstCaption;
+    TRunResult run = RunSetupExe("", Work(), Temp(), [&](HWND wizard, HANDLE) {
+        firstCaption = CaptionOf(wizard);
+        SendMessageW(GetDlgItem(wizard, IDC_BTNEXIT), BM_CLICK, 0, 0);
+    });
     EXPECT_EQ(run.ExitCode, 0u);
     EXPECT_TRUE(run.Boxes.empty());
-    EXPECT_TRUE(std::regex_match(LogText(), std::regex("previous run\r\n" + kLine + "\r\n" + kLine + "\r\n" + kLine +
-                                                       " Load IDF file setup.idf\r\n")))
+    EXPECT_EQ(firstCaption, "Installation of system ");
+    EXPECT_TRUE(std::regex_search(LogText(), std::regex("^previous run\r\n" + kLine + "\r\n" + kLine + "\r\n" + kLine +
+                                                        " Load IDF file setup.idf\r\n")))
         << LogText();
+    EXPECT_NE(LogText().find(" the process is aborted by user\r\n"), std::string::npos);
+    EXPECT_NE(LogText().find(" closing if dialog window of installation\r\n"), std::string::npos);
+}
+
+TEST_F(SetupExe, ACustomInstallationIsSteppedThroughFromOutside) {
+    const std::string target = dir_ / "target";
+    test::WriteFile(dir_ / "work/setup.idf",
+                    "IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=English\r\n[Params]\r\nSystem name=E2E\r\n"
+                    "System path=" + target + "\r\nProgram Group=E2E Group\r\n"
+                    "[SubSystems]\r\nCore=1\r\nViewer=2\r\nSamples=3\r\nDocs=4\r\n"
+                    "[Core]\r\nShort name=Core\r\n"
+                    "[Viewer]\r\nShort name=Viewer\r\n"
+                    "[Samples]\r\nShort name=Samples\r\nParent=2\r\nViewParent=2\r\n"
+                    "[Docs]\r\nShort name=Docs\r\nParent=2\r\nViewParent=2\r\n");
+    test::WriteFile(dir_ / "work/licence.txt", "Licence\r\n");
+    TRunResult run = RunSetupExe("", Work(), Temp(), [&](HWND wizard, HANDLE process) {
+        if (!ReachesPage(wizard, "Installation of system E2E")) return;
+        PressEnter(wizard);
+        if (!ReachesPage(wizard, "The license agreement")) return;
+        PressEnter(wizard);
+        if (!ReachesPage(wizard, "Select install type")) return;
+        SendMessageW(GetDlgItem(wizard, IDC_TYPECUSTOM), BM_CLICK, 0, 0);
+        PressEnter(wizard);
+        if (!ReachesPage(wizard, "Select of installed subsystems")) return;
+        // Untick Samples, the first item below Viewer.
+        HWND tree = GetDlgItem(wizard, IDC_COMPONENTTREE);
+        HTREEITEM viewer = TreeItem(tree, TVGN_NEXT, TreeItem(tree, TVGN_ROOT, nullptr));
+        EXPECT_TRUE(ClickTreeIcon(tree, TreeItem(tree, TVGN_CHILD, viewer), process));
+        PressEnter(wizard);
+        if (!ReachesPage(wizard, "Select program group")) return;
+        PressEnter(wizard);
+        if (!ReachesPage(wizard, "Installation of E2E")) return;
+        PressEnter(wizard);
+    });
+    EXPECT_EQ(run.ExitCode, 0u);
+    ASSERT_EQ(run.Boxes.size(), 1u);
+    EXPECT_EQ(run.Boxes[0].Text, "Installation was interrupted");   // no engine in this build
+    const std::string log = LogText();
+    const std::size_t in = log.find(" IN procedure PREPAREINSTALL\r\n");
+    const std::size_t out = log.find(" OUT procedure PREPAREINSTALL\r\n");
+    ASSERT_NE(in, std::string::npos) << log;
+    ASSERT_NE(out, std::string::npos) << log;
+    std::string block = std::regex_replace(log.substr(in, out - in), std::regex(kLine), "");
+    EXPECT_EQ(block, " IN procedure PREPAREINSTALL\r\n\r\n list of subsystems:\r\n        custom\r\n     \r\n"
+                     "     Selected subsystems:\r\n     Core\r\n     Viewer\r\n     Docs\r\n     \r\n"
+                     "     Directory:\r\n        " + target + "\r\n\r\n");
+    EXPECT_NE(log.find(" the type of installation - custom\r\n"), std::string::npos);
+    EXPECT_NE(log.find(" program group is E2E Group\r\n"), std::string::npos);
 }
 
 TEST_F(SetupExe, AQuotedContinuationPathWithBlanksArrivesWhole) {

@@ -33,7 +33,7 @@ bool REGISTERCOMP(TStepContext& c) { return Step("REGISTERCOMP", &c); }
 bool ADDDELREGCOMP(TStepContext& c, bool registerMode) {
     return Step(registerMode ? "ADDDELREGCOMP register" : "ADDDELREGCOMP unregister", &c);
 }
-bool ClearRegistry() { return Step("ClearRegistry", nullptr); }
+bool ClearRegistry(TStepContext& c) { return Step("ClearRegistry", &c); }
 std::string ReadInstallPath() { return Step("ReadInstallPath", nullptr), std::string(); }
 
 bool REGISTERCOMPONENTPATH(TStepContext& c, const std::string& dir) {

@@ -200,7 +200,9 @@ TEST(TreeBuffer, TruncatedAndScrambledBlocksNeverReadOutside) {
         for (int flips = 0; flips < 3; ++flips)
             block[random() % block.size()] = static_cast<std::uint8_t>(random());
         MarkAll(loaded->Tree);
-        if (!ReadTreeBuffer(base, block)) EXPECT_FALSE(allMarked(base)) << round;
+        if (!ReadTreeBuffer(base, block)) {
+            EXPECT_FALSE(allMarked(base)) << round;
+        }
         ChildRecord(block, static_cast<int>(random() % 3));
     }
 }

@@ -1,0 +1,42 @@
+// Start-up's window stage.
+#include "app/WindowStage.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "wizard/BackGrnd.h"
+
+namespace kor {
+
+namespace {
+
+// Keyboard navigation (Tab, Enter, arrows) of whichever dialog the message is for: the wizard,
+// and modeless windows of later stages alike.
+bool IsMessageOfDialog(MSG& msg) {
+    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (!root) return false;
+    wchar_t className[16] = {};
+    GetClassNameW(root, className, 16);
+    return lstrcmpW(className, L"#32770") == 0 && IsDialogMessageW(root, &msg);
+}
+
+}  // namespace
+
+void RunWindowStage(const TWizardServices& services) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    TfmInstDlg wizard(services);
+    TfmBackGrnd backdrop([&wizard] { wizard.ShowWizard(); });
+    backdrop.FormCreate();
+    wizard.OnClosed = [&backdrop] { backdrop.Close(); };
+    wizard.FormCreate();
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (IsMessageOfDialog(msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    // The wizard goes first (it holds the choices the thread read); the backdrop is gone.
+}
+
+}  // namespace kor

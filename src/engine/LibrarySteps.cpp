@@ -1,0 +1,250 @@
+// The libraries' part of PROCDLLS: the container package, the loader with its settings, the
+// protocol run with its cancellation checks, and the four callbacks the libraries call.
+//
+// The callbacks are plain stdcall functions without a context argument, and the progress
+// window's Cancel button may reach for the running libraries at any moment. Both find the run
+// through one process-wide object, TRunningLibraries: the context of the one RunLibraries in
+// progress and the loader while its records are stable. RunLibraries sets and clears both; it
+// lives for the process, so a pointer the Cancel button holds never dangles.
+#include <windows.h>
+
+#include <mutex>
+
+#include "engine/Steps.h"
+#include "korlib.h"
+#include "libs/Instload.h"
+#include "model/WorkTrees.h"
+#include "platform/AppWindow.h"
+#include "platform/Errors.h"
+#include "platform/LogFiles.h"
+#include "platform/Messages.h"
+#include "platform/TextConv.h"
+
+namespace kor {
+
+namespace {
+
+class TRunningLibraries final : public TLibraryRunControl {
+public:
+    std::atomic<TStepContext*> Context{nullptr};
+
+    void Attach(TDllLoader* loader) {
+        std::lock_guard<std::mutex> lock(lock_);
+        loader_ = loader;
+    }
+    // Waits for a SUSPENDALL or RESUMEALL in progress on the UI thread to end.
+    void Detach() { Attach(nullptr); }
+
+    bool AskingQuestions() const override {
+        std::lock_guard<std::mutex> lock(lock_);
+        return loader_ && loader_->AskingQuestions;
+    }
+    void SuspendAll() override {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (loader_) loader_->SUSPENDALL();
+    }
+    void ResumeAll() override {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (loader_) loader_->RESUMEALL();
+    }
+
+private:
+    mutable std::mutex lock_;
+    TDllLoader* loader_ = nullptr;   // not owned
+};
+
+TRunningLibraries& Running() {
+    static TRunningLibraries running;
+    return running;
+}
+
+// --- The callbacks. Nothing may be thrown into a library's frames. ---
+
+KORLIB_BOOL KORLIB_CALL ProgressCallback(std::int32_t position, const char* text, std::int32_t extra) {
+    try {
+        TStepContext* context = Running().Context.load();
+        if (!context) return 0;
+        return context->Progress.SetProgress(position, AnsiToUtf8(text ? text : ""), extra) ? 1 : 0;
+    } catch (...) {
+        return 1;   // a failed report is no cancellation
+    }
+}
+
+void KORLIB_CALL LogCallback(const char* text) {
+    try {
+        if (text) Log(text);
+    } catch (...) {
+    }
+}
+
+void KORLIB_CALL HideProgressCallback() {
+    try {
+        TStepContext* context = Running().Context.load();
+        if (context && context->HideProgress) context->HideProgress();
+    } catch (...) {
+    }
+}
+
+void KORLIB_CALL ShowProgressCallback() {
+    try {
+        TStepContext* context = Running().Context.load();
+        if (context && context->ShowProgress) context->ShowProgress();
+    } catch (...) {
+    }
+}
+
+// Makes the context the running one for the scope.
+class TRunScope {
+public:
+    explicit TRunScope(TStepContext& context) {
+        TStepContext* none = nullptr;
+        if (!Running().Context.compare_exchange_strong(none, &context))
+            throw Exception("Another library run is in progress");
+    }
+    ~TRunScope() { Running().Context = nullptr; }
+    TRunScope(const TRunScope&) = delete;
+    TRunScope& operator=(const TRunScope&) = delete;
+};
+
+// The optional run-time package the libraries may share: found with the default search order
+// and loaded before the loader exists; unloaded on the UI thread after the loader is gone.
+TModuleHandle LoadContainerPackage() {
+    char path[261] = {};
+    const DWORD length = SearchPathA(nullptr, "vcontain.bpl", nullptr, sizeof(path), path, nullptr);
+    if (length == 0 || length >= sizeof(path)) return TModuleHandle();
+    return TModuleHandle(LoadLibraryA(path));
+}
+
+void UnloadContainerPackage(TModuleHandle& package) {
+    if (!package) return;
+    if (ApplicationWindow())
+        Synchronize([&package] { package.Reset(); });
+    else
+        package.Reset();
+}
+
+// Unloads the package on every way out of the run.
+class TContainerPackage {
+public:
+    TContainerPackage() : handle_(LoadContainerPackage()) {}
+    ~TContainerPackage() {
+        try {
+            UnloadContainerPackage(handle_);
+        } catch (...) {
+            handle_.Reset();   // no UI thread to hand it to any more
+        }
+    }
+    TContainerPackage(const TContainerPackage&) = delete;
+    TContainerPackage& operator=(const TContainerPackage&) = delete;
+
+private:
+    TModuleHandle handle_;
+};
+
+// The loader published to the Cancel button while its records are stable, and unloaded on
+// every way out, errors included.
+class TLoadedLibraries {
+public:
+    TLoadedLibraries(TStepContext& context, TDllLoader& loader) : context_(context), loader_(loader) {}
+    void Publish() {
+        Running().Attach(&loader_);
+        context_.Loader = &Running();
+    }
+    ~TLoadedLibraries() {
+        context_.Loader = nullptr;
+        Running().Detach();
+        try {
+            loader_.UNLOADDLLS();
+        } catch (...) {
+        }
+    }
+    TLoadedLibraries(const TLoadedLibraries&) = delete;
+    TLoadedLibraries& operator=(const TLoadedLibraries&) = delete;
+
+private:
+    TStepContext& context_;
+    TDllLoader& loader_;
+};
+
+}  // namespace
+
+TLibraryRunResult RunLibraries(TStepContext& context, int mode) {
+    TLibraryRunResult run;
+    TInstallChoices& choices = context.Choices;
+    TProgress& progress = context.Progress;
+    // A cancellation check: the current record reported again.
+    auto cancelled = [&progress] {
+        TProgressSnapshot now = progress.Snapshot();
+        return !progress.SetProgress(now.Position, now.ProgressText, now.ProgressExtra);
+    };
+    auto exitCancelled = [&run, &context](bool clearSuccess) {
+        if (clearSuccess) context.Success = false;
+        run.Result = false;
+        run.Exited = true;
+        return run;
+    };
+
+    TRunScope scope(context);
+    TContainerPackage package;
+    if (mode == 1) context.SavedInstallTree = std::make_unique<TSysTree>();
+
+    if (!progress.SetProgress(0, CurrentLanguage == 0 ? "Загрузка необходимых библиотек" : "loading of libraries",
+                              progress.Snapshot().ProgressExtra))
+        return exitCancelled(false);
+
+    TDllLoader loader;
+    if (mode == 1) {
+        loader.Tree = &choices.InstallTree;
+        MergeInto(choices.InstallTree, context.SavedInstallTree.get());
+    } else {
+        loader.Tree = &choices.RemoveTree;
+    }
+    loader.OwnerWindow = ApplicationWindow();
+    loader.InstallPath = choices.InstallDir;
+    loader.SetMode(static_cast<std::uint8_t>(mode));
+    loader.QuestionsLevel = static_cast<std::uint8_t>(choices.InstallLevel);
+    loader.ProgressProc = ProgressCallback;
+    loader.LogProc = LogCallback;
+    loader.HideProgressProc = HideProgressCallback;
+    loader.ShowProgressProc = ShowProgressCallback;
+    loader.LogPrefix = "setup";
+    Log(" set loader params");
+
+    TLoadedLibraries loaded(context, loader);
+    if (!loader.LoadDlls()) return run;
+    loaded.Publish();
+    if (cancelled()) return exitCancelled(true);
+
+    if (loader.SETALL() == lrDone) {
+        if (cancelled()) return exitCancelled(true);
+        Log(" set params successful");
+        if (context.HideProgress) context.HideProgress();
+        loader.AskingQuestions = true;
+        try {
+            Synchronize([&loader] { loader.ASKALL(); });
+        } catch (...) {
+            loader.AskingQuestions = false;
+            throw;
+        }
+        loader.AskingQuestions = false;
+        if (context.ShowProgress) context.ShowProgress();
+        if (cancelled()) {
+            loader.ABORT();
+            return exitCancelled(true);
+        }
+        if (loader.AskResult == lrDone) {
+            Log(" ask params successful");
+            run.Result = loader.PERFORMALL() == lrDone;
+            if (cancelled()) {
+                loader.ABORT();
+                return exitCancelled(true);
+            }
+            if (!run.Result) loader.ABORT();
+        }
+        loader.ApplyResults();
+    }
+    if (cancelled()) return exitCancelled(true);
+    return run;
+}
+
+}  // namespace kor

@@ -1,0 +1,62 @@
+// The PATH steps of the installation thread: the installation's SYSTEM and USER directories
+// go on the machine's PATH at installation and come off at uninstallation.
+#include <windows.h>
+
+#include "engine/Steps.h"
+#include "platform/LogFiles.h"
+#include "platform/Messages.h"
+#include "shell/envpath.h"
+
+namespace kor {
+
+namespace {
+
+constexpr char kPathCaption[] = "Ошибка при прописывании путей";
+
+// The failure of one directory's change; the message is Russian whatever the language.
+void ShowPathError(const char* folder, const std::string& errorText) {
+    ShowPlainMessage(std::string("Ошибка при прописывании пути к каталогу ") + folder + "\r\n" + errorText,
+                     kPathCaption, kMbTaskModal | kMbIconError);
+}
+
+bool Change(TStepContext& context, const std::string& installDir, const char* folder, bool add, bool backup) {
+    std::string errorText;
+    // Only a first installation announces the change to the running programs.
+    bool announce = context.Choices.ActionMode == amInstall;
+    if (ChangeSystemPath(installDir + "\\" + folder, add, backup, errorText, announce)) return true;
+    ShowPathError(folder, errorText);
+    return false;
+}
+
+}  // namespace
+
+bool REGISTERCOMPONENTPATH(TStepContext& context, const std::string& installDir) {
+    Log(" IN function REGISTERCOMPONENTPATH");
+    std::string text = CurrentLanguage == 0 ? "Прописывание путей" : "writing path";
+    context.PlatformId = CurrentPlatformId();
+    if (!context.Progress.SetProgress(60, text, context.Progress.Snapshot().ProgressExtra)) return false;
+    if (!Change(context, installDir, "SYSTEM", true, true)) return false;
+    Log(" write path " + installDir + "\\SYSTEM");
+    context.Progress.AddPosition(80);
+    if (!Change(context, installDir, "USER", true, false)) return false;
+    Log(" write path " + installDir + "\\USER");
+    if (!context.Progress.SetPosition(100)) return false;
+    Log(" OUT function REGISTERCOMPONENTPATH");
+    return true;
+}
+
+bool DELPATH(TStepContext& context, const std::string& installDir) {
+    Log(" IN function DELPATH");
+    std::string text = CurrentLanguage == 0 ? "Удаление каталогов" : "Deleting of the directories";
+    // The text and position are set here; cancellation is looked at only after both changes.
+    context.Progress.SetProgress(0, text, context.Progress.Snapshot().ProgressExtra);
+    if (!Change(context, installDir, "SYSTEM", false, false)) return false;
+    context.Progress.AddPosition(50);
+    if (!Change(context, installDir, "USER", false, true)) return false;
+    if (!context.Progress.SetPosition(50)) return false;
+    context.Progress.AddPosition(50);
+    Log(" OUT function DELPATH");
+    return true;
+}
+
+}  // namespace kor

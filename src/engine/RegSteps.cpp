@@ -1,0 +1,134 @@
+// The registry steps of the installation thread: the system's key with the installation's
+// settings, the records of the installed subsystems, and their removal at uninstallation.
+#include <windows.h>
+
+#include "engine/Steps.h"
+#include "model/RunValues.h"
+#include "platform/FileIO.h"
+#include "platform/LogFiles.h"
+#include "platform/Messages.h"
+#include "platform/Registry.h"
+#include "shell/InstRecords.h"
+#include "shell/SysProcess.h"
+
+namespace kor {
+
+namespace {
+
+constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;
+
+const char* Text(const char* russian, const char* english) { return CurrentLanguage == 0 ? russian : english; }
+
+// Reports the position with a new step text, keeping the extraction's figure.
+bool Report(TStepContext& context, int position, const std::string& text) {
+    return context.Progress.SetProgress(position, text, context.Progress.Snapshot().ProgressExtra);
+}
+
+std::string CurrentDirectory() {
+    char buffer[MAX_PATH + 1] = {};
+    DWORD length = GetCurrentDirectoryA(sizeof buffer, buffer);
+    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+}
+
+}  // namespace
+
+bool WRITEREG(TStepContext& context) {
+    Log(" IN function WRITEREG");
+    if (!Report(context, 0, Text("Изменение реестра", "Change registry"))) return true;
+    if (SetupType == 1 && RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey))
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey);
+    bool result = true;
+    TRegKey key;
+    // A value that cannot be written is the same failure as a key that cannot be opened:
+    // without it the wizard would not find the installation later.
+    auto fail = [&] {
+        ShowBilingualMessage("Не могу изменить реестр! Возможно вы не имеете достаточных прав",
+                             "error of change of the registry", MessageCaption, kErrorFlags);
+        result = false;
+    };
+    if (!key.Create(HKEY_LOCAL_MACHINE, kSystemKey)) {
+        fail();
+    } else if (!key.WriteString("Path", context.Choices.InstallDir)) {
+        fail();
+    } else if (context.Progress.SetPosition(20)) {
+        if (!key.WriteString("Program Group", context.Choices.ProgramGroup) ||
+            !key.WriteString("DestDir", CurrentDirectory()))
+            fail();
+        if (result) context.Progress.SetPosition(40);
+    }
+    key.Close();
+    Log(" OUT function WRITEREG");
+    return result;
+}
+
+bool REGISTERCOMP(TStepContext& context) {
+    Log(" IN function REGISTERCOMP");
+    TRegKey key;
+    if (key.Create(HKEY_LOCAL_MACHINE, kSubSystemsKey)) {
+        if (!context.Progress.SetPosition(40)) return true;
+        if (!RegisterInstalled(context.Choices.InstallTree, key, rmRegister)) {
+            ShowBilingualMessage("Ошибка регистрации установленных компонентов",
+                                 "error of registration of the installed components", MessageCaption, kErrorFlags);
+            return false;
+        }
+        if (!context.Progress.Terminated()) context.Progress.SetPosition(100);
+        key.Close();
+    }
+    // The system's own registry tool by its full path: a "reg" found first in the directory
+    // the installer was started from would run with the installer's rights.
+    std::string reg = SystemProgram("reg.exe");
+    if (!reg.empty()) RunAndWait(reg, "IMPORT VAD_ADA_3.reg", SW_HIDE);
+    Log(" OUT function REGISTERCOMP");
+    return true;
+}
+
+bool ADDDELREGCOMP(TStepContext& context, bool registerMode) {
+    Log(" IN function ADDDELREGCOMP");
+    if (!Report(context, 0, Text("Изменение реестра", "Change of the registry"))) return true;
+    TRegKey key;
+    if (registerMode) {
+        if (key.Create(HKEY_LOCAL_MACHINE, kSubSystemsKey)) {
+            Log(" registering components in registry");
+            bool ok = RegisterInstalled(context.Choices.InstallTree, key, rmRegister);
+            Log(ok ? " registering components in registry successful" : " registering components in registry failed");
+            if (!context.Progress.SetPosition(40)) return true;
+        }
+    } else {
+        if (key.Open(HKEY_LOCAL_MACHINE, kSubSystemsKey, KEY_READ | KEY_WRITE)) {
+            Log(" unregistering components from registry");
+            bool ok = RegisterInstalled(context.Choices.RemoveTree, key, rmUnregister);
+            Log(ok ? " unregistering components from registry successful"
+                   : " unregistering components from registry failed");
+            if (!context.Progress.SetPosition(80)) return true;
+        }
+    }
+    if (!context.Progress.Terminated()) context.Progress.SetPosition(100);
+    key.Close();
+    Log(" OUT function ADDDELREGCOMP");
+    return true;
+}
+
+bool ClearRegistry(TStepContext& context) {
+    if (!Report(context, 0, Text("Изменение реестра", "change of the registry"))) return true;
+    if (!RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey)) return true;
+    if (!DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey)) {
+        ShowBilingualMessage("Ошибка удаления данных из реестра", "error of deleting of the data from registry",
+                             MessageCaption, kErrorFlags);
+        return false;
+    }
+    if (!context.Progress.SetPosition(100)) return true;
+    Log(" registry cleared successful");
+    return true;
+}
+
+std::string ReadInstallPath() {
+    TRegKey key;
+    // Reading needs no write access to an existing key (an uninstallation may run without it).
+    if (!key.Create(HKEY_LOCAL_MACHINE, kSystemKey, KEY_READ)) {
+        Log(" KOR path not found");
+        return {};
+    }
+    return key.ReadString("Path").value_or("");
+}
+
+}  // namespace kor

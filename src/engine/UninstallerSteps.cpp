@@ -1,0 +1,78 @@
+// Registration of the uninstaller: copies of the installer and its description inside the
+// installation, the separate uninstaller program in the Windows directory, the uninstall
+// description uninst.idf, the entry in the Windows list of installed programs, and the
+// system's name left for the uninstaller after an uninstallation.
+#include <windows.h>
+
+#include "engine/Steps.h"
+#include "model/InstIDF.h"
+#include "model/RunValues.h"
+#include "platform/FileIO.h"
+#include "platform/LogFiles.h"
+#include "platform/Registry.h"
+
+namespace kor {
+
+namespace {
+
+constexpr char kUninstallerFile[] = "zidaveru.exe";
+constexpr char kUninstallEntries[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr char kUninstallerKey[] = "\\SOFTWARE\\VIZUVIROZIDO";
+
+std::string Join(const std::string& dir, const std::string& name) { return IncludeTrailingBackslash(dir) + name; }
+
+std::string WindowsDirectory() {
+    char buffer[261] = {};
+    UINT length = GetWindowsDirectoryA(buffer, sizeof buffer);
+    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+}
+
+// A failed copy leaves the entry incomplete without a word, as every failure here does.
+void CopyWhenMissing(const std::string& source, const std::string& target) {
+    if (!FileExists(target)) CopyFileA(source.c_str(), target.c_str(), FALSE);
+}
+
+void WriteUninstallDescription(const std::string& installDir) {
+    TIDFTextFile description;
+    TIDFSection* uninstall = description.AddSection("Uninstall");
+    uninstall->AddParam("FileName")->SetString(Join(installDir, "EXE\\Setup.exe"));
+    description.AddSection("Directories")->AddParam(installDir);
+    if (SetupType == 1) uninstall->AddParam("ParamStr")->SetString("UNINSTALL");
+    description.SaveToFile(Join(installDir, "uninst.idf"));
+}
+
+}  // namespace
+
+bool UNINSTALLCOPY(TStepContext& context) {
+    Log(" IN procedure UNINSTALLCOPY");
+    const std::string& installDir = context.Choices.InstallDir;
+    std::string windowsDir = WindowsDirectory();
+    std::string uninstaller = Join(windowsDir, kUninstallerFile);
+    if (!windowsDir.empty() && !FileExists(uninstaller)) {
+        if (FileExists(Join(installDir, kUninstallerFile)))
+            CopyFileA(Join(installDir, kUninstallerFile).c_str(), uninstaller.c_str(), FALSE);
+        else if (FileExists(Join(StartDir, kUninstallerFile)))
+            CopyFileA(Join(StartDir, kUninstallerFile).c_str(), uninstaller.c_str(), FALSE);
+    }
+    CopyWhenMissing(Join(StartDir, "setup.exe"), Join(installDir, "EXE\\setup.exe"));
+    CopyWhenMissing(Join(StartDir, "setup.idf"), Join(installDir, "EXE\\setup.idf"));
+    WriteUninstallDescription(installDir);
+    // Without a name the entry's key would be the list of installed programs itself.
+    if (!SystemName.empty()) {
+        TRegKey key;
+        if (key.Create(HKEY_LOCAL_MACHINE, kUninstallEntries + SystemName)) {
+            key.WriteString("DisplayName", SystemName);
+            key.WriteString("UnInstallString", uninstaller + " " + Join(installDir, "uninst.idf"));
+        }
+    }
+    Log(" uninstall copy successful");
+    Log(" OUT procedure UNINSTALLCOPY");
+    return true;
+}
+
+void WriteUninstallSystemName() {
+    TRegKey key;
+    if (key.Create(HKEY_CURRENT_USER, kUninstallerKey)) key.WriteString("SystemName", SystemName);
+}
+
+}  // namespace kor

@@ -1,0 +1,442 @@
+// The library loader and the protocol steps it runs over its records.
+#include "libs/Instload.h"
+
+#include <exception>
+#include <span>
+
+#include "libs/LibraryCall.h"
+#include "model/TreeBuffer.h"
+#include "platform/Messages.h"
+#include "platform/TextConv.h"
+#include "platform/Window.h"
+
+namespace kor {
+
+namespace {
+
+constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;                  // 0x2010
+constexpr unsigned kQuestionFlags = kMbTaskModal | kMbIconQuestion | kMbYesNo;  // 0x2024
+constexpr unsigned kWarningFlags = kMbTaskModal | kMbIconExclamation;          // 0x2030
+
+// "class name : message" of the error being handled, as ANSI bytes for the log.
+std::string CurrentErrorLine(const char* separator) {
+    auto [className, message] = ErrorClassAndMessage(std::current_exception());
+    return Utf8ToAnsi(className + separator + message);
+}
+
+// Every node below a node: a library-less subsystem's whole subtree is set up by the
+// installer itself, and nothing else would ever mark it.
+void MarkSubtree(TSysNode& node) {
+    node.Info.Marked = true;
+    for (int i = 0; i < node.ChildCount(); ++i) MarkSubtree(*node.GetChild(i));
+}
+
+std::uintptr_t Arg(const void* pointer) { return reinterpret_cast<std::uintptr_t>(pointer); }
+template <typename F>
+std::uintptr_t ArgFn(F* function) {
+    return reinterpret_cast<std::uintptr_t>(reinterpret_cast<void*>(function));
+}
+
+}  // namespace
+
+// --- TCustomDLLLoader ---
+
+TCustomDLLLoader::TCustomDLLLoader() : Language(CurrentLanguage) {}
+
+TCustomDLLLoader::~TCustomDLLLoader() { ClearRecords(); }
+
+void TCustomDLLLoader::AddRecord(TModuleHandle handle, TSysNode* node) {
+    Records.push_back(THndlRec{std::move(handle), node});
+}
+
+THndlRec* TCustomDLLLoader::GetRecord(int index) {
+    if (index < 0 || index >= RecordCount()) return nullptr;
+    return &Records[static_cast<std::size_t>(index)];
+}
+
+void TCustomDLLLoader::DeleteRecord(int index) {
+    if (index < 0 || index >= RecordCount()) return;
+    Records.erase(Records.begin() + index);
+}
+
+void TCustomDLLLoader::ClearRecords() {
+    while (!Records.empty()) Records.pop_back();
+}
+
+void TCustomDLLLoader::LoaderLog(std::string_view text) const {
+    if (!LogProc) return;
+    std::string line = " ";
+    if (!LogPrefix.empty()) line += LogPrefix + ": ";
+    line += text;
+    LogProc(line.c_str());
+}
+
+int TCustomDLLLoader::LoaderMessage(std::string_view russian, std::string_view english, std::string_view caption,
+                                    unsigned flags) const {
+    LoaderLog(Utf8ToAnsi(english));
+    if (Language > 1) return 1;
+    return RouteMessage({std::string(Language == 0 ? russian : english), std::string(caption), flags});
+}
+
+int TCustomDLLLoader::LoaderPlainMessage(std::string_view text, std::string_view caption, unsigned flags) const {
+    LoaderLog(Utf8ToAnsi(text));
+    if (Language > 1) return 1;
+    return RouteMessage({std::string(text), std::string(caption), flags});
+}
+
+bool TCustomDLLLoader::LoadDlls() {
+    LoaderLog("IN function LoadDlls");
+    bool result = true;
+    try {
+        for (int i = 0; Tree && i < Tree->ChildCount(); ++i) {
+            TSysNode* node = Tree->GetChild(i);
+            const std::string& library = node->Info.Library;
+            if (library.empty()) {
+                AddRecord(TModuleHandle(), node);
+                MarkSubtree(*node);
+                continue;
+            }
+            TModuleHandle handle(LoadLibraryA(library.c_str()));
+            if (handle) {
+                AddRecord(std::move(handle), node);
+                LoaderLog("library " + library + " loaded successful");
+                continue;
+            }
+            const std::string name = AnsiToUtf8(library);
+            if (Mode() == 2)
+                LoaderMessage("Не удалось загрузить " + name + ". Денсталяция будет прервана.",
+                              "not load lybrary  " + name + ".Unnstallation will be aborted", MessageCaption, kErrorFlags);
+            else
+                LoaderMessage("Не удалось загрузить " + name + ". Инсталляция будет прервана.",
+                              "not load lybrary  " + name + ".Installation will be aborted", MessageCaption, kErrorFlags);
+            result = false;
+            break;
+        }
+    } catch (...) {
+        auto [className, message] = ErrorClassAndMessage(std::current_exception());
+        LoaderPlainMessage(className + ": " + message, MessageCaption, kErrorFlags);
+        result = false;
+    }
+    LoaderLog("OUT function LoadDlls");
+    return result;
+}
+
+bool TCustomDLLLoader::UNLOADDLLS() {
+    LoaderLog("IN function UNLOADDLLS");
+    bool result = true;
+    for (THndlRec& record : Records) {
+        if (!record.LibHandle) continue;
+        if (!FreeLibrary(record.LibHandle.Release())) {
+            const std::string name = AnsiToUtf8(record.SysNode->Info.ShortName);
+            LoaderMessage("Не удалось выгрузить библиотеку " + name, "do not unload library " + name, MessageCaption,
+                          kErrorFlags);
+            result = false;
+        }
+    }
+    ClearRecords();
+    LoaderLog("OUT function UNLOADDLLS");
+    return result;
+}
+
+void TCustomDLLLoader::GetFunctions(const THndlRec& record) {
+    HMODULE module = record.LibHandle.Get();
+    auto find = [module](const char* name) { return module ? GetProcAddress(module, name) : nullptr; };
+    SetIUGRegim = find("SetIUGRegim");
+    SetPath = find("SetPath");
+    SetClientNumber = find("SetClientNumber");
+    SetExternalParameter = find("SetExternalParameter");
+    SetProgressCallBack = find("SetProgressCallBack");
+    SetTreePointer = find("SetTreePointer");
+    SetQuestionsLevel = find("SetQuestionsLevel");
+    SetSessionName = find("SetSessionName");
+    SetLogCallBack = find("SetLogCallBack");
+    SetHideProgressCallBack = find("SetHideProgressCallBack");
+    SetShowProgressCallBack = find("SetShowProgressCallBack");
+}
+
+// --- TDllLoader ---
+
+TDllLoader::~TDllLoader() { treeBuffers_.clear(); }
+
+bool TDllLoader::AskAbortAfterFailure(const std::string& shortName) {
+    const std::string name = AnsiToUtf8(shortName);
+    int answer;
+    if (Mode() == 2)
+        answer = LoaderMessage("Система " + name + " не была удалена.\r\nПрервать деинсталляцию?",
+                               "subsystem " + name + " was not uninstallated.\r\nTo abort uninstallation?", MessageCaption,
+                               kQuestionFlags);
+    else
+        answer = LoaderMessage("Система " + name + " не была установлена.\r\nПрервать инсталляцию?",
+                               "subsystem " + name + " was not installated.\r\nTo abort installation?", MessageCaption,
+                               kQuestionFlags);
+    return answer == kIdYes;
+}
+
+std::uint8_t TDllLoader::SETALL() {
+    LoaderLog("IN function SETALL");
+    treeBuffers_.clear();
+    std::uint8_t result = lrDone;
+    try {
+        for (int k = 0; k < RecordCount(); ++k) {
+            THndlRec& record = Records[static_cast<std::size_t>(k)];
+            if (!record.LibHandle) {
+                treeBuffers_.push_back(nullptr);
+                continue;
+            }
+            TSubsystemInfo& info = record.SysNode->Info;
+            const std::string& library = info.Library;
+            LoaderLog("get functions addesses : " + info.ShortName);
+            GetFunctions(record);
+            LoaderLog("set all : " + info.ShortName);
+            if (SetLogCallBack) {
+                LoaderLog("call SETLOGCALLBACK");
+                CallLibrary(library, "SetLogCallBack", SetLogCallBack, ArgFn(LogProc));
+            }
+            bool outcome = true;
+            if (SetTreePointer) {
+                LoaderLog("call SETTREEPOINTER");
+                auto block = std::make_unique<std::vector<std::uint8_t>>(TreeBufferSize(*record.SysNode));
+                WriteTreeBuffer(*record.SysNode, *block);
+                std::uint8_t* address = block->data();
+                treeBuffers_.push_back(std::move(block));
+                outcome = CallLibrary(library, "SetTreePointer", SetTreePointer, Arg(address)) != 0;
+            } else {
+                treeBuffers_.push_back(nullptr);
+            }
+            if (outcome)
+                outcome = SETPARAMS(k);
+            else
+                LoaderMessage("Ошибка при передаче дерева подсистем", "error of transmission of tree of subsystems",
+                              MessageCaption, kErrorFlags);
+            info.Marked = outcome;
+            if (outcome) continue;
+            LoaderLog("error sending subsystems params : " + info.ShortName);
+            const bool removal = Mode() == 2;
+            const int answer =
+                removal ? LoaderMessage("Прервать деинсталляцию?", "To abort uninstallation?", MessageCaption, kQuestionFlags)
+                        : LoaderMessage("Прервать инсталляцию?", "To abort installation?", MessageCaption, kQuestionFlags);
+            if (answer == kIdYes) {
+                LoaderLog(removal ? "user abort uninstalling" : "user abort installing");
+                return lrAbort;
+            }
+        }
+    } catch (...) {
+        LoaderLog(CurrentErrorLine(" : "));
+        result = lrError;
+    }
+    LoaderLog("OUT function SETALL");
+    return result;
+}
+
+bool TDllLoader::SETPARAMS(int index) {
+    LoaderLog("IN function SETPARAMS");
+    bool result = false;
+    THndlRec* record = GetRecord(index);
+    try {
+        if (!record) throw Exception("No library record " + std::to_string(index));
+        const TSubsystemInfo& info = record->SysNode->Info;
+        const std::string& library = info.Library;
+        const bool removal = Mode() == 2;
+        if (SetExternalParameter) {
+            LoaderLog("call SETEXTERNALPARAMETER");
+            if (!CallLibrary(library, "SetExternalParameter", SetExternalParameter, Arg(info.Parameter.c_str()))) {
+                const std::string section = AnsiToUtf8(info.SectionName);
+                if (removal)
+                    LoaderMessage("Неверный параметр. Система " + section + "не будет удалена",
+                                  "Invalid parameter. Subsystem " + section + "does not uninstalling", MessageCaption,
+                                  kErrorFlags);
+                else
+                    LoaderMessage("Неверный параметр. Система " + section + "не будет установлена",
+                                  "Invalid parameter. Subsystem " + section + "does not installing", MessageCaption,
+                                  kErrorFlags);
+                return false;
+            }
+        }
+        if (SetIUGRegim) {
+            LoaderLog("call SETUIGREGIM");
+            if (!CallLibrary(library, "SetIUGRegim", SetIUGRegim, Mode())) {
+                const std::string name = AnsiToUtf8(library);
+                const std::string section = AnsiToUtf8(info.SectionName);
+                const std::string russian = "Библиотека " + name + " не поддерживает режим инсталляции.\r\nСистема " + section;
+                const std::string english = "library " + name + " do not have install regim.\r\nSubsystem " + section;
+                if (removal)
+                    LoaderMessage(russian + " не будет удалена", english + " not will be uninstalled", MessageCaption,
+                                  kWarningFlags);
+                else
+                    LoaderMessage(russian + " не будет установлена", english + " not will be installed", MessageCaption,
+                                  kWarningFlags);
+                return false;
+            }
+        }
+        if (SetQuestionsLevel) {
+            LoaderLog("call SETQUESTIONSLEVEL");
+            CallLibrary(library, "SetQuestionsLevel", SetQuestionsLevel, QuestionsLevel);
+        }
+        if (SetPath) {
+            LoaderLog("call SETPATH");
+            CallLibrary(library, "SetPath", SetPath, Arg(InstallPath.c_str()));
+        }
+        if (SetClientNumber) {
+            LoaderLog("call SETCLIENTNUMBER");
+            CallLibrary(library, "SetClientNumber", SetClientNumber, static_cast<std::uint32_t>(ClientNumber));
+        }
+        if (SetProgressCallBack) {
+            LoaderLog("call SETPROGRESSCALLBACK");
+            CallLibrary(library, "SetProgressCallBack", SetProgressCallBack, ArgFn(ProgressProc));
+        }
+        if (SetSessionName) {
+            LoaderLog("call SETSESSIONNAME");
+            CallLibrary(library, "SetSessionName", SetSessionName, Arg(SessionName.c_str()));
+        }
+        if (SetHideProgressCallBack) {
+            LoaderLog("call SETHIDEPROGRESSCALLBACK");
+            CallLibrary(library, "SetHideProgressCallBack", SetHideProgressCallBack, ArgFn(HideProgressProc));
+        }
+        if (SetShowProgressCallBack) {
+            LoaderLog("call SETSHOWPROGRESSCALLBACK");
+            CallLibrary(library, "SetShowProgressCallBack", SetShowProgressCallBack, ArgFn(ShowProgressProc));
+        }
+        result = true;
+    } catch (...) {
+        // The step's answer stays false; the line says which library failed and how.
+        LoaderLog(CurrentErrorLine(" : "));
+    }
+    LoaderLog("OUT function SETPARAMS");
+    return result;
+}
+
+void TDllLoader::ASKALL() {
+    LoaderLog("IN procedure ASKALL");
+    AskResult = lrDone;
+    try {
+        for (THndlRec& record : Records) {
+            TSubsystemInfo& info = record.SysNode->Info;
+            if (!record.LibHandle || !info.Marked) continue;
+            LoaderLog("before calling AskQuestions :" + info.ShortName);
+            info.Marked = false;
+            if (HideProgressProc) HideProgressProc();
+            FARPROC ask = GetProcAddress(record.LibHandle.Get(), "AskQuestions");
+            if (!ask) continue;
+            const std::uint8_t answer = CallLibrary(info.Library, "AskQuestions", ask);
+            if (answer == lrDone) {
+                LoaderLog("AskQuestions = TRUE  :" + info.ShortName);
+                info.Marked = true;
+            } else if (answer == lrError) {
+                LoaderLog("AskQuestions = FALSE  :" + info.ShortName);
+                if (AskAbortAfterFailure(info.ShortName)) {
+                    LoaderLog("user abort installation");
+                    AskResult = lrAbort;
+                    break;
+                }
+            } else if (answer == lrAbort) {
+                LoaderLog("abort installation");
+                AskResult = lrAbort;
+            }
+        }
+    } catch (...) {
+        LoaderLog(CurrentErrorLine(" : "));
+        AskResult = lrError;
+    }
+    LoaderLog("OUT procedure ASKALL");
+}
+
+std::uint8_t TDllLoader::PERFORMALL() {
+    LoaderLog("IN procedure PERFORMALL");
+    std::uint8_t result = lrDone;
+    // The report after each library: false means the run is being cancelled.
+    auto goOn = [this]() {
+        try {
+            return !ProgressProc || ProgressProc(100, "", 0) != 0;
+        } catch (...) {
+            return true;
+        }
+    };
+    try {
+        for (THndlRec& record : Records) {
+            TSubsystemInfo& info = record.SysNode->Info;
+            if (!record.LibHandle) {
+                info.Marked = true;
+                continue;
+            }
+            if (!info.Marked) continue;
+            LoaderLog("before calling Perform :" + info.ShortName);
+            info.Marked = false;
+            if (FARPROC perform = GetProcAddress(record.LibHandle.Get(), "Perform")) {
+                const std::uint8_t answer = CallLibrary(info.Library, "Perform", perform);
+                if (!goOn()) return result;
+                if (answer == lrDone) {
+                    LoaderLog("Perform = TRUE  :" + info.ShortName);
+                    info.Marked = true;
+                } else if (answer == lrError) {
+                    LoaderLog("Perform = FALSE  :" + info.ShortName);
+                    if (AskAbortAfterFailure(info.ShortName)) {
+                        LoaderLog("user abort installation");
+                        result = lrAbort;
+                        break;
+                    }
+                } else if (answer == lrAbort) {
+                    if (Mode() == 1) info.Marked = true;
+                    result = lrAbort;
+                    LoaderLog("abort installation");
+                }
+            }
+            if (!goOn()) return result;
+        }
+    } catch (...) {
+        LoaderLog(CurrentErrorLine(" : "));
+        result = lrError;
+    }
+    LoaderLog("OUT procedure PERFORMALL");
+    return result;
+}
+
+void TDllLoader::ABORT() {
+    LoaderLog("IN procedure ABORT");
+    try {
+        for (THndlRec& record : Records) {
+            if (!record.LibHandle) continue;
+            if (FARPROC abort = GetProcAddress(record.LibHandle.Get(), "UserAbort"))
+                CallLibrary(record.SysNode->Info.Library, "UserAbort", abort);
+        }
+    } catch (...) {
+        LoaderLog(CurrentErrorLine(" : "));
+    }
+    LoaderLog("OUT procedure ABORT");
+}
+
+namespace {
+
+// SUSPENDALL and RESUMEALL differ only in their words.
+void CallEveryLibrary(const TCustomDLLLoader& loader, std::vector<THndlRec>& records, const char* step,
+                      const char* exportName) {
+    loader.LoaderLog(std::string("IN procedure ") + step);
+    try {
+        for (THndlRec& record : records) {
+            if (!record.LibHandle) continue;
+            loader.LoaderLog(std::string("before calling ") + exportName + " :" + record.SysNode->Info.ShortName);
+            if (FARPROC function = GetProcAddress(record.LibHandle.Get(), exportName))
+                CallLibrary(record.SysNode->Info.Library, exportName, function);
+        }
+    } catch (...) {
+        loader.LoaderLog(CurrentErrorLine(" : "));
+    }
+    loader.LoaderLog(std::string("OUT procedure ") + step);
+}
+
+}  // namespace
+
+void TDllLoader::SUSPENDALL() { CallEveryLibrary(*this, Records, "SUSPENDALL", "UserSuspendThread"); }
+void TDllLoader::RESUMEALL() { CallEveryLibrary(*this, Records, "RESUMEALL", "UserResumeThread"); }
+
+void TDllLoader::ApplyResults() {
+    for (std::size_t k = 0; k < treeBuffers_.size() && k < Records.size(); ++k) {
+        if (!treeBuffers_[k]) continue;
+        try {
+            ReadTreeBuffer(*Records[k].SysNode, std::span<const std::uint8_t>(*treeBuffers_[k]));
+        } catch (...) {
+            // One library's buffer does not stop the others.
+        }
+    }
+}
+
+}  // namespace kor

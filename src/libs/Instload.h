@@ -1,0 +1,145 @@
+// The subsystem library loader: loads the extension library of every top-level subsystem of
+// one work tree, drives the libraries through their fixed protocol of exports, callbacks and
+// tree buffers, and unloads them again. One loader serves one library run of the installation
+// thread (Win32 only).
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "korlib.h"
+#include "model/SysTree.h"
+#include "platform/Errors.h"
+#include "platform/Handles.h"
+
+namespace kor {
+
+// A library broke the call protocol in a way the installer contained at the call boundary
+// (a fault inside the call, an unbalanced stack). The message names the library and the call.
+KOR_DECLARE_ERROR(ELibraryFault, Exception);
+
+// One record per top-level subsystem, in the order of the tree's children.
+struct THndlRec {
+    // The loaded library; empty when the subsystem names none. Owned: a record that goes away
+    // without UNLOADDLLS (an error path) still releases its library.
+    TModuleHandle LibHandle;
+    TSysNode* SysNode = nullptr;   // the subsystem's node in the loader's tree; not owned
+};
+
+// Results of SETALL and PERFORMALL, and the values of AskResult.
+enum : std::uint8_t { lrError = 0, lrDone = 1, lrAbort = 2 };
+
+class TCustomDLLLoader {
+public:
+    TCustomDLLLoader();
+    virtual ~TCustomDLLLoader();
+    TCustomDLLLoader(const TCustomDLLLoader&) = delete;
+    TCustomDLLLoader& operator=(const TCustomDLLLoader&) = delete;
+
+    // --- Settings, set by the caller after creation ---
+    TKorProgressCallback ProgressProc = nullptr;
+    TKorLogCallback LogProc = nullptr;   // the loader's own lines go through it too
+    TKorHideProgressCallback HideProgressProc = nullptr;
+    TKorShowProgressCallback ShowProgressProc = nullptr;
+    std::int32_t ClientNumber = 0;
+    // True while ASKALL runs on the UI thread; set and cleared by the caller, read by Cancel.
+    std::atomic<bool> AskingQuestions{false};
+    std::uint8_t Language = 0;         // which text of a loader message is shown
+    std::uint8_t QuestionsLevel = 1;   // 1 default parameters, 2 detailed
+    std::string LogPrefix;
+    // Owner of the loader's message boxes. The installer sets the application window, which is
+    // also the owner the message route gives every box.
+    HWND OwnerWindow = nullptr;
+    std::string InstallPath;
+    std::string SessionName;
+    TSysTree* Tree = nullptr;   // not owned
+
+    void SetMode(std::uint8_t mode) { Mode_ = mode; }
+    std::uint8_t Mode() const { return Mode_; }
+    // Outcome of ASKALL: lrDone go on, lrAbort abort requested, lrError an error.
+    std::uint8_t AskResult = lrDone;
+
+    bool LoadDlls();
+    bool UNLOADDLLS();
+
+    void AddRecord(TModuleHandle handle, TSysNode* node);
+    // Null when the index is outside the list.
+    THndlRec* GetRecord(int index);
+    int RecordCount() const { return static_cast<int>(Records.size()); }
+    void DeleteRecord(int index);
+    void ClearRecords();
+
+    // One log line through LogProc: " " + LogPrefix + ": " + text (ANSI bytes).
+    void LoaderLog(std::string_view text) const;
+    // Logs the English text, then shows the text of Language (UTF-8) through the message route;
+    // a language other than 0 or 1 shows nothing and answers 1.
+    int LoaderMessage(std::string_view russian, std::string_view english, std::string_view caption, unsigned flags) const;
+    int LoaderPlainMessage(std::string_view text, std::string_view caption, unsigned flags) const;
+
+    // The protocol steps (TDllLoader).
+    virtual void ASKALL() = 0;
+    virtual std::uint8_t PERFORMALL() = 0;
+    virtual std::uint8_t SETALL() = 0;
+
+protected:
+    // Records in child order. Stable from LoadDlls to UNLOADDLLS, so SUSPENDALL and RESUMEALL
+    // on the UI thread can walk them while the installation thread calls the libraries.
+    std::vector<THndlRec> Records;
+
+    // The eleven exports looked up once per library in SETALL; null when missing. They are
+    // called through the call boundary (LibraryCall.h) with the argument types of korlib.h.
+    FARPROC SetIUGRegim = nullptr;
+    FARPROC SetPath = nullptr;
+    FARPROC SetExternalParameter = nullptr;
+    FARPROC SetProgressCallBack = nullptr;
+    FARPROC SetLogCallBack = nullptr;
+    FARPROC SetHideProgressCallBack = nullptr;
+    FARPROC SetShowProgressCallBack = nullptr;
+    FARPROC SetClientNumber = nullptr;
+    FARPROC SetTreePointer = nullptr;
+    FARPROC SetQuestionsLevel = nullptr;
+    FARPROC SetSessionName = nullptr;
+    // AskQuestions, Perform, UserAbort, UserSuspendThread and UserResumeThread are looked up
+    // afresh where they are called, into locals: SUSPENDALL runs on another thread than
+    // PERFORMALL, and neither may write what the other reads.
+
+    // Looks up the eleven exports of the record's library (all null for a record without one).
+    void GetFunctions(const THndlRec& record);
+
+private:
+    std::uint8_t Mode_ = 0;   // 1 installation, 2 uninstallation
+};
+
+class TDllLoader : public TCustomDLLLoader {
+public:
+    TDllLoader() = default;
+    ~TDllLoader() override;
+
+    void ASKALL() override;
+    std::uint8_t PERFORMALL() override;
+    std::uint8_t SETALL() override;
+    bool SETPARAMS(int index);
+    void ABORT();
+    void SUSPENDALL();
+    void RESUMEALL();
+    // Copies the state bytes the libraries left in their tree buffers back into the tree.
+    void ApplyResults();
+
+    // Entry k is the tree buffer handed to the library of record k, or empty. Each block stays
+    // where it is until the loader is destroyed (libraries may keep its address).
+    const std::vector<std::unique_ptr<std::vector<std::uint8_t>>>& TreeBuffers() const { return treeBuffers_; }
+
+private:
+    std::vector<std::unique_ptr<std::vector<std::uint8_t>>> treeBuffers_;
+
+    // " was not installated..." / " не была установлена..." by mode: the abort question.
+    bool AskAbortAfterFailure(const std::string& shortName);
+};
+
+}  // namespace kor

@@ -1,0 +1,26 @@
+// A shortcut item of a program group as the description and the engine write it: up to five
+// fields separated by "|" (target, arguments, icon file, name, description), missing trailing
+// fields empty. Portable, so the field rules are tested natively.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kor {
+
+struct TLinkItem {
+    std::string Target;
+    std::string Arguments;
+    std::string IconFile;
+    std::string Name;         // the .lnk file's name without its extension
+    std::string Description;
+};
+
+// The next field: the text up to the first "|", which is removed from the text with the "|";
+// with no "|" left the whole rest is the field and the text becomes empty.
+std::string NextLinkField(std::string& text);
+TLinkItem SplitLinkItem(std::string text);
+// The directory part of a target, up to and including its last "\" (empty without one).
+std::string LinkWorkingDirectory(std::string_view target);
+
+}  // namespace kor

@@ -1,0 +1,223 @@
+// Program groups and their shortcuts.
+#include "shell/PgrTools.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <exception>
+#include <optional>
+
+#include "platform/AppWindow.h"
+#include "platform/Errors.h"
+#include "platform/FileIO.h"
+#include "platform/Handles.h"
+#include "platform/LogFiles.h"
+#include "platform/Registry.h"
+#include "platform/TextConv.h"
+#include "platform/TextUtil.h"
+#include "shell/LinkItem.h"
+#include "shell/ShellThread.h"
+
+namespace kor {
+
+namespace {
+
+constexpr char kShellFolders[] = "\\Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+std::string HResultText(HRESULT hr) {
+    wchar_t* buffer = nullptr;
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                      FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text;
+    if (length > 0 && buffer) text = std::string(TrimControl(WideToUtf8(std::wstring_view(buffer, length))));
+    if (buffer) LocalFree(buffer);
+    char code[16];
+    wsprintfA(code, "0x%08lX", static_cast<unsigned long>(hr));
+    return text.empty() ? std::string("COM error ") + code : text + " (" + code + ")";
+}
+
+std::wstring AnsiToWide(const std::string& ansi) { return Utf8ToWide(AnsiToUtf8(ansi)); }
+
+TComPtr<IShellLinkA> CreateShellLink(HRESULT& hr) {
+    TComPtr<IShellLinkA> link;
+    hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.PutVoid());
+    return link;
+}
+
+// Sets the link's fields from the item; the first failing call's result, or S_OK.
+HRESULT FillLink(IShellLinkA& link, const TLinkItem& item) {
+    HRESULT calls[] = {
+        link.SetArguments(item.Arguments.c_str()),
+        link.SetPath(item.Target.c_str()),
+        link.SetWorkingDirectory(LinkWorkingDirectory(item.Target).c_str()),
+        link.SetIconLocation(item.IconFile.c_str(), 0),
+        link.SetDescription(item.Description.c_str()),
+    };
+    for (HRESULT hr : calls)
+        if (FAILED(hr)) return hr;
+    return S_OK;
+}
+
+// Deletes the folder with everything in it (read-only entries too); false when anything stays.
+bool DeleteFolderTree(const std::string& folder) {
+    bool ok = true;
+    WIN32_FIND_DATAA found;
+    TFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &found));
+    if (find) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string path = folder + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                ok = DeleteFolderTree(path) && ok;
+            else
+                ok = RemoveFile(path) && ok;
+        } while (FindNextFileA(find.Get(), &found));
+    }
+    find.Reset();
+    SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return RemoveDirectoryA(folder.c_str()) && ok;
+}
+
+std::string FullPath(const std::string& path) {
+    char buffer[MAX_PATH * 2] = {};
+    DWORD length = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+}
+
+// True when folder lies strictly below parent (both resolved to full paths).
+bool StrictlyBelow(const std::string& folder, const std::string& parent) {
+    std::string full = FullPath(folder);
+    std::string base = FullPath(parent);
+    if (full.empty() || base.empty()) return false;
+    while (full.size() > 3 && full.back() == '\\') full.pop_back();
+    if (base.back() != '\\') base += '\\';
+    return full.size() > base.size() && SameNameAsciiCase(std::string_view(full).substr(0, base.size()), base);
+}
+
+}  // namespace
+
+bool DealProgramGroup(std::uint8_t task, const std::string& groupName, const std::vector<std::string>* items,
+                      bool desktop, std::string& errorText) {
+    TDealProgramGroupThread thread;
+    thread.Task = task;
+    thread.Items = items;
+    thread.GroupName = groupName;
+    thread.Desktop = desktop;
+    thread.Execute();
+    errorText = thread.ErrorText;
+    return thread.TaskOk;
+}
+
+void PrepareShellLinks() {
+    HRESULT ignored;
+    CreateShellLink(ignored);
+}
+
+void TDealProgramGroupThread::Execute() {
+    RunShortLivedThread([this] {
+        TComInit com;   // the work runs on the UI thread; the thread's own COM is not looked at
+        Synchronize([this] { DoTask(); });
+    });
+}
+
+void TDealProgramGroupThread::SetError(const std::string& text) {
+    if (!TaskOk) return;
+    ErrorText = text;
+    TaskOk = false;
+}
+
+void TDealProgramGroupThread::DoTask() {
+    TaskOk = true;
+    try {
+        switch (Task) {
+            case gtCreate: CreateGroup(); break;
+            case gtDeleteGroup: DeleteGroup(); break;
+            case gtDeleteShortcuts: DeleteShortcuts(); break;
+            default: SetError("Неизвестное задание по изменению программной группы");
+        }
+    } catch (const std::exception& e) {
+        SetError("Ошибка при изменении программной группы \r\n" + std::string(e.what()));
+    }
+}
+
+std::string TDealProgramGroupThread::GroupFolder() {
+    std::string folder;
+    parent_.clear();
+    try {
+        std::optional<std::string> read;
+        TRegKey key;
+        if (key.Open(HKEY_LOCAL_MACHINE, kShellFolders))
+            read = key.ReadString(Desktop ? "Common Desktop" : "Common Programs");
+        if (!read) {
+            key.Close();
+            if (key.Open(HKEY_CURRENT_USER, kShellFolders)) read = key.ReadString(Desktop ? "Desktop" : "Programs");
+        }
+        if (read) {
+            folder = *read;
+            parent_ = folder;
+            if (folder.empty() || folder.back() != '\\') folder += '\\';
+        }
+        folder += GroupName;
+    } catch (const std::exception& e) {
+        SetError("Ошибка при определении каталога программной группы \r\n" + std::string(e.what()));
+    }
+    return folder;
+}
+
+bool TDealProgramGroupThread::CreateGroup() {
+    std::string folder = GroupFolder();
+    if (TaskOk && !ForceDirectories(folder)) SetError("Ошибка при создании программной группы " + AnsiToUtf8(GroupName));
+    if (!TaskOk || !Items) return TaskOk;
+    for (const std::string& text : *Items) {
+        TLinkItem item = SplitLinkItem(text);
+        HRESULT hr;
+        TComPtr<IShellLinkA> link = CreateShellLink(hr);
+        TComPtr<IPersistFile> file;
+        if (SUCCEEDED(hr)) hr = link->QueryInterface(IID_IPersistFile, file.PutVoid());
+        if (FAILED(hr)) {
+            SetError("Ошибка при добавлении программного элемента " + AnsiToUtf8(item.Name) + "\r\n" + HResultText(hr));
+            break;
+        }
+        std::string path = folder + "\\" + item.Name + ".lnk";
+        hr = FillLink(*link.Get(), item);
+        if (FAILED(hr)) {
+            SetError("Ошибка при добавлении программного элемента " + AnsiToUtf8(item.Name) + "\r\n" + HResultText(hr));
+            continue;
+        }
+        if (file->Save(AnsiToWide(path).c_str(), FALSE) != S_OK) SetError("Error creation file " + AnsiToUtf8(path));
+    }
+    return TaskOk;
+}
+
+void TDealProgramGroupThread::DeleteShortcuts() {
+    std::string folder = GroupFolder();
+    if (!TaskOk || !Items) return;
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    for (const std::string& text : *Items) {
+        TLinkItem item = SplitLinkItem(text);
+        std::string file = folder + "\\" + item.Name + ".lnk";
+        if (FileExists(file) && !DeleteFileA(file.c_str())) {
+            SetError("Ошибка при удалении ссылки. Не найдена ссылка " + AnsiToUtf8(GroupName + "\\" + item.Name));
+            break;
+        }
+    }
+}
+
+void TDealProgramGroupThread::DeleteGroup() {
+    std::string folder = GroupFolder();
+    if (!TaskOk) return;
+    // Only a folder strictly below the Programs folder or the desktop is ours to delete: an
+    // empty or climbing group name, or no recorded parent (a name relative to the current
+    // directory), would delete something else.
+    if (parent_.empty() || !StrictlyBelow(folder, parent_)) {
+        Log(" program group folder not deleted: " + folder);
+        return;
+    }
+    if (DirectoryExists(folder) && !DeleteFolderTree(folder))
+        SetError("Ошибка при удалении программной группы " + AnsiToUtf8(GroupName));
+}
+
+}  // namespace kor

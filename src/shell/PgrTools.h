@@ -1,0 +1,53 @@
+// Program groups: the folder of a group under the Programs folder or on the desktop, and the
+// shell shortcuts (.lnk) in it. All shell and file work runs on the UI thread, handed over by
+// a short-lived thread while the caller waits (Win32 only).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kor {
+
+enum TProgramGroupTask : std::uint8_t { gtCreate = 0, gtDeleteGroup = 1, gtDeleteShortcuts = 2 };
+
+// Runs the task on the group: create the folder and the items' shortcuts in it, delete the
+// folder, or delete the items' shortcuts. items (texts in the "|" field form) may be null.
+// desktop places the group on the desktop instead of under the Programs folder. True when
+// everything succeeded; otherwise errorText holds the first error's text.
+bool DealProgramGroup(std::uint8_t task, const std::string& groupName, const std::vector<std::string>* items,
+                      bool desktop, std::string& errorText);
+
+// Creates one shell link object and releases it at once, so the shell's link support is
+// loaded while the program starts; any error is ignored. Needs COM on the calling thread.
+void PrepareShellLinks();
+
+class TDealProgramGroupThread {
+public:
+    std::uint8_t Task = gtCreate;
+    const std::vector<std::string>* Items = nullptr;   // not owned
+    std::string GroupName;
+    bool Desktop = false;
+    bool TaskOk = false;
+    std::string ErrorText;
+
+    // Starts the thread and returns when it has ended; the work runs on the UI thread.
+    void Execute();
+
+    // The work itself, on the UI thread.
+    void DoTask();
+    // The group's folder: the Programs (or desktop) folder of the machine, else of the user,
+    // with the group name appended; the group name alone when neither is recorded.
+    std::string GroupFolder();
+    bool CreateGroup();
+    void DeleteShortcuts();
+    void DeleteGroup();
+
+private:
+    // Keeps only the first error.
+    void SetError(const std::string& text);
+    // GroupFolder's parent folder as read (without a trailing "\"); empty when none was.
+    std::string parent_;
+};
+
+}  // namespace kor

@@ -1,0 +1,134 @@
+// The backdrop.
+#include "wizard/BackGrnd.h"
+
+#include "model/RunValues.h"
+#include "platform/AppWindow.h"
+#include "platform/FileIO.h"
+#include "platform/LogFiles.h"
+#include "platform/Messages.h"
+#include "platform/TextConv.h"
+
+namespace kor {
+
+namespace {
+
+constexpr UINT_PTR kStartTimer = 1;
+
+std::string ExecutableDir() {
+    wchar_t path[MAX_PATH + 1] = {};
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::string full = Utf8ToAnsi(WideToUtf8(std::wstring(path, n)));
+    std::size_t slash = full.rfind('\\');
+    return slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void LogException(const std::exception_ptr& error) {
+    auto [className, message] = ErrorClassAndMessage(error);
+    const std::string text = className + " : " + message;
+    try {
+        Log(" AppExcept    " + Utf8ToAnsi(text));
+    } catch (...) {
+        // The box still tells the user.
+    }
+    RouteMessage({text, "", kMbTaskModal | kMbIconError});
+}
+
+TfmBackGrnd::TfmBackGrnd(std::function<void()> onStart) : onStart_(std::move(onStart)) {}
+
+TfmBackGrnd::~TfmBackGrnd() {
+    if (handlerInstalled_) SetApplicationErrorHandler(previousHandler_);
+}
+
+void TfmBackGrnd::FormCreate() {
+    const std::string name = AnsiToUtf8(SystemName);
+    CreateAsWindow(L"TfmBackGrnd", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_DISABLED, 0, nullptr,
+                   0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                   CurrentLanguage == 1 ? "Installation of system " + name : "Установка системы " + name);
+    ShowWindow(Handle(), SW_SHOWMAXIMIZED);
+    UpdateWindow(Handle());
+}
+
+void TfmBackGrnd::Created() {
+    previousHandler_ = SetApplicationErrorHandler(LogException);
+    handlerInstalled_ = true;
+    OnTimer(kStartTimer, [this] { StartTimerTimer(); });
+    OnMessage(WM_PAINT, [this](WPARAM, LPARAM) {
+        Paint();
+        return LRESULT(0);
+    });
+    OnMessage(WM_ERASEBKGND, [](WPARAM, LPARAM) { return LRESULT(1); });
+    OnMessage(WM_SIZE, [this](WPARAM, LPARAM) {
+        InvalidateRect(Handle(), nullptr, FALSE);
+        return LRESULT(0);
+    });
+    OnMessage(WM_CLOSE, [this](WPARAM, LPARAM) {
+        Close();
+        return LRESULT(0);
+    });
+    LOGFONTW font{};
+    font.lfHeight = -24;
+    font.lfWeight = FW_BOLD;
+    font.lfItalic = TRUE;
+    font.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(font.lfFaceName, L"MS Shell Dlg", LF_FACESIZE);
+    titleFont_.Reset(CreateFontIndirectW(&font));
+    LoadPicture();
+    SetTimer(Handle(), kStartTimer, 1, nullptr);
+}
+
+void TfmBackGrnd::LoadPicture() {
+    const std::string file = ExecutableDir() + "logo.bmp";
+    if (FileExists(file))
+        picture_.Reset(LoadImageA(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    if (!picture_) picture_.Reset(LoadImageW(GetModuleHandleW(nullptr), L"BACKGROUND", IMAGE_BITMAP, 0, 0, 0));
+}
+
+SIZE TfmBackGrnd::PictureSize() const {
+    BITMAP info{};
+    if (!picture_ || !GetObjectW(picture_.Get(), sizeof info, &info)) return {0, 0};
+    return {info.bmWidth, info.bmHeight};
+}
+
+void TfmBackGrnd::StartTimerTimer() {
+    KillTimer(Handle(), kStartTimer);
+    if (!ContinueMode && onStart_) onStart_();
+}
+
+void TfmBackGrnd::Paint() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(Handle(), &paint);
+    RECT client;
+    GetClientRect(Handle(), &client);
+    if (picture_) {
+        BITMAP info{};
+        GetObjectW(picture_.Get(), sizeof info, &info);
+        HDC memory = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(memory, picture_.Get());
+        SetStretchBltMode(dc, HALFTONE);
+        SetBrushOrgEx(dc, 0, 0, nullptr);
+        StretchBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+    } else {
+        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    // TopLabel: the system's name at the top left, navy.
+    HGDIOBJ oldFont = SelectObject(dc, titleFont_.Get());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 128));
+    std::wstring name = Utf8ToWide(AnsiToUtf8(SystemName));
+    RECT box{7, 0, client.right, client.bottom};
+    DrawTextW(dc, name.c_str(), -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+    EndPaint(Handle(), &paint);
+}
+
+void TfmBackGrnd::Close() {
+    if (Exists()) Destroy();
+}
+
+void TfmBackGrnd::Destroyed() { PostQuitMessage(0); }
+
+}  // namespace kor

@@ -1,0 +1,138 @@
+// TfmInstDlg, the installation wizard: its pages, the checks between them, the summary, and
+// the hand-over to the installation thread. It owns the choices the thread reads.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/Archives.h"
+#include "engine/InstallChoices.h"
+#include "model/SysTree.h"
+#include "platform/Handles.h"
+#include "platform/Window.h"
+#include "wizard/SelectionView.h"
+
+namespace kor {
+
+// Starts the installation thread on the wizard's choices. finished must be called once the
+// thread has ended (from any thread); the wizard then shows the final message and closes.
+using TInstallStarter = std::function<void(TInstallChoices& choices, std::function<void()> finished)>;
+
+// What the wizard asks of the rest of the program; empty members take the defaults.
+struct TWizardServices {
+    // Default: there is no engine in this build: the failure is logged and reported.
+    TInstallStarter StartInstall;
+    // The directory dialog; true and the chosen directory on OK. Default: TDirSelectDlg.
+    std::function<bool(std::string& dir)> SelectDirectory;
+    // Opens the web address. Default: the shell's "open".
+    std::function<void(const std::string& url)> OpenUrl;
+    // Free space of the disk of a path, in K. Default: FreeSpaceK.
+    std::function<std::int64_t(const std::string& path)> FreeSpace;
+};
+
+// The starter used when no engine is wired in: logs that the engine is missing and finishes
+// with Succeeded false.
+void EngineMissingStarter(TInstallChoices& choices, std::function<void()> finished);
+
+class TfmInstDlg : public TWindow {
+public:
+    explicit TfmInstDlg(TWizardServices services = {});
+    ~TfmInstDlg() override;
+
+    // Creates the window (hidden) and reads the description's parameters; in continuation
+    // mode the installation thread starts now.
+    void FormCreate();
+    // Shows the wizard (the backdrop's start timer does this).
+    void ShowWizard();
+    // Runs when the wizard closes; the window stage closes the backdrop here.
+    std::function<void()> OnClosed;
+
+    // Closes the wizard: logs it, hides it and lets the program end.
+    void Close();
+
+    // What the tests and the window stage look at.
+    int PageId() const { return pageId_; }
+    TInstallChoices& Choices() { return choices_; }
+    bool FullInstall() const { return fullInstall_; }
+    bool OnlyNewDir() const { return onlyNewDir_; }
+    std::int64_t InstalledK() const { return installedK_; }
+    TSysTree& DescriptionTree() { return descriptionTree_; }
+    bool Closed() const { return closed_; }
+    // The space the current choice needs, in K, as the wizard shows it.
+    std::string RequiredK() const;
+    std::int64_t RequiredKValue() const;
+
+private:
+    void Created() override;
+    void ApplyEnglishTexts();
+    void ReadParams();
+    void LoadLogo(HBITMAP bitmap);
+
+    void GoToPage(int page);
+    void UpdatePageTexts();
+    void ShowNotebookPage(int page);
+    void SetNextText(const std::string& russian, const std::string& english);
+    void SetCaption(const std::string& russian, const std::string& english);
+
+    void BtnNextClick();
+    void BtnPrevClick();
+    void BtnExitClick();
+    void BtnSelDirClick();
+    void Label12Click();
+    void EditSelDirExit();
+    bool TakeEditSelDir();
+    void FoldersListBoxClick();
+    void EdFolderChange();
+
+    void NextFromWelcome();
+    void NextFromLicence();
+    void NextFromType();
+    void NextFromSelection();
+    void NextFromGroup();
+    void NextFromAction();
+    void NextFromAddRemove();
+    void NextFromSummary();
+
+    bool LoadLicence();
+    void FillProgramFolders();
+    void PREPAREINSTALL();
+    void StartInstallThread();
+    void InstallFinished();
+    void ShowFinalMessage();
+    void ShowRequired();
+    void ShowFree();
+    std::int64_t FreeSpaceOfInstallDrive() const;
+
+    LRESULT DrawItem(DRAWITEMSTRUCT* draw);
+    void PaintPanel(HDC dc, POINT origin);
+
+    TWizardServices services_;
+    int pageId_ = 0;
+    TInstallChoices choices_;
+    bool fullInstall_ = true;
+    bool onlyNewDir_ = false;
+    bool uninstallOnly_ = false;   // page 6 shows only the uninstallation notice
+    std::string fullItemText_;
+    std::int64_t installedK_ = 0;
+    TSysTree descriptionTree_;
+    std::unique_ptr<TSysTree> backupTree_;
+    std::unique_ptr<TArchiveSize> archiveSizes_;
+    std::unique_ptr<TComponentTreeView> view_;
+    bool closed_ = false;
+    bool checkingEditSelDir_ = false;
+
+    // The left panel: picture and the two shadowed label pairs.
+    TGdiObject logo_;
+    std::string companyText_;   // Label9 and Label10 (UTF-8)
+    std::string urlText_;       // Label11 and Label12 (UTF-8)
+    bool companyVisible_ = true;
+    bool urlVisible_ = true;
+    TGdiObject welcomeFont_, boldFont_, licenceFont_;
+};
+
+}  // namespace kor

@@ -1,0 +1,162 @@
+// The wizard's checks and registry look-ups.
+#include "wizard/WizardChecks.h"
+
+#include <windows.h>
+
+#include "archive/Archives.h"
+#include "model/RunValues.h"
+#include "platform/FileIO.h"
+#include "platform/LogFiles.h"
+#include "platform/Handles.h"
+#include "platform/Messages.h"
+#include "platform/Registry.h"
+#include "platform/TextConv.h"
+#include "platform/TextUtil.h"
+
+namespace kor {
+
+namespace {
+
+constexpr char kSystemKey[] = "\\Software\\Korvelane";
+constexpr char kSubSystemsKey[] = "\\Software\\Korvelane\\SubSystems";
+constexpr char kShellFolders[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool AskYes(const std::string& russian, const std::string& english) {
+    return ShowBilingualMessage(russian, english, MessageCaption, kMbTaskModal | kMbYesNo) == kIdYes;
+}
+
+}  // namespace
+
+std::string WithoutTrailingBackslash(const std::string& path) {
+    if (!path.empty() && path.back() == '\\') return path.substr(0, path.size() - 1);
+    return path;
+}
+
+bool LooksLikeDriveRoot(const std::string& dir) {
+    if (dir.size() == 3 && dir.substr(1, 2) == ":\\") return true;
+    return dir.size() == 2 && dir[1] == ':';
+}
+
+bool IsRootedDirectory(const std::string& dir) {
+    if (dir.size() >= 2 && dir[0] == '\\' && dir[1] == '\\') return true;
+    return dir.size() >= 2 && IsLetter(dir[0]) && dir[1] == ':' && (dir.size() == 2 || dir[2] == '\\');
+}
+
+bool IsAcceptableGroupName(const std::string& name) {
+    if (TrimControl(name).empty()) return false;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = name.find('\\', start);
+        std::string_view part = std::string_view(name).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string_view trimmed = TrimControl(part);
+        if (trimmed.empty() || trimmed.find_first_not_of('.') == std::string_view::npos) return false;
+        if (part.find(':') != std::string_view::npos || part.find('/') != std::string_view::npos) return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
+bool CheckInstallDir(const std::string& dir, bool onlyNewDir) {
+    if (!DirectoryExists(dir)) return true;
+    const std::string name = AnsiToUtf8(dir);
+    if (onlyNewDir) {
+        ShowBilingualMessage("Директория " + name + " уже существует. Выберите другую директорию",
+                             "Folder " + name + " already exists. Choose any folder", MessageCaption,
+                             kMbTaskModal | kMbIconExclamation);
+        return false;
+    }
+    if (!AskYes("Директория " + name + " уже существует.\r\n Продолжить?",
+                "Directory " + name + " exists.\r\n Continue?"))
+        return false;
+    if (!AskYes("Все данные в директории " + name + " будут уничтожены.\r\n Продолжить?",
+                "The data in " + name + " directory will be deleted.\r\n Continue?"))
+        return false;
+    if (LooksLikeDriveRoot(dir))
+        return AskYes("Возможно директория " + name + " является корневым каталогом диска.\r\nВсе данные будут уничтожены. Продолжить?",
+                      "Probably " + name + " directory is the root of the disk.\r\nData will be deleted. Continue?");
+    return true;
+}
+
+std::string DriveOf(const std::string& path) {
+    if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+    if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
+        // \\server\share: up to the backslash after the share name.
+        std::size_t server = path.find('\\', 2);
+        if (server == std::string::npos) return path;
+        std::size_t share = path.find('\\', server + 1);
+        return share == std::string::npos ? path : path.substr(0, share);
+    }
+    return {};
+}
+
+std::int64_t FreeSpaceK(const std::string& path) {
+    const std::string root = IncludeTrailingBackslash(path);
+    OSVERSIONINFOA version{};
+    version.dwOSVersionInfoSize = sizeof version;
+    // Early 9x systems lack the extended call.
+    if (GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS &&
+        (version.dwBuildNumber & 0xFFFF) <= 1000) {
+        DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+        if (!GetDiskFreeSpaceA(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters)) return 0;
+        std::int64_t bytes = std::int64_t(freeClusters) * sectorsPerCluster * bytesPerSector;
+        return RoundHalfToEven(bytes, 1024);
+    }
+    ULARGE_INTEGER available{}, total{}, totalFree{};
+    if (!GetDiskFreeSpaceExA(root.c_str(), &available, &total, &totalFree)) return 0;
+    return RoundHalfToEven(static_cast<std::int64_t>(totalFree.QuadPart), 1024);
+}
+
+bool ReadRegistrySettings(std::string& installDir, std::string& programGroup) {
+    Log(" search of settings KOR in the registry");
+    TRegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, kSystemKey)) {
+        Log(" read of settings from the registry");
+        if (auto path = key.ReadString("Path")) installDir = WithoutTrailingBackslash(*path);
+        if (auto group = key.ReadString("Program Group")) programGroup = *group;
+        if (auto destDir = key.ReadString("DestDir")) DestDirSetting = *destDir;
+    }
+    return RegistryKeyExists(HKEY_LOCAL_MACHINE, kSubSystemsKey);
+}
+
+std::vector<std::string> ReadInstalledList() {
+    std::vector<std::string> names;
+    TRegKey key;
+    if (!key.Open(HKEY_LOCAL_MACHINE, kSubSystemsKey)) return names;
+    for (DWORD index = 0;; ++index) {
+        char name[16384];
+        DWORD length = sizeof name;
+        LONG result = RegEnumValueA(key.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (result == ERROR_NO_MORE_ITEMS || result != ERROR_SUCCESS) break;
+        names.emplace_back(name, length);
+    }
+    return names;
+}
+
+std::optional<std::string> ProgramsFolder() {
+    TRegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, kShellFolders))
+        if (auto folder = key.ReadString("Common Programs")) return folder;
+    if (key.Open(HKEY_CURRENT_USER, kShellFolders))
+        if (auto folder = key.ReadString("Programs")) return folder;
+    return std::nullopt;
+}
+
+void AddSubfolders(std::vector<std::string>& list, const std::string& path) {
+    WIN32_FIND_DATAA found{};
+    TFindHandle find(FindFirstFileA((IncludeTrailingBackslash(path) + "*.*").c_str(), &found));
+    if (!find) return;
+    do {
+        const std::string name = found.cFileName;
+        // Folders that are also read-only, hidden, system or archived are left out.
+        if (found.dwFileAttributes != FILE_ATTRIBUTE_DIRECTORY || name == "." || name == "..") continue;
+        const std::string key = UpperAscii(TrimControl(name));
+        bool known = false;
+        for (const std::string& item : list)
+            if (UpperAscii(TrimControl(item)) == key) known = true;
+        if (!known) list.push_back(name);
+    } while (FindNextFileA(find.Get(), &found));
+}
+
+}  // namespace kor

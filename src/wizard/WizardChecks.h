@@ -1,0 +1,47 @@
+// The wizard's checks and look-ups that are not about its controls: the installation
+// directory's questions, the disk space, the names that later steps delete, the system's
+// registry settings and installed list, and the program folders of the Start menu.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kor {
+
+// One trailing backslash removed.
+std::string WithoutTrailingBackslash(const std::string& path);
+// "C:", "C:\" and the like: what the root question of CheckInstallDir asks about.
+bool LooksLikeDriveRoot(const std::string& dir);
+// Begins with a drive letter and a colon (followed by nothing or a backslash) or with two
+// backslashes: a directory later steps can delete without depending on a current directory.
+bool IsRootedDirectory(const std::string& dir);
+// A program group name the shortcut steps can delete safely: not blank, and no part of it
+// (between backslashes) empty, blank, only dots, or holding a colon or a slash.
+bool IsAcceptableGroupName(const std::string& name);
+
+// Whether the wizard may install into dir: asks the user about an existing directory, and
+// about a drive root. Refuses an existing directory when onlyNewDir.
+bool CheckInstallDir(const std::string& dir, bool onlyNewDir);
+
+// The drive part of a path: "C:" or "\\server\share"; empty when it has none.
+std::string DriveOf(const std::string& path);
+// Free space of the disk holding path, in K rounded to the nearest (halves to even); 0 when
+// the system cannot tell.
+std::int64_t FreeSpaceK(const std::string& path);
+
+// Reads "Path", "Program Group" and "DestDir" of the system's key where they exist (the first
+// two into the arguments, the last into DestDirSetting); true when the system is installed.
+bool ReadRegistrySettings(std::string& installDir, std::string& programGroup);
+// The short names recorded as installed; empty when nothing is.
+std::vector<std::string> ReadInstalledList();
+
+// The all-users Programs folder of the Start menu, else the current user's; none when neither
+// is recorded.
+std::optional<std::string> ProgramsFolder();
+// Appends the plain subfolders of path (attribute exactly "directory") that the list does not
+// hold yet (compared trimmed and upper-cased).
+void AddSubfolders(std::vector<std::string>& list, const std::string& path);
+
+}  // namespace kor

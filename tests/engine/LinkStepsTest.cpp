@@ -1,0 +1,128 @@
+// The shortcut steps under Wine: the link-list arithmetic, creating and deleting the
+// subsystems' shortcuts with their messages, and deleting the recorded program group. Shell
+// folders recorded in the scratch registry point into the scratch folder.
+#include <windows.h>
+
+#include "../shell/ShellTestSupport.h"
+#include "ShellStepsFixture.h"
+#include "engine/Steps.h"
+#include "platform/AppWindow.h"
+#include "platform/FileIO.h"
+#include "platform/Handles.h"
+
+namespace kor {
+namespace {
+
+using test::TScratchRegistry;
+using testing::ElementsAre;
+
+constexpr char kShellFolders[] = "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+TEST(LinkLists, RemoveCommonLinksComparesWholeTextsExactly) {
+    struct { TLinkList a, b, expected; } cases[] = {
+        {{"x|||X", "y|||Y", "x|||X", "z|||Z"}, {"x|||X"}, {"y|||Y", "z|||Z"}},
+        {{"x|||X"}, {"X|||X", "x|||X "}, {"x|||X"}},
+        {{"a", "b"}, {}, {"a", "b"}},
+        {{}, {"a"}, {}},
+        {{"a", "b", "a"}, {"b", "a"}, {}},
+    };
+    for (auto& c : cases) {
+        RemoveCommonLinks(c.a, c.b);
+        EXPECT_EQ(c.a, c.expected);
+    }
+}
+
+TEST(LinkLists, PrefixLinksPutsTheInstallDirectoryBeforeEveryTarget) {
+    TInstallChoices choices;
+    choices.InstallDir = "C:\\Inst";
+    TStepContext context(choices);
+    TLinkList links{"EXE\\x.exe|-a||X", "|||Empty"};
+    PrefixLinks(context, links);
+    EXPECT_EQ(links, (TLinkList{"C:\\Inst\\EXE\\x.exe|-a||X", "C:\\Inst\\|||Empty"}));
+}
+
+class LinkStepsTest : public test::ShellStepsTest {
+protected:
+    void SetUp() override {
+        ShellStepsTest::SetUp();
+        ASSERT_TRUE(com_.Initialised());
+        ASSERT_TRUE(ForceDirectories(Programs()));
+        ASSERT_TRUE(ForceDirectories(Desktop()));
+        TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kShellFolders, "Common Programs", Programs());
+        TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kShellFolders, "Common Desktop", Desktop());
+        choices_.ProgramGroup = "Demo";
+    }
+    std::string Programs() const { return dir_ / "Programs"; }
+    std::string Desktop() const { return dir_ / "Desktop"; }
+
+    TApplicationWindow application_;
+    TComInit com_;
+};
+
+TEST_F(LinkStepsTest, MakeCreatesTheDesktopAndMenuShortcutsAndDelDeletesThem) {
+    const TLinkList desktop{"C:\\Inst\\EXE\\x.exe|-a|C:\\Inst\\x.ico|X|Run X"};
+    const TLinkList menu{"C:\\Inst\\EXE\\x.exe|-a|C:\\Inst\\x.ico|X|Run X", "C:\\Inst\\EXE\\help.exe|||Help"};
+    // From the installation thread, as the mode procedures call it.
+    test::TWorker engine([&] { MAKEPRGGRPHOLDER(context_, desktop, menu); });
+    ASSERT_TRUE(engine.Wait());
+    test::TShortcut x = test::ReadShortcut(Desktop() + "\\Demo\\X.lnk");
+    EXPECT_EQ(x.Target, "C:\\Inst\\EXE\\x.exe");
+    EXPECT_EQ(x.WorkingDirectory, "C:\\Inst\\EXE\\");
+    EXPECT_EQ(x.Description, "Run X");
+    EXPECT_TRUE(FileExists(Programs() + "\\Demo\\X.lnk"));
+    EXPECT_TRUE(FileExists(Programs() + "\\Demo\\Help.lnk"));
+    EXPECT_EQ(context_.Progress.Snapshot().Position, 100);
+
+    DELPRGGRPHOLDER(context_, desktop, {"|||Help"});
+    EXPECT_FALSE(FileExists(Desktop() + "\\Demo\\X.lnk"));
+    EXPECT_TRUE(FileExists(Programs() + "\\Demo\\X.lnk"));
+    EXPECT_FALSE(FileExists(Programs() + "\\Demo\\Help.lnk"));
+    EXPECT_TRUE(messages_.Shown.empty());
+    EXPECT_THAT(LogLines(), ElementsAre(" IN finction MAKEPRGGRPHOLDER", " OUT finction MAKEPRGGRPHOLDER",
+                                        " IN procedure DELPRGGRPHOLDER", " OUT procedure DELPRGGRPHOLDER"));
+}
+
+TEST_F(LinkStepsTest, EmptyListsMakeNoGroupButTheProgressIsStillReported) {
+    MAKEPRGGRPHOLDER(context_, {}, {});
+    EXPECT_FALSE(DirectoryExists(Programs() + "\\Demo"));
+    EXPECT_FALSE(DirectoryExists(Desktop() + "\\Demo"));
+    EXPECT_EQ(context_.Progress.Snapshot().Position, 100);
+}
+
+TEST_F(LinkStepsTest, EachFailedListIsReportedOnceWithTheTasksErrorAsTheTitle) {
+    test::WriteFile(Programs() + "\\Demo", "a file where the group should be");
+    test::WriteFile(Desktop() + "\\Demo", "a file where the group should be");
+    CurrentLanguage = 1;
+    MAKEPRGGRPHOLDER(context_, {"C:\\x.exe|||X"}, {"C:\\x.exe|||X"});
+    ASSERT_EQ(messages_.Shown.size(), 2u);
+    for (const TMessageRequest& shown : messages_.Shown) {
+        EXPECT_EQ(shown.Text, "error at creation of program group");
+        EXPECT_EQ(shown.Caption, "Ошибка при создании программной группы Demo");
+        EXPECT_EQ(shown.Flags, 0x2010u);
+    }
+}
+
+TEST_F(LinkStepsTest, DeleteProgramGroupDeletesBothFoldersOfTheRecordedGroup) {
+    ASSERT_TRUE(ForceDirectories(Programs() + "\\Recorded Group"));
+    ASSERT_TRUE(ForceDirectories(Desktop() + "\\Recorded Group"));
+    test::WriteFile(Programs() + "\\Recorded Group\\X.lnk", "x");
+    test::WriteFile(Programs() + "\\Other.lnk", "x");
+    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane", "Program Group", "Recorded Group");
+    choices_.ActionMode = amAddRemove;
+    DeleteProgramGroup(context_);
+    EXPECT_FALSE(DirectoryExists(Programs() + "\\Recorded Group"));
+    EXPECT_FALSE(DirectoryExists(Desktop() + "\\Recorded Group"));
+    EXPECT_TRUE(FileExists(Programs() + "\\Other.lnk"));
+    EXPECT_EQ(choices_.ActionMode, amAddRemove);
+    EXPECT_THAT(LogLines(), ElementsAre(" deleting program group", " program group is Recorded Group"));
+}
+
+TEST_F(LinkStepsTest, DeleteProgramGroupWithoutARecordedGroupDeletesNothing) {
+    test::WriteFile(Programs() + "\\Other.lnk", "x");
+    DeleteProgramGroup(context_);
+    EXPECT_TRUE(FileExists(Programs() + "\\Other.lnk"));
+    EXPECT_THAT(LogLines(), ElementsAre(" deleting program group", " program group is "));
+}
+
+}  // namespace
+}  // namespace kor

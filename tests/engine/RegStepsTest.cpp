@@ -1,0 +1,177 @@
+// The registry steps under Wine with a scratch registry: the system's key, the records of the
+// installed subsystems, their removal, and the system's registry tool importing a file.
+#include <windows.h>
+
+#include "ShellStepsFixture.h"
+#include "engine/Steps.h"
+#include "platform/Registry.h"
+#include "shell/SysProcess.h"
+
+namespace kor {
+namespace {
+
+using test::TScratchRegistry;
+using testing::ElementsAre;
+
+constexpr char kSystem[] = "Software\\Korvelane";
+constexpr char kSubSystems[] = "Software\\Korvelane\\SubSystems";
+
+std::string Get(const char* key, const std::string& name) { return TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, key, name); }
+
+// The scratch HKEY_CURRENT_USER as a program started by the test sees it (it is not redirected).
+std::string ScratchUserKey() { return "HKEY_CURRENT_USER\\Software\\KorTest\\" + std::to_string(GetCurrentProcessId()) + "\\HKCU"; }
+
+// The current directory for the object's lifetime.
+class TCurrentDirectory {
+public:
+    explicit TCurrentDirectory(const std::string& dir) {
+        char saved[MAX_PATH] = {};
+        GetCurrentDirectoryA(MAX_PATH, saved);
+        saved_ = saved;
+        EXPECT_TRUE(SetCurrentDirectoryA(dir.c_str()));
+    }
+    ~TCurrentDirectory() { SetCurrentDirectoryA(saved_.c_str()); }
+
+private:
+    std::string saved_;
+};
+
+class RegStepsTest : public test::ShellStepsTest {};
+
+TEST_F(RegStepsTest, WriteRegWritesTheSystemsKeyAndWipesItFirstOnlyForSetupTypeOne) {
+    for (int setupType : {0, 1}) {
+        TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSubSystems, "Old", "Installed");
+        TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSystem, "Other", "kept unless wiped");
+        SetupType = setupType;
+        choices_.InstallDir = "C:\\Inst";
+        choices_.ProgramGroup = "Demo Group";
+        TCurrentDirectory current(dir_.Path());
+        ASSERT_TRUE(WRITEREG(context_));
+        EXPECT_EQ(Get(kSystem, "Path"), "C:\\Inst");
+        EXPECT_EQ(Get(kSystem, "Program Group"), "Demo Group");
+        EXPECT_EQ(Get(kSystem, "DestDir"), dir_.Path());
+        EXPECT_EQ(Get(kSubSystems, "Old"), setupType == 1 ? "<missing>" : "Installed");
+        EXPECT_EQ(Get(kSystem, "Other"), setupType == 1 ? "<missing>" : "kept unless wiped");
+        EXPECT_EQ(context_.Progress.Snapshot().Position, 40);
+        EXPECT_EQ(context_.Progress.Snapshot().ProgressText, "Изменение реестра");
+    }
+    EXPECT_THAT(LogLines(), ElementsAre(" IN function WRITEREG", " OUT function WRITEREG", " IN function WRITEREG",
+                                        " OUT function WRITEREG"));
+    EXPECT_TRUE(messages_.Shown.empty());
+}
+
+TEST_F(RegStepsTest, ACancelledRunWritesNoKey) {
+    context_.Progress.Terminate();
+    EXPECT_TRUE(WRITEREG(context_));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystem));
+    EXPECT_TRUE(REGISTERCOMP(context_));
+    EXPECT_TRUE(ADDDELREGCOMP(context_, true));
+    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSystem, "Path", "C:\\Inst");
+    EXPECT_TRUE(ClearRegistry(context_));
+    EXPECT_EQ(Get(kSystem, "Path"), "C:\\Inst");
+    EXPECT_THAT(LogLines(), ElementsAre(" IN function WRITEREG", " IN function REGISTERCOMP", " IN function ADDDELREGCOMP"));
+}
+
+TEST_F(RegStepsTest, RegisterCompRecordsMarkedSubsystemsOnceAndImportsWithTheSystemsTool) {
+    TSysNode* base = AddNode(choices_.InstallTree, "Base", true);
+    AddNode(*base, "Docs", true);
+    AddNode(*base, "Extra", false);
+    AddNode(choices_.InstallTree, "DOCS", true);
+    AddNode(choices_.InstallTree, "", true);
+    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSubSystems, "Base", "written by an earlier run");
+
+    test::WriteFile(dir_ / "VAD_ADA_3.reg", "REGEDIT4\r\n\r\n[" + ScratchUserKey() +
+                                                "\\Software\\Imported]\r\n\"Value\"=\"from the registry file\"\r\n");
+    // A program named like the tool in the directory installed from must not be the one that runs.
+    test::WriteFile(dir_ / "reg.exe", "not a program");
+    TCurrentDirectory current(dir_.Path());
+    ASSERT_TRUE(REGISTERCOMP(context_));
+
+    EXPECT_EQ(Get(kSubSystems, "Base"), "written by an earlier run");
+    EXPECT_EQ(Get(kSubSystems, "Docs"), "Installed");   // DOCS shares it
+    EXPECT_EQ(Get(kSubSystems, "Extra"), "<missing>");
+    EXPECT_EQ(Get(kSubSystems, ""), "Installed");       // the key's default value
+    EXPECT_EQ(TScratchRegistry::GetString(HKEY_CURRENT_USER, "Software\\Imported", "Value"), "from the registry file");
+    EXPECT_EQ(context_.Progress.Snapshot().Position, 100);
+    EXPECT_THAT(LogLines(), ElementsAre(" IN function REGISTERCOMP", " OUT function REGISTERCOMP"));
+}
+
+TEST_F(RegStepsTest, ARecordThatCannotBeWrittenStopsRegisterCompWithItsMessage) {
+    AddNode(choices_.InstallTree, "Base", true);
+    AddNode(choices_.InstallTree, std::string(20000, 'N'), true);   // longer than any value name may be
+    AddNode(choices_.InstallTree, "Late", true);
+    test::WriteFile(dir_ / "VAD_ADA_3.reg",
+                    "REGEDIT4\r\n\r\n[" + ScratchUserKey() + "\\Software\\Imported]\r\n\"Value\"=\"imported\"\r\n");
+    TCurrentDirectory current(dir_.Path());
+    EXPECT_FALSE(REGISTERCOMP(context_));
+    EXPECT_EQ(Get(kSubSystems, "Base"), "Installed");
+    EXPECT_EQ(Get(kSubSystems, "Late"), "<missing>");
+    EXPECT_EQ(TScratchRegistry::GetString(HKEY_CURRENT_USER, "Software\\Imported", "Value"), "<missing>");
+    ASSERT_EQ(messages_.Shown.size(), 1u);
+    EXPECT_EQ(messages_.Shown[0].Text, "Ошибка регистрации установленных компонентов");
+    EXPECT_EQ(messages_.Shown[0].Flags, 0x2010u);
+    EXPECT_THAT(LogLines(), ElementsAre(" IN function REGISTERCOMP", " error of registration of the installed components"));
+}
+
+TEST_F(RegStepsTest, AddDelRegCompAddsNewRecordsAndRemovesOnlyTheRemovedOnes) {
+    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSubSystems, "Base", "any data");
+    TSysNode* base = AddNode(choices_.InstallTree, "Base", true);
+    AddNode(*base, "Docs", true);
+    ASSERT_TRUE(ADDDELREGCOMP(context_, true));
+    EXPECT_EQ(Get(kSubSystems, "Base"), "any data");
+    EXPECT_EQ(Get(kSubSystems, "Docs"), "Installed");
+
+    TSysNode* kept = AddNode(choices_.RemoveTree, "Base", true, true);
+    AddNode(*kept, "Docs", false, false);
+    AddNode(*kept, "NeverRecorded", false, false);
+    ASSERT_TRUE(ADDDELREGCOMP(context_, false));
+    EXPECT_EQ(Get(kSubSystems, "Base"), "any data");
+    EXPECT_EQ(Get(kSubSystems, "Docs"), "<missing>");
+    EXPECT_TRUE(messages_.Shown.empty());
+    EXPECT_EQ(context_.Progress.Snapshot().Position, 100);
+    EXPECT_EQ(context_.Progress.Snapshot().ProgressText, "Изменение реестра");
+    EXPECT_THAT(LogLines(),
+                ElementsAre(" IN function ADDDELREGCOMP", " registering components in registry",
+                            " registering components in registry successful", " OUT function ADDDELREGCOMP",
+                            " IN function ADDDELREGCOMP", " unregistering components from registry",
+                            " unregistering components from registry successful", " OUT function ADDDELREGCOMP"));
+}
+
+TEST_F(RegStepsTest, UnregisteringWithoutRecordsCreatesNothing) {
+    AddNode(choices_.RemoveTree, "Docs", false, false);
+    EXPECT_TRUE(ADDDELREGCOMP(context_, false));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kSubSystems));
+    EXPECT_TRUE(messages_.Shown.empty());
+}
+
+TEST_F(RegStepsTest, ClearRegistryDeletesTheKeyWithItsRecords) {
+    EXPECT_TRUE(ClearRegistry(context_));   // nothing to delete
+    EXPECT_TRUE(LogLines().empty());
+    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSystem, "Path", "C:\\Inst");
+    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSubSystems, "Base", "Installed");
+    CurrentLanguage = 1;
+    EXPECT_TRUE(ClearRegistry(context_));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystem));
+    EXPECT_EQ(context_.Progress.Snapshot().ProgressText, "change of the registry");
+    EXPECT_THAT(LogLines(), ElementsAre(" registry cleared successful"));
+}
+
+TEST_F(RegStepsTest, ReadInstallPathCreatesAnEmptyKeyWhenThereIsNone) {
+    EXPECT_EQ(ReadInstallPath(), "");
+    EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystem));
+    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSystem, "Path", "C:\\Program Files\\Demo");
+    EXPECT_EQ(ReadInstallPath(), "C:\\Program Files\\Demo");
+}
+
+TEST_F(RegStepsTest, RunAndWaitCutsTheCommandLineAt255Characters) {
+    std::string program = SystemProgram("reg.exe");
+    std::string arguments = "ADD " + ScratchUserKey() + "\\Software\\Cut /v V /d ";
+    std::string head = program + " " + arguments;
+    ASSERT_LT(head.size(), 200u);
+    ASSERT_TRUE(RunAndWait(program, arguments + std::string(300, 'x'), SW_HIDE));
+    EXPECT_EQ(TScratchRegistry::GetString(HKEY_CURRENT_USER, "Software\\Cut", "V"), std::string(255 - head.size(), 'x'));
+    EXPECT_FALSE(RunAndWait(dir_ / "missing.exe", "", SW_HIDE));
+}
+
+}  // namespace
+}  // namespace kor

@@ -1,0 +1,98 @@
+// The demo product's libraries through the loader: what their Perform leaves in the
+// installation directory and reports back through the tree buffer, and the progress library
+// stopping and undoing its work when the progress report answers false.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "LibsFixture.h"
+#include "libs/Instload.h"
+#include "platform/Messages.h"
+
+namespace kor::test {
+
+namespace {
+
+int Reports = 0;
+int ReportsBeforeCancel = 1000;
+
+KORLIB_BOOL KORLIB_CALL CountingProgress(std::int32_t, const char*, std::int32_t) { return ++Reports <= ReportsBeforeCancel; }
+
+class DemoLibraries : public TLibsTest {
+protected:
+    void SetUp() override {
+        TLibsTest::SetUp();
+        Reports = 0;
+        ReportsBeforeCancel = 1000;
+    }
+    std::unique_ptr<TDllLoader> MakeLoader(std::uint8_t mode) {
+        auto loader = std::make_unique<TDllLoader>();
+        loader->Tree = &tree_;
+        loader->SetMode(mode);
+        loader->ProgressProc = CountingProgress;
+        loader->InstallPath = dir_->Path();
+        return loader;
+    }
+    // SETALL and PERFORMALL (the questions are the user's) and the results read back.
+    std::uint8_t Perform(TDllLoader& loader) {
+        EXPECT_TRUE(loader.LoadDlls());
+        EXPECT_EQ(loader.SETALL(), lrDone);
+        const std::uint8_t result = loader.PERFORMALL();
+        loader.ApplyResults();
+        loader.UNLOADDLLS();
+        return result;
+    }
+    bool Exists(const std::string& name) const { return GetFileAttributesA((*dir_ / name).c_str()) != INVALID_FILE_ATTRIBUTES; }
+};
+
+TEST_F(DemoLibraries, ProgressLibraryReportsEveryStepAndMarksItsSubtree) {
+    CopyBuilt(KOR_DEMOPROGRESS, "demoprog.dll");
+    TSysNode& tools = Add(tree_, 3, "Tools", "demoprog.dll");
+    Add(tools, 5, "Tool help");
+    auto loader = MakeLoader(1);
+    EXPECT_EQ(Perform(*loader), lrDone);
+    EXPECT_EQ(MarkedNames(), "Tools Tool help");
+    EXPECT_EQ(Reports, 30 + 2);   // its steps, then the installer's two reports after Perform
+    const std::vector<std::string> lines = SplitLines(ReadFile(*dir_ / "tools-setup.txt"));
+    ASSERT_EQ(lines.size(), 30u);
+    EXPECT_EQ(lines.back(), "step 30");
+}
+
+TEST_F(DemoLibraries, ProgressLibraryStopsAndUndoesWhenCancelled) {
+    CopyBuilt(KOR_DEMOPROGRESS, "demoprog.dll");
+    TSysNode& tools = Add(tree_, 3, "Tools", "demoprog.dll");
+    Add(tools, 5, "Tool help");
+    ReportsBeforeCancel = 3;
+    auto loader = MakeLoader(1);
+    EXPECT_EQ(Perform(*loader), lrDone);   // the cancelled report ends PERFORMALL at once
+    EXPECT_EQ(Reports, 5);                 // three steps, the refused fourth, the installer's one
+    EXPECT_EQ(MarkedNames(), "");
+    EXPECT_FALSE(Exists("tools-setup.txt"));
+}
+
+TEST_F(DemoLibraries, ViewerLibraryWritesItsConfigurationAndRemovesIt) {
+    CopyBuilt(KOR_DEMOASK, "demoask.dll");
+    TSysNode& viewer = Add(tree_, 2, "Viewer", "demoask.dll");
+    Add(viewer, 4, "Samples");
+    auto install = MakeLoader(1);
+    EXPECT_EQ(Perform(*install), lrDone);
+    EXPECT_EQ(MarkedNames(), "Viewer Samples");
+    EXPECT_EQ(ReadFile(*dir_ / "viewer.cfg"), "[Viewer]\r\nstart=samples\r\n");
+
+    for (TSysNode* node : tree_.AllNodes()) node->Info.Marked = false;
+    auto removal = MakeLoader(2);
+    removal->Language = 1;
+    TScriptedMessages none;
+    removal->LoadDlls();
+    removal->SETALL();
+    removal->ASKALL();   // no question in a removal
+    EXPECT_EQ(removal->PERFORMALL(), lrDone);
+    removal->ApplyResults();
+    removal->UNLOADDLLS();
+    EXPECT_TRUE(none.Shown.empty());
+    EXPECT_EQ(MarkedNames(), "Viewer Samples");
+    EXPECT_FALSE(Exists("viewer.cfg"));
+}
+
+}  // namespace
+}  // namespace kor::test

@@ -1,0 +1,166 @@
+// Program groups and shortcuts under Wine: shell folders recorded in a scratch registry point
+// into a scratch folder; shortcuts are read back through the shell's link object. The task
+// is run from a worker (as the installation thread does) and from the UI thread itself.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "ScratchRegistry.h"
+#include "ShellTestSupport.h"
+#include "TestSupport.h"
+#include "platform/AppWindow.h"
+#include "platform/FileIO.h"
+#include "shell/PgrTools.h"
+
+namespace kor {
+namespace {
+
+using test::TScratchRegistry;
+
+constexpr char kShellFolders[] = "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+class ProgramGroupTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(com_.Initialised());
+        ASSERT_TRUE(ForceDirectories(Programs()));
+        ASSERT_TRUE(ForceDirectories(Desktop()));
+        TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kShellFolders, "Common Programs", Programs());
+        TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kShellFolders, "Common Desktop", Desktop() + "\\");
+    }
+    std::string Programs() const { return dir_ / "Start Menu\\Programs"; }
+    std::string Desktop() const { return dir_ / "Desktop"; }
+
+    // The task as the installation thread runs it: from another thread, the UI thread serving.
+    bool Deal(std::uint8_t task, const std::string& group, const std::vector<std::string>* items, bool desktop) {
+        bool ok = false;
+        test::TWorker engine([&] { ok = DealProgramGroup(task, group, items, desktop, error_); });
+        EXPECT_TRUE(engine.Wait());
+        return ok;
+    }
+
+    TApplicationWindow application_;
+    TComInit com_;
+    TScratchRegistry registry_;
+    test::TScratchDir dir_;
+    std::string error_;
+};
+
+TEST_F(ProgramGroupTest, CreatesShortcutsWithEveryFieldInTheMenuOrOnTheDesktop) {
+    const std::vector<std::string> items{"c:\\app\\x.exe|-a|c:\\app\\x.ico|X|Run X", "c:\\app\\y.exe|||Y"};
+    for (bool desktop : {false, true}) {
+        ASSERT_TRUE(Deal(gtCreate, "Demo Group", &items, desktop)) << error_;
+        std::string folder = (desktop ? Desktop() : Programs()) + "\\Demo Group";
+        test::TShortcut x = test::ReadShortcut(folder + "\\X.lnk");
+        EXPECT_EQ(x.Target, "c:\\app\\x.exe");
+        EXPECT_EQ(x.Arguments, "-a");
+        EXPECT_EQ(x.WorkingDirectory, "c:\\app\\");
+        EXPECT_EQ(x.IconFile, "c:\\app\\x.ico");
+        EXPECT_EQ(x.IconIndex, 0);
+        EXPECT_EQ(x.Description, "Run X");
+        test::TShortcut y = test::ReadShortcut(folder + "\\Y.lnk");
+        EXPECT_EQ(y.Target, "c:\\app\\y.exe");
+        EXPECT_EQ(y.Arguments, "");
+        EXPECT_EQ(y.Description, "");
+    }
+}
+
+TEST_F(ProgramGroupTest, TheUsersFoldersServeWhenTheMachineHasNoneAndTheUiThreadMayCallItself) {
+    TScratchRegistry::SetString(HKEY_CURRENT_USER, kShellFolders, "Programs", dir_ / "User Programs");
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kShellFolders);
+    const std::vector<std::string> items{"c:\\app\\x.exe|||X"};
+    ASSERT_TRUE(DealProgramGroup(gtCreate, "G", &items, false, error_)) << error_;
+    EXPECT_TRUE(FileExists(dir_ / "User Programs\\G\\X.lnk"));
+}
+
+TEST_F(ProgramGroupTest, AnItemWithoutANameGivesAShortcutNamedDotLnk) {
+    const std::vector<std::string> items{"c:\\app\\x.exe|-a|c:\\app\\x.ico"};
+    ASSERT_TRUE(Deal(gtCreate, "G", &items, false)) << error_;
+    EXPECT_TRUE(FileExists(Programs() + "\\G\\.lnk"));
+}
+
+TEST_F(ProgramGroupTest, AShortcutThatCannotBeSavedIsReportedAndTheOthersAreStillCreated) {
+    ASSERT_TRUE(ForceDirectories(Programs() + "\\G\\A.lnk"));   // a folder takes the first one's name
+    const std::vector<std::string> items{"c:\\a.exe|||A", "c:\\b.exe|||B", "c:\\c.exe|||C"};
+    EXPECT_FALSE(Deal(gtCreate, "G", &items, false));
+    EXPECT_EQ(error_, "Error creation file " + Programs() + "\\G\\A.lnk");
+    EXPECT_TRUE(FileExists(Programs() + "\\G\\B.lnk"));
+    EXPECT_TRUE(FileExists(Programs() + "\\G\\C.lnk"));
+}
+
+TEST_F(ProgramGroupTest, DeletesShortcutsByNameAndPassesOverMissingOnes) {
+    const std::vector<std::string> items{"c:\\a.exe|||A", "c:\\b.exe|||B"};
+    ASSERT_TRUE(Deal(gtCreate, "G", &items, true)) << error_;
+    const std::vector<std::string> gone{"|||A", "|||Missing"};
+    ASSERT_TRUE(Deal(gtDeleteShortcuts, "G", &gone, true)) << error_;
+    EXPECT_FALSE(FileExists(Desktop() + "\\G\\A.lnk"));
+    EXPECT_TRUE(FileExists(Desktop() + "\\G\\B.lnk"));
+    EXPECT_TRUE(Deal(gtDeleteShortcuts, "G", nullptr, true));
+}
+
+TEST_F(ProgramGroupTest, DeletesTheGroupFolderWithEverythingInIt) {
+    ASSERT_TRUE(ForceDirectories(Programs() + "\\G\\Sub"));
+    test::WriteFile(Programs() + "\\G\\Sub\\readme.txt", "x");
+    SetFileAttributesA((Programs() + "\\G\\Sub\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    test::WriteFile(Programs() + "\\Other.lnk", "x");
+    ASSERT_TRUE(Deal(gtDeleteGroup, "G", nullptr, false)) << error_;
+    EXPECT_FALSE(DirectoryExists(Programs() + "\\G"));
+    EXPECT_TRUE(FileExists(Programs() + "\\Other.lnk"));
+}
+
+TEST_F(ProgramGroupTest, DeletingAGroupNeverLeavesTheFolderItWasMeantFor) {
+    test::WriteFile(Programs() + "\\Other.lnk", "x");
+    test::WriteFile(dir_ / "Start Menu\\Kept.lnk", "x");
+    for (const char* group : {"", ".", "..", "Sub\\..", "..\\..\\Start Menu"}) {
+        EXPECT_TRUE(Deal(gtDeleteGroup, group, nullptr, false)) << group << ": " << error_;
+        EXPECT_TRUE(FileExists(Programs() + "\\Other.lnk")) << group;
+        EXPECT_TRUE(FileExists(dir_ / "Start Menu\\Kept.lnk")) << group;
+    }
+    // With no folder recorded the name alone would be a folder of the current directory.
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kShellFolders);
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, cwd);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir_.Path().c_str()));
+    EXPECT_TRUE(Deal(gtDeleteGroup, "Start Menu", nullptr, false)) << error_;
+    SetCurrentDirectoryA(cwd);
+    EXPECT_TRUE(FileExists(Programs() + "\\Other.lnk"));
+}
+
+TEST_F(ProgramGroupTest, AnUnknownTaskFails) {
+    EXPECT_FALSE(Deal(5, "G", nullptr, false));
+    EXPECT_EQ(error_, "Неизвестное задание по изменению программной группы");
+}
+
+TEST_F(ProgramGroupTest, AGroupFolderThatCannotBeCreatedIsReported) {
+    test::WriteFile(Programs() + "\\G", "a file, not a folder");
+    const std::vector<std::string> items{"c:\\a.exe|||A"};
+    EXPECT_FALSE(Deal(gtCreate, "G", &items, false));
+    EXPECT_EQ(error_, "Ошибка при создании программной группы G");
+}
+
+}  // namespace
+}  // namespace kor
+
+namespace kor {
+namespace {
+
+// Group and shortcut names are ANSI bytes (from the description): they must reach the file
+// system as the same names the program's other file calls use.
+TEST_F(ProgramGroupTest, NonAsciiNamesArePassedInTheAnsiCodePage) {
+    const std::string group = "Gr\xc4pp\xe9";
+    const std::vector<std::string> items{"c:\\app\\x.exe|||\xc4\xe9|\xc4"};
+    ASSERT_TRUE(Deal(gtCreate, group, &items, false)) << error_;
+    EXPECT_TRUE(FileExists(Programs() + "\\" + group + "\\\xc4\xe9.lnk"));
+    EXPECT_EQ(test::ReadShortcut(Programs() + "\\" + group + "\\\xc4\xe9.lnk").Description, "\xc4");
+    const std::vector<std::string> gone{"|||\xc4\xe9"};
+    ASSERT_TRUE(Deal(gtDeleteShortcuts, group, &gone, false)) << error_;
+    EXPECT_FALSE(FileExists(Programs() + "\\" + group + "\\\xc4\xe9.lnk"));
+    ASSERT_TRUE(Deal(gtDeleteGroup, group, nullptr, false)) << error_;
+    EXPECT_FALSE(DirectoryExists(Programs() + "\\" + group));
+}
+
+}  // namespace
+}  // namespace kor
