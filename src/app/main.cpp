@@ -1,12 +1,25 @@
-// Entry point of setup.exe.
+// Entry point of setup.exe: start-up with its stages, the wizard wired to the installation
+// thread, the thread given the progress window and the dialogs its steps show.
 #include <windows.h>
+
+#include <memory>
 
 #include "app/SETUP.h"
 #include "app/WindowStage.h"
+#include "engine/InstThrd.h"
+#include "wizard/InstProc.h"
+#include "wizard/SelDir.h"
+#include "wizard/search.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     kor::TStartupStages stages;   // the restart joins as it is built
     stages.RemoveContinuationShortcut = kor::RemoveContinuationShortcut;
-    stages.RunWindows = [] { kor::RunWindowStage({}); };
+    stages.RunWindows = [] {
+        kor::TWizardServices services;
+        services.StartInstall = kor::ProgressThreadStarter(
+            [](kor::TStepContext& context) { return std::make_unique<kor::TfmInstProc>(context); },
+            kor::ShowSearchForm, kor::SelectDirectory);
+        kor::RunWindowStage(services);
+    };
     return kor::RunSetup(kor::SplitCommandLine(GetCommandLineA()), stages);
 }

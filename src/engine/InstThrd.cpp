@@ -151,9 +151,14 @@ void TProgressThread::DoneProgress() {
     }
 }
 
-TStartProgressThread ProgressThreadStarter(TProgressViewFactory viewFactory) {
-    return [viewFactory](TInstallChoices& choices, std::function<void()> finished) {
-        TProgressThread::Start(std::make_unique<TProgressThread>(choices, viewFactory, std::move(finished)));
+TStartProgressThread ProgressThreadStarter(TProgressViewFactory viewFactory,
+                                           std::function<int(const std::string& message)> showSearchForm,
+                                           std::function<bool(std::string& directory)> selectDirectory) {
+    return [=](TInstallChoices& choices, std::function<void()> finished) {
+        auto thread = std::make_unique<TProgressThread>(choices, viewFactory, std::move(finished));
+        thread->Context().ShowSearchForm = showSearchForm;
+        thread->Context().SelectDirectory = selectDirectory;
+        TProgressThread::Start(std::move(thread));
     };
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "archive/InstZip.h"
 #include "engine/InstallChoices.h"
@@ -50,6 +51,9 @@ private:
 // What the wizard calls on its last page: starts a thread on the choices; finished runs on the
 // UI thread once the thread's body has returned.
 using TStartProgressThread = std::function<void(TInstallChoices& choices, std::function<void()> finished)>;
-TStartProgressThread ProgressThreadStarter(TProgressViewFactory viewFactory);
+// The dialogs the steps show (the same-named file warning, the directory dialog) come with it.
+TStartProgressThread ProgressThreadStarter(TProgressViewFactory viewFactory,
+                                           std::function<int(const std::string& message)> showSearchForm = {},
+                                           std::function<bool(std::string& directory)> selectDirectory = {});
 
 }  // namespace kor

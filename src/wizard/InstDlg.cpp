@@ -85,7 +85,12 @@ std::string CurrentDirectory() {
 
 // The licence is written in the Cyrillic code page whatever the system's code page is (it is
 // shown in a Cyrillic font); the memo wants CR LF line ends.
-std::wstring LicenceText(const std::string& bytes) {
+std::wstring LicenceText(const std::string& text) {
+    // A licence that begins with the UTF-8 byte order mark is UTF-8 (one file can then hold
+    // its Russian and English texts for any code page); any other is Windows-1251.
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    const bool utf8 = text.starts_with(kUtf8Mark);
+    const std::string bytes = utf8 ? text.substr(kUtf8Mark.size()) : text;
     std::string crlf;
     crlf.reserve(bytes.size() + bytes.size() / 32);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -93,9 +98,10 @@ std::wstring LicenceText(const std::string& bytes) {
         crlf += bytes[i];
     }
     if (crlf.empty()) return {};
-    int n = MultiByteToWideChar(1251, 0, crlf.data(), static_cast<int>(crlf.size()), nullptr, 0);
+    const UINT codePage = utf8 ? CP_UTF8 : 1251;
+    int n = MultiByteToWideChar(codePage, 0, crlf.data(), static_cast<int>(crlf.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(1251, 0, crlf.data(), static_cast<int>(crlf.size()), wide.data(), n);
+    MultiByteToWideChar(codePage, 0, crlf.data(), static_cast<int>(crlf.size()), wide.data(), n);
     return wide;
 }
 

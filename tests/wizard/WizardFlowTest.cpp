@@ -210,6 +210,26 @@ TEST_F(TWizardFlow, WelcomeTextAndTheMissingLicenceKeepNext) {
     EXPECT_EQ(Text(IDC_LICENSEMEMO), "");
 }
 
+// A licence is Windows-1251 text, or UTF-8 when it says so with the byte order mark; its
+// lines get CR LF ends either way.
+TEST_F(TWizardFlow, TheLicenceIsReadInItsOwnEncoding) {
+    struct {
+        std::string Bytes;
+        std::string Shown;
+    } cases[] = {
+        {"\xCB\xE8\xF6\xE5\xED\xE7\xE8\xFF\nLicence", "Лицензия\r\nLicence"},
+        {"\xEF\xBB\xBF\xD0\x9B\xD0\xB8\xD1\x86\xD0\xB5\xD0\xBD\xD0\xB7\xD0\xB8\xD1\x8F\r\nLicence",
+         "Лицензия\r\nLicence"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir_ / "licence.txt", c.Bytes);
+        CreateWizard(WizardDescription(false));
+        EXPECT_EQ(Next(), 2);
+        EXPECT_EQ(Text(IDC_LICENSEMEMO), c.Shown);
+        EXPECT_EQ(Text(IDC_BTNNEXT), "Согласен");
+    }
+}
+
 TEST_F(TWizardFlow, SummaryMemoAndLogLines) {
     CreateWizard(WizardDescription(true, {"System path=" + (dir_ / "new")}));
     Next();
