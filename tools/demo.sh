@@ -19,6 +19,8 @@ cmake --build build/$arch -j"$(nproc)" --target setup demo_product
 # The demo product as the build assembles it (its archives are made from examples/demo/payload).
 src=$(realpath "${src:-build/$arch/demo}")
 export KOR_WINE_ARCH=$arch
+# A prefix of its own: what the demo installs must not reach the test suite's prefix.
+export WINEPREFIX=$root/build/wineprefix-demo-$arch
 . tools/wine-env.sh
 bash tools/make-wineprefix.sh
 

@@ -14,6 +14,7 @@
 
 #include "RemoteWizard.h"
 #include "TestSupport.h"
+#include "platform/Registry.h"
 #include "platform/TextConv.h"
 #include "wizard/WizardIds.h"
 
@@ -99,6 +100,9 @@ TRunResult RunSetupExe(const std::string& args, const std::string& workDir, cons
 class SetupExe : public testing::Test {
 protected:
     void SetUp() override {
+        // setup.exe runs as a process of its own in the test prefix, so no redirect reaches it:
+        // the system's key of an earlier run would make it see the system as installed.
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, "\\Software\\Korvelane");
         CreateDirectoryA(Temp().c_str(), nullptr);
         CreateDirectoryA(Work().c_str(), nullptr);
     }
@@ -185,12 +189,13 @@ TEST_F(SetupExe, ACustomInstallationIsSteppedThroughFromOutside) {
         PressEnter(wizard);
         if (!ReachesPage(wizard, "Select program group")) return;
         PressEnter(wizard);
+        // The summary is written on the way to the last page; leave before anything is installed
+        // (the machine of this test is the shared Wine prefix).
         if (!ReachesPage(wizard, "Installation of E2E")) return;
-        PressEnter(wizard);
+        SendMessageW(GetDlgItem(wizard, IDC_BTNEXIT), BM_CLICK, 0, 0);
     });
     EXPECT_EQ(run.ExitCode, 0u);
-    ASSERT_EQ(run.Boxes.size(), 1u);
-    EXPECT_EQ(run.Boxes[0].Text, "Installation was interrupted");   // no engine in this build
+    EXPECT_TRUE(run.Boxes.empty()) << run.Boxes[0].Text;
     const std::string log = LogText();
     const std::size_t in = log.find(" IN procedure PREPAREINSTALL\r\n");
     const std::size_t out = log.find(" OUT procedure PREPAREINSTALL\r\n");
