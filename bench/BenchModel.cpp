@@ -31,12 +31,16 @@ std::string Generate(int count, std::mt19937& random) {
     for (int g = 0; g < groups; ++g) subs.push_back({100000 + g, 0, 0, true, ""});
     for (int n = 1; n <= count - groups; ++n) {
         TGenSub sub{n, 0, 0, false, ""};
-        if (n > tops) sub.Parent = n <= tops + children ? 1 + (n - tops - 1) / 5 : tops + 1 + (n - tops - children - 1) % children;
+        if (n > tops)
+            sub.Parent =
+                n <= tops + children ? 1 + (n - tops - 1) / 5 : tops + 1 + (n - tops - children - 1) % children;
         sub.ViewParent = sub.Parent;
         if (n > tops + children) {
             const int roll = static_cast<int>(random() % 100);
-            if (roll < 20) sub.ViewParent = 100000 + static_cast<int>(random() % groups);
-            else if (roll < 21) sub.ViewParent = -1;
+            if (roll < 20)
+                sub.ViewParent = 100000 + static_cast<int>(random() % groups);
+            else if (roll < 21)
+                sub.ViewParent = -1;
         }
         if (n > 10) {
             sub.Depend = std::to_string(1 + random() % (n - 1));
@@ -55,9 +59,9 @@ std::string Generate(int count, std::mt19937& random) {
             text += "ViewOnly=true\r\n";
             continue;
         }
-        text += "Depend=" + s.Depend + "\r\nArchive=a" + std::to_string(s.Number % 300) + ".zip\r\nLibrary=" +
-                (s.Parent == 0 ? "lib" + std::to_string(s.Number) + ".dll" : "") + "\r\nMenuLink1=bin\\" + name +
-                ".exe|" + name + "\r\nCheckFile1=" + name + ".dll\r\n";
+        text += "Depend=" + s.Depend + "\r\nArchive=a" + std::to_string(s.Number % 300) +
+                ".zip\r\nLibrary=" + (s.Parent == 0 ? "lib" + std::to_string(s.Number) + ".dll" : "") +
+                "\r\nMenuLink1=bin\\" + name + ".exe|" + name + "\r\nCheckFile1=" + name + ".dll\r\n";
     }
     return text;
 }

@@ -57,7 +57,7 @@ std::string RawDeflate(const std::string& data) {
 }
 
 struct TFileSpec {
-    std::string Name;   // "/"-separated
+    std::string Name;  // "/"-separated
     std::size_t Size;
 };
 
@@ -97,8 +97,8 @@ private:
 };
 
 std::string Text(std::size_t size, std::uint32_t& seed) {
-    static const char* kWords[] = {"install ", "archive ", "subsystem ", "the ", "of ", "directory ",
-                                   "registry ", "value ", "file ", "library\n", "shortcut ", "path "};
+    static const char* kWords[] = {"install ",  "archive ", "subsystem ", "the ",      "of ",       "directory ",
+                                   "registry ", "value ",   "file ",      "library\n", "shortcut ", "path "};
     std::string out;
     while (out.size() < size) {
         seed = seed * 1103515245u + 12345u;
@@ -125,7 +125,7 @@ void ExtractBare(const std::string& archive, const std::string& out) {
 }
 
 void ExtractStep(const std::string& archive, const std::string& out, const std::string& log) {
-    if (!log.empty()) {   // without a log, what the step itself costs
+    if (!log.empty()) {  // without a log, what the step itself costs
         kor::AppLog = std::make_unique<kor::TLogFile>();
         kor::AppLog->SetFileName(log);
     }
@@ -161,8 +161,8 @@ void Floor(const std::vector<TFileSpec>& files, const std::string& out) {
         if (content.size() < file.Size) content.resize(file.Size, 'x');
 #ifdef _WIN32
         std::replace(path.begin(), path.end(), '/', '\\');
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
         DWORD written = 0;
         WriteFile(h, content.data(), static_cast<DWORD>(file.Size), &written, nullptr);
         FILETIME local, utc;
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
                 std::string name = "d" + std::to_string(folder / 100) + "/f" + std::to_string(folder) + "/file" +
                                    std::to_string(i) + ".txt";
                 seed = seed * 1103515245u + 12345u;
-                std::size_t size = 512 + (seed >> 8) % 15872;   // 8 KiB on average
+                std::size_t size = 512 + (seed >> 8) % 15872;  // 8 KiB on average
                 zip.Add(name, Text(size, seed));
                 files.push_back({name, size});
             }
@@ -239,7 +239,8 @@ int main(int argc, char** argv) {
             double bare = Best(out, [&] { ExtractBare(archive, out); });
             double step = Best(out, [&] { ExtractStep(archive, out, (work / "korinst.log").string()); });
             double quiet = Best(out, [&] { ExtractStep(archive, out, std::string()); });
-            std::printf("%-12s %9.3f %9.3f %11.3f %12.3f %14.3f", archive, bare, step, step / bare, quiet, quiet / bare);
+            std::printf("%-12s %9.3f %9.3f %11.3f %12.3f %14.3f", archive, bare, step, step / bare, quiet,
+                        quiet / bare);
             if (std::string(archive) == "many.zip") {
                 double floor = Best(out, [&] { Floor(files, out); });
                 std::printf(" %9.3f %12.2f", floor, bare / floor);

@@ -33,8 +33,8 @@ public:
         return state_;
     }
     void Text(std::string& out, std::size_t size) {
-        static const char* kWords[] = {"install ", "archive ", "subsystem ", "the ", "of ", "directory ",
-                                       "registry ", "value ", "file ", "library\n", "shortcut ", "path "};
+        static const char* kWords[] = {"install ",  "archive ", "subsystem ", "the ",      "of ",       "directory ",
+                                       "registry ", "value ",   "file ",      "library\n", "shortcut ", "path "};
         while (size > 0) {
             std::string_view word = kWords[Next() % 12];
             std::size_t n = std::min(size, word.size());
@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
         std::vector<TArchive> archives = MakeArchives(work);
         std::printf("%-30s %10s %10s %10s %14s\n", "archive", "reader s", "unzip s", "bsdtar s", "reader/faster");
         for (const TArchive& a : archives) {
-            double reader = Time("'" + setupcheck + "' zip extract " + Quote(a.Path) + " " + Quote(out) + " >/dev/null", out);
+            double reader =
+                Time("'" + setupcheck + "' zip extract " + Quote(a.Path) + " " + Quote(out) + " >/dev/null", out);
             double unzip = Time("unzip -q -o " + Quote(a.Path) + " -d " + Quote(out), out);
             double bsdtar = Time("bsdtar -xf " + Quote(a.Path) + " -C " + Quote(out), out);
             std::printf("%-30s %10.3f %10.3f %10.3f %14.2f\n", a.Label.c_str(), reader, unzip, bsdtar,
@@ -163,10 +164,11 @@ int main(int argc, char** argv) {
             std::string wine = argv[3], exe = argv[4];
             std::printf("\n%-30s %10s %10s %14s\n", "archive", "native s", "wine s", "wine/native");
             for (const TArchive& a : archives) {
-                double native = Time("'" + setupcheck + "' zip extract " + Quote(a.Path) + " " + Quote(out) + " >/dev/null", out);
-                double wined = Time("'" + wine + "' '" + exe + "' zip extract " + Quote(a.Path) + " " + Quote(out) +
-                                        " >/dev/null 2>&1",
-                                    out);
+                double native =
+                    Time("'" + setupcheck + "' zip extract " + Quote(a.Path) + " " + Quote(out) + " >/dev/null", out);
+                double wined = Time(
+                    "'" + wine + "' '" + exe + "' zip extract " + Quote(a.Path) + " " + Quote(out) + " >/dev/null 2>&1",
+                    out);
                 std::printf("%-30s %10.3f %10.3f %14.2f\n", a.Label.c_str(), native, wined, wined / native);
                 std::fflush(stdout);
             }

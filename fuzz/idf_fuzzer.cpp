@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!file.LoadFromBytes(std::string_view(reinterpret_cast<const char*>(data), size))) return 0;
     std::string saved = file.SaveToBytes();
     kor::TIDFTextFile reread;
-    if (!reread.LoadFromBytes(saved)) __builtin_trap();   // what we write we must read
+    if (!reread.LoadFromBytes(saved)) __builtin_trap();  // what we write we must read
     bool hasTree = false;
     for (int i = 0; i < file.SectionCount(); ++i) hasTree |= file.GetSection(i)->IsTree;
     if (!hasTree && reread.SaveToBytes() != saved) __builtin_trap();

@@ -14,16 +14,15 @@ namespace {
 // The scratch keys live under the real HKEY_CURRENT_USER, opened before any redirect.
 HKEY CreateKey(HKEY root, const std::string& path) {
     HKEY key = nullptr;
-    LONG result = RegCreateKeyExA(root, RegistryPath(path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr);
+    LONG result =
+        RegCreateKeyExA(root, RegistryPath(path).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     if (result != ERROR_SUCCESS) throw std::runtime_error("cannot create registry key " + path);
     return key;
 }
 
 }  // namespace
 
-TScratchRegistry::TScratchRegistry()
-    : scratchPath_("Software\\KorTest\\" + std::to_string(GetCurrentProcessId())) {
+TScratchRegistry::TScratchRegistry() : scratchPath_("Software\\KorTest\\" + std::to_string(GetCurrentProcessId())) {
     machine_.Reset(CreateKey(HKEY_CURRENT_USER, scratchPath_ + "\\HKLM"));
     user_.Reset(CreateKey(HKEY_CURRENT_USER, scratchPath_ + "\\HKCU"));
     if (RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_.Get()) != ERROR_SUCCESS ||

@@ -15,8 +15,7 @@ namespace kor::test {
 TScratchDir::TScratchDir() {
     static std::atomic<int> counter{0};
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    fs::path dir = fs::temp_directory_path() /
-                   ("kortest-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+    fs::path dir = fs::temp_directory_path() / ("kortest-" + std::to_string(stamp) + "-" + std::to_string(counter++));
     fs::create_directories(dir);
     path_ = dir.string();
 }
@@ -38,9 +37,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     TFile::OpenOrThrow(path, TOpenMode::Create).WriteAll(bytes);
 }
 
-std::string ReadFile(const std::string& path) {
-    return ReadWholeFile(path);
-}
+std::string ReadFile(const std::string& path) { return ReadWholeFile(path); }
 
 TScriptedMessages::TScriptedMessages(std::vector<int> answers) : answers_(std::move(answers)) {
     previous_ = SetMessageRoute([this](const TMessageRequest& request) {

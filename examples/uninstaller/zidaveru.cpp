@@ -50,7 +50,7 @@ void RemoveTree(const std::string& dir) {
             if (name == "." || name == "..") continue;
             std::string path = dir + "\\" + name;
             if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-                RemoveDirectoryA(path.c_str());   // a link: never its target
+                RemoveDirectoryA(path.c_str());  // a link: never its target
             } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 RemoveTree(path);
             } else {
@@ -67,8 +67,8 @@ DWORD RunAndWait(const std::string& program, const std::string& arguments, const
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
-                        &startup, &process))
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &startup,
+                        &process))
         throw EOSError("Cannot start \"" + AnsiToUtf8(program) + "\": " + LastSystemErrorText());
     TKernelHandle processHandle(process.hProcess), threadHandle(process.hThread);
     WaitForSingleObject(processHandle.Get(), INFINITE);

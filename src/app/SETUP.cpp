@@ -54,7 +54,8 @@ void ReadCommandLine(const std::vector<std::string>& params, const TStartupStage
 void LoadDescriptionAndRun(const TStartupStages& stages) {
     if (!FileExists(DescriptionFileName)) {
         std::string name = AnsiToUtf8(DescriptionFileName);
-        ShowBilingualMessage(name + " не найден", name + " does not exist", MessageCaption, kMbTaskModal | kMbIconError);
+        ShowBilingualMessage(name + " не найден", name + " does not exist", MessageCaption,
+                             kMbTaskModal | kMbIconError);
         return;
     }
     SetupDescription = std::make_unique<TIDFTextFile>();

@@ -12,13 +12,13 @@
 #include "wizard/search.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    kor::TStartupStages stages;   // the restart joins as it is built
+    kor::TStartupStages stages;  // the restart joins as it is built
     stages.RemoveContinuationShortcut = kor::RemoveContinuationShortcut;
     stages.RunWindows = [] {
         kor::TWizardServices services;
         services.StartInstall = kor::ProgressThreadStarter(
-            [](kor::TStepContext& context) { return std::make_unique<kor::TfmInstProc>(context); },
-            kor::ShowSearchForm, kor::SelectDirectory);
+            [](kor::TStepContext& context) { return std::make_unique<kor::TfmInstProc>(context); }, kor::ShowSearchForm,
+            kor::SelectDirectory);
         kor::RunWindowStage(services);
     };
     return kor::RunSetup(kor::SplitCommandLine(GetCommandLineA()), stages);

@@ -43,8 +43,9 @@ void TArchiveList::AddArchive(const std::string& name, TSysNode* node) {
 
 void TArchiveList::RemoveDuplicates() {
     for (std::size_t i = archives_.size(); i-- > 1;) {
-        bool earlier = std::any_of(archives_.begin(), archives_.begin() + static_cast<std::ptrdiff_t>(i),
-                                   [&](const auto& archive) { return SameTrimmedName(archive->Name, archives_[i]->Name); });
+        bool earlier =
+            std::any_of(archives_.begin(), archives_.begin() + static_cast<std::ptrdiff_t>(i),
+                        [&](const auto& archive) { return SameTrimmedName(archive->Name, archives_[i]->Name); });
         if (earlier) archives_.erase(archives_.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }

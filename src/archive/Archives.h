@@ -22,7 +22,7 @@ class TSysTree;
 class TArchive {
 public:
     explicit TArchive(std::string name) : Name(std::move(name)) {}
-    std::string Name;   // as written in the "Archive" key, trimmed
+    std::string Name;  // as written in the "Archive" key, trimmed
 
     void AddNode(TSysNode* node) { nodes_.push_back(node); }
     // Null when the index is out of range.
@@ -52,12 +52,12 @@ private:
 
 struct TArcSize {
     std::string Name;
-    std::int64_t Size = 0;   // bytes, uncompressed; 0 for a missing archive
+    std::int64_t Size = 0;  // bytes, uncompressed; 0 for a missing archive
 };
 
 class TArchiveSize {
 public:
-    std::string Directory;   // where the archives lie; empty: the current directory
+    std::string Directory;  // where the archives lie; empty: the current directory
 
     // Appends a name unless an entry carries it already (trimmed, a-z without regard to case).
     void AddName(const std::string& name);
@@ -78,7 +78,8 @@ private:
 // so "a.zip," names one archive.
 template <typename F>
 void ForEachArchiveName(std::string_view archiveKey, F&& fn) {
-    for (std::size_t comma; (comma = archiveKey.find(',')) != std::string_view::npos; archiveKey.remove_prefix(comma + 1))
+    for (std::size_t comma; (comma = archiveKey.find(',')) != std::string_view::npos;
+         archiveKey.remove_prefix(comma + 1))
         fn(TrimControl(archiveKey.substr(0, comma)));
     if (!archiveKey.empty()) fn(TrimControl(archiveKey));
 }

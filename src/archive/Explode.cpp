@@ -35,14 +35,15 @@ public:
         for (int length = 1; length <= kMaxCodeBits; ++length) {
             code = (code << 1) | bits.Bits(1);
             const TGroup& group = groups_[length];
-            if (code >= group.First && code - group.First < group.Symbols.size()) return group.Symbols[code - group.First];
+            if (code >= group.First && code - group.First < group.Symbols.size())
+                return group.Symbols[code - group.First];
         }
         return -1;
     }
 
 private:
     struct TGroup {
-        unsigned First = 0;                 // lowest code of this length
+        unsigned First = 0;                  // lowest code of this length
         std::vector<std::uint16_t> Symbols;  // by ascending code
     };
 

@@ -37,7 +37,7 @@ void Inflate(TCompressedInput& input, TDecodedOutput& output, std::uint64_t size
         if (stream.avail_in == 0 && !outputFull) {
             stream.avail_in = static_cast<uInt>(input.ReadBlock(in.get(), kInputSize));
             stream.next_in = in.get();
-            if (stream.avail_in == 0) return;   // the member's data ends before the stream does
+            if (stream.avail_in == 0) return;  // the member's data ends before the stream does
         }
         stream.next_out = out.get();
         stream.avail_out = static_cast<uInt>(kOutputSize);
@@ -46,7 +46,7 @@ void Inflate(TCompressedInput& input, TDecodedOutput& output, std::uint64_t size
         if (produced) output.Write(out.get(), produced);
         outputFull = stream.avail_out == 0;
         if (status == Z_STREAM_END) return;
-        if (status != Z_OK && status != Z_BUF_ERROR) return;   // damaged data: the CRC check decides
+        if (status != Z_OK && status != Z_BUF_ERROR) return;  // damaged data: the CRC check decides
     }
 }
 

@@ -14,13 +14,13 @@ constexpr std::uint8_t kDle = 144;
 struct TFollowerSets {
     std::array<std::array<std::uint8_t, 32>, 256> Followers{};
     std::array<std::uint8_t, 256> Count{};
-    std::array<std::uint8_t, 256> IndexBits{};   // bits of an index into the set
+    std::array<std::uint8_t, 256> IndexBits{};  // bits of an index into the set
 };
 
 void ReadFollowerSets(TBitReader& bits, TFollowerSets& sets) {
     for (int j = 255; j >= 0; --j) {
         unsigned count = bits.Bits(6);
-        if (count > 32) count = 32;   // six bits can say 63; a set never holds more than 32
+        if (count > 32) count = 32;  // six bits can say 63; a set never holds more than 32
         sets.Count[j] = static_cast<std::uint8_t>(count);
         for (unsigned i = 0; i < count; ++i) sets.Followers[j][i] = static_cast<std::uint8_t>(bits.Bits(8));
         // A one-member set is still addressed with one bit.
@@ -54,8 +54,10 @@ void Unreduce(TCompressedInput& input, TDecodedOutput& output, int factor, std::
         if (bits.Exhausted()) break;
         switch (state) {
         case 0:
-            if (c != kDle) window.Put(c);
-            else state = 1;
+            if (c != kDle)
+                window.Put(c);
+            else
+                state = 1;
             break;
         case 1:
             if (c != 0) {

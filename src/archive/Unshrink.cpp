@@ -81,9 +81,12 @@ void Unshrink(TCompressedInput& input, TDecodedOutput& output) {
         if (code == kControl) {
             unsigned command = bits.Bits(codeBits);
             if (bits.Exhausted()) break;
-            if (command == 1 && codeBits < kMaxBits) ++codeBits;
-            else if (command == 2) table->PartialClear();
-            else break;   // not a command of this method
+            if (command == 1 && codeBits < kMaxBits)
+                ++codeBits;
+            else if (command == 2)
+                table->PartialClear();
+            else
+                break;  // not a command of this method
             continue;
         }
         if (table->InUse(code)) {

@@ -59,8 +59,7 @@ public:
     // Copies length bytes starting distance bytes back; before the start of the output the
     // data counts as zeros.
     void Copy(std::uint32_t distance, std::uint32_t length) {
-        for (std::uint32_t i = 0; i < length; ++i)
-            Put(distance > total_ ? 0 : buffer_[(total_ - distance) & kMask]);
+        for (std::uint32_t i = 0; i < length; ++i) Put(distance > total_ ? 0 : buffer_[(total_ - distance) & kMask]);
     }
     std::uint64_t Total() const { return total_; }
     void Flush() {
@@ -70,7 +69,7 @@ public:
     }
 
 private:
-    static constexpr std::uint64_t kSize = 65536, kMask = kSize - 1;   // above every method's window
+    static constexpr std::uint64_t kSize = 65536, kMask = kSize - 1;  // above every method's window
     TDecodedOutput& output_;
     std::vector<std::uint8_t> buffer_;
     std::uint64_t total_ = 0, flushed_ = 0;

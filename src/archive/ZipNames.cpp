@@ -83,7 +83,8 @@ std::optional<std::string> UnicodePathFromExtra(std::string_view extra, std::str
         unsigned id = p[at] | (p[at + 1] << 8), length = p[at + 2] | (p[at + 3] << 8);
         if (at + 4 + length > extra.size()) break;
         if (id == kUnicodePathId && length >= 5 && p[at + 4] == 1) {
-            std::uint32_t stored = p[at + 5] | (p[at + 6] << 8) | (p[at + 7] << 16) | (static_cast<std::uint32_t>(p[at + 8]) << 24);
+            std::uint32_t stored =
+                p[at + 5] | (p[at + 6] << 8) | (p[at + 7] << 16) | (static_cast<std::uint32_t>(p[at + 8]) << 24);
             uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(storedName.data()),
                               static_cast<uInt>(storedName.size()));
             if (crc == stored) return std::string(extra.substr(at + 9, length - 5));

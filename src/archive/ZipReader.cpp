@@ -32,8 +32,8 @@ constexpr std::size_t kEndSearchWindow = 65528, kInputBlock = 16000;
 // Physical reads and writes are larger than the logical blocks: a megabyte at a time.
 constexpr std::size_t kReadBuffer = 1 << 20, kWriteBuffer = 1 << 20;
 constexpr std::int64_t kScanCancelInterval = 10240, kExeScanStart = 14000;
-constexpr int kLastPart = 65536;        // disk numbers are 16 bits
-constexpr int kMaxDiskPrompts = 25;     // a spanned set gives up after this many wrong disks
+constexpr int kLastPart = 65536;     // disk numbers are 16 bits
+constexpr int kMaxDiskPrompts = 25;  // a spanned set gives up after this many wrong disks
 constexpr unsigned kMbOkCancel = 0x1;
 constexpr std::uint32_t kDirectoryAttribute = 0x10;
 const char kOperationCanceled[] = "Операция прервана пользователем.";
@@ -89,7 +89,7 @@ bool ApplyZip64Extra(TZipHeaderInfo& info, std::string_view extra, bool central,
     const auto* p = reinterpret_cast<const std::uint8_t*>(extra.data());
     for (std::size_t at = 0; at + 4 <= extra.size();) {
         std::uint16_t id = Get16(p + at), length = Get16(p + at + 2);
-        if (at + 4 + length > extra.size()) break;   // a damaged extra field: nothing more in it
+        if (at + 4 + length > extra.size()) break;  // a damaged extra field: nothing more in it
         if (id != kZip64ExtraId) {
             at += 4 + length;
             continue;
@@ -98,8 +98,9 @@ bool ApplyZip64Extra(TZipHeaderInfo& info, std::string_view extra, bool central,
         std::size_t left = length;
         auto take = [&](std::size_t width) -> std::uint64_t {
             if (left < width)
-                throw EBadZipFile("Damaged ZIP64 extra field in the " + std::string(central ? "central record" : "local header") +
-                                  " at offset " + std::to_string(recordPosition));
+                throw EBadZipFile("Damaged ZIP64 extra field in the " +
+                                  std::string(central ? "central record" : "local header") + " at offset " +
+                                  std::to_string(recordPosition));
             std::uint64_t value = width == 8 ? Get64(field) : Get32(field);
             field += width;
             left -= width;
@@ -119,8 +120,10 @@ bool ApplyZip64Extra(TZipHeaderInfo& info, std::string_view extra, bool central,
 void SetMemberName(TZipHeaderInfo& info, const std::string& storedName, std::string_view extra) {
     constexpr std::uint16_t kUtf8Flag = 0x800;
     std::optional<std::string> utf8;
-    if (info.Flags & kUtf8Flag) utf8 = storedName;
-    else utf8 = UnicodePathFromExtra(extra, storedName);
+    if (info.Flags & kUtf8Flag)
+        utf8 = storedName;
+    else
+        utf8 = UnicodePathFromExtra(extra, storedName);
     std::string name;
     if (utf8) {
         std::optional<std::string> ansi = Utf8ToAnsiExact(*utf8);
@@ -176,7 +179,8 @@ public:
     std::size_t ReadBlock(std::uint8_t* buffer, std::size_t capacity) override {
         if (left_ == 0) return 0;
         reader_.CheckCanceled(kOperationCanceled);
-        std::size_t wanted = reader_.Limited(static_cast<std::size_t>(std::min<std::uint64_t>({capacity, kInputBlock, left_})));
+        std::size_t wanted =
+            reader_.Limited(static_cast<std::size_t>(std::min<std::uint64_t>({capacity, kInputBlock, left_})));
         std::size_t got = reader_.ReadAcross(buffer, wanted);
         if (got < wanted) throw EFatalUnzipError("Premature end of file reached");
         left_ -= got;
@@ -201,7 +205,7 @@ public:
         if (count > 0) {
             if (pending_ + count > kWriteBuffer) Flush();
             if (count >= kWriteBuffer / 2) {
-                Flush();   // what is gathered comes first
+                Flush();  // what is gathered comes first
                 file_.WriteAll(std::string_view(reinterpret_cast<const char*>(data), count));
             } else {
                 if (buffer_.size() < kWriteBuffer) buffer_.resize(kWriteBuffer);
@@ -272,9 +276,13 @@ const TZipHeaderInfo& TZipReader::Member(int index) { return members_[index]; }
 
 TLocalTime TZipReader::MemberDateTime(int index) {
     std::uint32_t value = Member(index).DosDateTime;
-    TLocalTime time{static_cast<int>(value >> 25) + 1980, static_cast<int>((value >> 21) & 0x0F),
-                    static_cast<int>((value >> 16) & 0x1F), static_cast<int>((value >> 11) & 0x1F),
-                    static_cast<int>((value >> 5) & 0x3F), static_cast<int>(value & 0x1F) * 2, 0};
+    TLocalTime time{static_cast<int>(value >> 25) + 1980,
+                    static_cast<int>((value >> 21) & 0x0F),
+                    static_cast<int>((value >> 16) & 0x1F),
+                    static_cast<int>((value >> 11) & 0x1F),
+                    static_cast<int>((value >> 5) & 0x3F),
+                    static_cast<int>(value & 0x1F) * 2,
+                    0};
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = time.Year % 4 == 0 && (time.Year % 100 != 0 || time.Year % 400 == 0);
     bool valid = time.Month >= 1 && time.Month <= 12 && time.Day >= 1 &&
@@ -309,7 +317,7 @@ std::size_t TZipReader::ReadBuffered(void* buffer, std::size_t count) {
             bufferFilePos_ += static_cast<std::int64_t>(bufferEnd_);
             bufferPos_ = bufferEnd_ = 0;
             if (bufferFilePos_ < 0 || file_.Seek(bufferFilePos_, TSeekOrigin::Begin) != bufferFilePos_) break;
-            if (count - done >= readBuffer_.size()) {   // large reads bypass the buffer
+            if (count - done >= readBuffer_.size()) {  // large reads bypass the buffer
                 std::size_t n = file_.Read(out + done, Limited(count - done));
                 bufferFilePos_ += static_cast<std::int64_t>(n);
                 done += n;
@@ -371,8 +379,9 @@ void TZipReader::OpenArchive() {
 void TZipReader::FitReadBuffer() {
     constexpr std::size_t kSmallest = 4096;
     std::int64_t size = file_.Size();
-    std::size_t wanted = size <= static_cast<std::int64_t>(kSmallest) ? kSmallest
-                         : static_cast<std::size_t>(std::min<std::int64_t>(size, kReadBuffer));
+    std::size_t wanted = size <= static_cast<std::int64_t>(kSmallest)
+                             ? kSmallest
+                             : static_cast<std::size_t>(std::min<std::int64_t>(size, kReadBuffer));
     if (readBuffer_.size() < wanted) readBuffer_.resize(wanted);
 }
 
@@ -403,8 +412,10 @@ void TZipReader::FetchPart(int partNumber) {
     bufferPos_ = bufferEnd_ = 0;
     std::string name = zipName_;
     for (int attempt = 1;; ++attempt) {
-        if (OnGetNextDisk) OnGetNextDisk(*this, partNumber, name);
-        else DefaultGetNextDisk(partNumber, name);
+        if (OnGetNextDisk)
+            OnGetNextDisk(*this, partNumber, name);
+        else
+            DefaultGetNextDisk(partNumber, name);
         if (name.empty()) throw EUserCanceled("User canceled loading new disk.");
         bool rightDisk = true;
         if (multiMode_ == TMultiMode::Spanned) {
@@ -415,7 +426,7 @@ void TZipReader::FetchPart(int partNumber) {
         }
         if (rightDisk && FileExists(name)) break;
         if (multiMode_ != TMultiMode::Spanned || attempt >= kMaxDiskPrompts) {
-            if (!FileExists(name)) TFile::OpenOrThrow(name, TOpenMode::ReadDenyWrite);   // names the part
+            if (!FileExists(name)) TFile::OpenOrThrow(name, TOpenMode::ReadDenyWrite);  // names the part
             throw EUserCanceled("User canceled loading new disk.");
         }
     }
@@ -480,8 +491,9 @@ bool TZipReader::FindEndRecord() {
 // The ZIP64 record is looked for in the file that holds the end record.
 void TZipReader::ReadZip64EndRecord() {
     TEndCentral& end = endCentral_;
-    bool needed = end.ThisDisk == kAllOnes16 || end.CentralStartDisk == kAllOnes16 || end.EntriesThisDisk == kAllOnes16 ||
-                  end.TotalEntries == kAllOnes16 || end.CentralSize == kAllOnes32 || end.CentralOffset == kAllOnes32;
+    bool needed = end.ThisDisk == kAllOnes16 || end.CentralStartDisk == kAllOnes16 ||
+                  end.EntriesThisDisk == kAllOnes16 || end.TotalEntries == kAllOnes16 ||
+                  end.CentralSize == kAllOnes32 || end.CentralOffset == kAllOnes32;
     if (!needed || endRecordPosition_ < static_cast<std::int64_t>(kZip64LocatorSize)) return;
     std::uint8_t locator[kZip64LocatorSize];
     SeekTo(endRecordPosition_ - static_cast<std::int64_t>(kZip64LocatorSize));
@@ -491,8 +503,10 @@ void TZipReader::ReadZip64EndRecord() {
     std::int64_t last = endRecordPosition_ - static_cast<std::int64_t>(kZip64LocatorSize + kZip64EndSize);
     bool inside = last >= 0 && offset <= static_cast<std::uint64_t>(last);
     if (inside) SeekTo(static_cast<std::int64_t>(offset));
-    if (!inside || ReadBuffered(r, sizeof r) != sizeof r || Get32(r) != kZip64EndSignature || Get64(r + 4) < kZip64EndSize - 12)
-        throw EBadZipFile("ZIP64 end record not found at offset " + std::to_string(offset) + ", where its locator points");
+    if (!inside || ReadBuffered(r, sizeof r) != sizeof r || Get32(r) != kZip64EndSignature ||
+        Get64(r + 4) < kZip64EndSize - 12)
+        throw EBadZipFile("ZIP64 end record not found at offset " + std::to_string(offset) +
+                          ", where its locator points");
     if (end.ThisDisk == kAllOnes16) end.ThisDisk = Get32(r + 16);
     if (end.CentralStartDisk == kAllOnes16) end.CentralStartDisk = Get32(r + 20);
     if (end.EntriesThisDisk == kAllOnes16) end.EntriesThisDisk = Get64(r + 24);
@@ -500,7 +514,8 @@ void TZipReader::ReadZip64EndRecord() {
     if (end.CentralSize == kAllOnes32) end.CentralSize = Get64(r + 40);
     if (end.CentralOffset == kAllOnes32) end.CentralOffset = Get64(r + 48);
     if (end.ThisDisk >= kLastPart || end.CentralStartDisk >= kLastPart)
-        throw EBadZipFile("ZIP64 end record names part " + std::to_string(std::max(end.ThisDisk, end.CentralStartDisk) + 1ull) +
+        throw EBadZipFile("ZIP64 end record names part " +
+                          std::to_string(std::max(end.ThisDisk, end.CentralStartDisk) + 1ull) +
                           " of a set that cannot have so many");
     // Every central record takes 46 bytes at least: a count beyond what the file can hold
     // is damage, not a directory to read (a multi-part directory is bounded by its parts).
@@ -524,8 +539,9 @@ void TZipReader::ReadDirectoryFromOpenFile() {
         ReadZip64EndRecord();
         currentDisk_ = static_cast<int>(endCentral_.ThisDisk);
         if (endCentral_.ThisDisk != 0) {
-            bool driveLetter = zipName_.size() >= 2 && zipName_[1] == ':' &&
-                               ((zipName_[0] >= 'A' && zipName_[0] <= 'Z') || (zipName_[0] >= 'a' && zipName_[0] <= 'z'));
+            bool driveLetter =
+                zipName_.size() >= 2 && zipName_[1] == ':' &&
+                ((zipName_[0] >= 'A' && zipName_[0] <= 'Z') || (zipName_[0] >= 'a' && zipName_[0] <= 'z'));
             multiMode_ = driveLetter && IsRemovableDrive(zipName_[0]) ? TMultiMode::Spanned : TMultiMode::Split;
         }
         if (endCentral_.TotalEntries != 0) {
@@ -631,7 +647,7 @@ bool TZipReader::ReadCentralRecord(TZipHeaderInfo& info) {
     info.CentralOffset = static_cast<std::uint64_t>(start);
     std::string name(info.FileNameLength, '\0'), extra(info.ExtraLength, '\0');
     if (ReadAcross(name.data(), name.size()) != name.size()) return false;
-    extra.resize(ReadAcross(extra.data(), extra.size()));   // what the file holds of it
+    extra.resize(ReadAcross(extra.data(), extra.size()));  // what the file holds of it
     ApplyZip64Extra(info, extra, true, start);
     if (info.DiskNumberStart >= kLastPart)
         throw EBadZipFile("Damaged ZIP64 extra field in the central record at offset " + std::to_string(start));
@@ -654,7 +670,7 @@ void TZipReader::ReadCentralDirectory(std::uint64_t count, bool walkOn) {
         if (!ReadCentralRecord(info)) {
             if (scanned_ || n >= count) return;
             if (currentDisk_ == disk) SeekTo(start);
-            info = TZipHeaderInfo{};   // key (0, 0): normally a duplicate of the first member
+            info = TZipHeaderInfo{};  // key (0, 0): normally a duplicate of the first member
         }
         if (scanned_) {
             // Completes the member found by the scan; the local header's position stays.
@@ -700,7 +716,7 @@ int TZipReader::Extract() {
         bytesWritten_ = 0;
         for (int i = 0; i < members_.Count(); ++i) {
             TZipHeaderInfo& member = members_[i];
-            if (member.Selected) ExtractMember(i, member, result);   // DoAll selected every one
+            if (member.Selected) ExtractMember(i, member, result);  // DoAll selected every one
         }
     } catch (...) {
         CloseUnlessKept();
@@ -716,7 +732,8 @@ void TZipReader::ExtractMember(int index, TZipHeaderInfo& member, int& result) {
     if (unsafe || member.NameUnconvertible) {
         std::string name = member.DirPart + member.NamePart;
         if (member.NameUnconvertible)
-            Log(" refused member " + std::to_string(index) + " " + name + ": its name cannot be written in this system's code page");
+            Log(" refused member " + std::to_string(index) + " " + name +
+                ": its name cannot be written in this system's code page");
         else
             Log(" refused member " + name + ": its name leads outside " + destDir_);
         if (OnUnsafeName) OnUnsafeName(*this, index, name);
@@ -739,7 +756,7 @@ void TZipReader::ExtractMember(int index, TZipHeaderInfo& member, int& result) {
     if (member.NamePart.empty()) return;
 
     std::string target = SystemPath(directory + member.NamePart);
-    if (member.Flags & 1) {   // encrypted, and no password is ever set
+    if (member.Flags & 1) {  // encrypted, and no password is ever set
         --result;
         return;
     }
@@ -762,7 +779,10 @@ void TZipReader::ExtractMember(int index, TZipHeaderInfo& member, int& result) {
             break;
         }
         case 1: Unshrink(input, output); break;
-        case 2: case 3: case 4: case 5: Unreduce(input, output, member.Method - 1, member.UncompressedSize); break;
+        case 2:
+        case 3:
+        case 4:
+        case 5: Unreduce(input, output, member.Method - 1, member.UncompressedSize); break;
         case 6: Explode(input, output, member.Flags, member.UncompressedSize); break;
         case 8: Inflate(input, output, member.UncompressedSize); break;
         default:
@@ -772,7 +792,7 @@ void TZipReader::ExtractMember(int index, TZipHeaderInfo& member, int& result) {
         }
         output.Flush();
     } catch (const EBiggerThanUncompressed&) {
-        output.Flush();   // the output stays cut at the stored size; the CRC check decides
+        output.Flush();  // the output stays cut at the stored size; the CRC check decides
     } catch (...) {
         // The member ends the extraction; what was decoded stays in the partial file.
         try {

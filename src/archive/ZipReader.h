@@ -36,9 +36,9 @@ enum class TIncompleteZipMode { izAssumeMulti, izAssumeBad };
 struct TZipHeaderInfo {
     std::uint16_t VersionMadeBy = 20;
     std::uint16_t VersionNeeded = 20;
-    std::uint16_t Flags = 0;   // bit 0 encrypted, bit 3 sizes in a data descriptor
+    std::uint16_t Flags = 0;  // bit 0 encrypted, bit 3 sizes in a data descriptor
     std::uint16_t Method = 8;
-    std::uint32_t DosDateTime = 0;   // date in the high word, time in the low word
+    std::uint32_t DosDateTime = 0;  // date in the high word, time in the low word
     std::uint32_t Crc32 = 0xFFFFFFFF;
     std::uint64_t CompressedSize = 0;
     std::uint64_t UncompressedSize = 0;
@@ -50,8 +50,8 @@ struct TZipHeaderInfo {
     std::uint32_t ExternalAttributes = 32;
     std::uint64_t LocalHeaderOffset = 0;
     std::uint64_t CentralOffset = 0;
-    std::string NamePart;   // after the last "\"
-    std::string DirPart;    // up to and including the last "\"
+    std::string NamePart;  // after the last "\"
+    std::string DirPart;   // up to and including the last "\"
     // A UTF-8 name that is no valid UTF-8 or has a character the system's code page lacks:
     // the member is refused, never written under a substitute name (NamePart and DirPart
     // then show it with "?" for what cannot be shown).
@@ -86,7 +86,7 @@ public:
 private:
     using TKey = std::pair<std::uint32_t, std::uint64_t>;
     std::map<TKey, TZipHeaderInfo> members_;
-    std::vector<TZipHeaderInfo*> byIndex_;   // not owned; rebuilt after a change
+    std::vector<TZipHeaderInfo*> byIndex_;  // not owned; rebuilt after a change
     bool indexStale_ = false;
 };
 
@@ -102,10 +102,10 @@ public:
     // A name different (ignoring letter case) from the current one discards the member list.
     void SetZipName(const std::string& name);
     const std::string& DestDir() const { return destDir_; }
-    void SetDestDir(const std::string& dir);   // a trailing delimiter is dropped
+    void SetDestDir(const std::string& dir);  // a trailing delimiter is dropped
     bool RecreateDirs = false;
     TOverwriteMode OverwriteMode = TOverwriteMode::Prompt;
-    std::vector<std::string> FilesList;   // wildcard masks ("*", "?"; "*.*" matches every name)
+    std::vector<std::string> FilesList;  // wildcard masks ("*", "?"; "*.*" matches every name)
     bool DoAll = false;
     TIncompleteZipMode IncompleteZipMode = TIncompleteZipMode::izAssumeMulti;
     bool KeepZipOpen = false;
@@ -179,12 +179,12 @@ private:
     TSortedZip members_;
     TEndCentral endCentral_;
     TFile file_;
-    std::vector<std::uint8_t> readBuffer_;    // buffered reading of file_
-    std::vector<std::uint8_t> writeBuffer_;   // gathers small output blocks
+    std::vector<std::uint8_t> readBuffer_;   // buffered reading of file_
+    std::vector<std::uint8_t> writeBuffer_;  // gathers small output blocks
     std::size_t bufferPos_ = 0, bufferEnd_ = 0;
-    std::int64_t bufferFilePos_ = 0;          // file position of readBuffer_[0]
-    std::int64_t endRecordPosition_ = 0;      // where FindEndRecord found the end record
-    std::size_t readLimit_ = 0;               // see LimitReadSize
+    std::int64_t bufferFilePos_ = 0;      // file position of readBuffer_[0]
+    std::int64_t endRecordPosition_ = 0;  // where FindEndRecord found the end record
+    std::size_t readLimit_ = 0;           // see LimitReadSize
     std::int64_t timeStamp_ = 0;
     bool haveList_ = false;
     int currentDisk_ = 0;

@@ -30,8 +30,8 @@ const char* const kSkeleton[] = {"\\SYSTEM", "\\USER", "\\DATA", "\\EXE", "\\SOU
 struct TDirEntry {
     std::string Name;
     bool Directory = false;
-    bool Link = false;     // a junction or symbolic link: never descended into
-    bool System = false;   // a directory with the system attribute is left, as the mask leaves it
+    bool Link = false;    // a junction or symbolic link: never descended into
+    bool System = false;  // a directory with the system attribute is left, as the mask leaves it
 };
 
 std::string Join(const std::string& dir, const std::string& name) { return dir + PathDelimiter() + name; }
@@ -136,7 +136,8 @@ bool DeleteFiles(const std::string& directory, const std::string& mask, bool sho
         if (!DeleteOneFile(path)) {
             if (showErrors) {
                 std::string name = AnsiToUtf8(path);
-                ShowBilingualMessage("Ошибка удаления файла" + name, "Error deleting file " + name, "Error", kErrorFlags);
+                ShowBilingualMessage("Ошибка удаления файла" + name, "Error deleting file " + name, "Error",
+                                     kErrorFlags);
             }
             return false;
         }
@@ -157,8 +158,10 @@ bool DeleteDirectory(const std::string& directory, bool showErrors) {
                 if (!it->Directory || it->System) continue;
                 std::string path = Join(directory, it->Name);
                 if (it->Link) {
-                    if (RemoveOneDirectory(path)) Log(" directory " + path + " was deleted");
-                    else Log(" directory " + path + " was not deleted");
+                    if (RemoveOneDirectory(path))
+                        Log(" directory " + path + " was deleted");
+                    else
+                        Log(" directory " + path + " was not deleted");
                 } else {
                     DeleteDirectory(path, showErrors);
                 }
@@ -180,8 +183,8 @@ bool MAKEDIRSTRUCT(TStepContext& context, const std::string& installDir) {
     Log(" IN funtion MAKEDIRSTRUCT");
     TProgress& progress = context.Progress;
     bool result = true;
-    const std::string text = CurrentLanguage == 0 ? "Создание структуры каталогов"
-                                                  : "Creation of structure of the directories";
+    const std::string text =
+        CurrentLanguage == 0 ? "Создание структуры каталогов" : "Creation of structure of the directories";
     const std::string root = installDir;
     auto report = [&](std::int32_t raise) {
         TProgressSnapshot now = progress.Snapshot();
@@ -195,8 +198,10 @@ bool MAKEDIRSTRUCT(TStepContext& context, const std::string& installDir) {
     };
 
     std::int32_t raise = 0;
-    if (DirectoryExists(SystemPath(root))) DeleteDirectory(SystemPath(root), true);
-    else raise = 20;
+    if (DirectoryExists(SystemPath(root)))
+        DeleteDirectory(SystemPath(root), true);
+    else
+        raise = 20;
     if (!report(raise)) return true;
     if (!CreateDirectoryTree(root)) {
         cannotCreate(root);

@@ -46,8 +46,9 @@ bool ExtractArchives(TStepContext& context, TIDFTextFile& uninstall) {
         std::string shortName = first ? first->Info.ShortName : std::string();
         {
             TProgressSnapshot now = progress.Snapshot();
-            std::string text = (CurrentLanguage == 0 ? "Копирование файлов подсистемы \"" : "Copy files of subsystem \"") +
-                               AnsiToUtf8(shortName) + "\"";
+            std::string text =
+                (CurrentLanguage == 0 ? "Копирование файлов подсистемы \"" : "Copy files of subsystem \"") +
+                AnsiToUtf8(shortName) + "\"";
             if (!progress.SetProgress(now.Position, text, now.ProgressExtra)) return false;
         }
 
@@ -100,7 +101,7 @@ bool EXTRACTCOMPONENTSFILES(TStepContext& context) {
     Log(" IN funtion EXTRACTCOMPONENTSFILES");
     bool result = false;
     try {
-        context.Progress.SetPosition(0);   // the cancellation is seen at the next report
+        context.Progress.SetPosition(0);  // the cancellation is seen at the next report
         ApplyInstallerSettings(*context.Unzipper, NormalizeDir(context.Choices.InstallDir));
         context.Unzipper->BindHandlers();
 

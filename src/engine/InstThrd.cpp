@@ -68,7 +68,7 @@ void TProgressThread::Start(std::unique_ptr<TProgressThread> thread) {
     TProgressThread* raw = thread.get();
     TKernelHandle handle(CreateThread(nullptr, 0, RunThread, raw, 0, nullptr));
     if (!handle) throw EOSError("Cannot start the installation thread: " + LastSystemErrorText());
-    thread.release();   // RunThread owns it now
+    thread.release();  // RunThread owns it now
 }
 
 void TProgressThread::Execute() {

@@ -13,9 +13,9 @@ enum TActionMode : int { amInstall = 0, amAddRemove = 1, amUninstall = 2 };
 
 struct TInstallChoices {
     int ActionMode = amInstall;
-    std::string InstallDir;     // without a trailing backslash
+    std::string InstallDir;  // without a trailing backslash
     std::string ProgramGroup;
-    int InstallLevel = 1;       // 1 default parameters, 2 detailed
+    int InstallLevel = 1;  // 1 default parameters, 2 detailed
     // Work trees: an unmarked node is one still to be processed.
     TSysTree InstallTree;
     TSysTree RemoveTree;

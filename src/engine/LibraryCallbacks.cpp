@@ -75,8 +75,7 @@ std::uint8_t KOR_STDCALL ProgressCallback(std::int32_t position, const char* tex
         // On the UI thread (a library's question window reporting) the call must not wait at the
         // pause gate: the thread that would open it is this one.
         // The library writes in the ANSI code page; the progress record holds UTF-8.
-        return use.Context->Progress.Report(position, text ? AnsiToUtf8(text) : std::string(), extra,
-                                            !OnUiThread())
+        return use.Context->Progress.Report(position, text ? AnsiToUtf8(text) : std::string(), extra, !OnUiThread())
                    ? 1
                    : 0;
     } catch (...) {

@@ -50,7 +50,7 @@ public:
 
 private:
     mutable std::mutex lock_;
-    TDllLoader* loader_ = nullptr;   // not owned
+    TDllLoader* loader_ = nullptr;  // not owned
 };
 
 TRunningLibraries& Running() {
@@ -66,7 +66,7 @@ KORLIB_BOOL KORLIB_CALL ProgressCallback(std::int32_t position, const char* text
         if (!context) return 0;
         return context->Progress.SetProgress(position, AnsiToUtf8(text ? text : ""), extra) ? 1 : 0;
     } catch (...) {
-        return 1;   // a failed report is no cancellation
+        return 1;  // a failed report is no cancellation
     }
 }
 
@@ -131,7 +131,7 @@ public:
         try {
             UnloadContainerPackage(handle_);
         } catch (...) {
-            handle_.Reset();   // no UI thread to hand it to any more
+            handle_.Reset();  // no UI thread to hand it to any more
         }
     }
     TContainerPackage(const TContainerPackage&) = delete;

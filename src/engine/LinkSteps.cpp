@@ -41,7 +41,7 @@ void DealBothLists(TStepContext& context, std::uint8_t task, const TLinkList& de
     if (!progress.SetPosition(20)) return;
     progress.AddPosition(10);
     deal(menu, false);
-    progress.SetPosition(100);   // the callers see a cancelled run through Terminated()
+    progress.SetPosition(100);  // the callers see a cancelled run through Terminated()
 }
 
 }  // namespace

@@ -10,8 +10,9 @@ namespace kor {
 namespace {
 
 void NotAvailable(const std::string& name) {
-    ShowBilingualMessage("Шаг " + name + " недоступен в этой сборке", name + ": this step is not available in this build",
-                         MessageCaption, kMbTaskModal | kMbIconError);
+    ShowBilingualMessage("Шаг " + name + " недоступен в этой сборке",
+                         name + ": this step is not available in this build", MessageCaption,
+                         kMbTaskModal | kMbIconError);
 }
 
 }  // namespace

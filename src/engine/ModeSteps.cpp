@@ -123,9 +123,12 @@ bool PROCDLLS(TStepContext& context, int mode) {
             run.Result = false;
             context.Success = false;
         } else if (mode == 1) {
-            if (run.Result) DELNOTSETSYSTEMS(context);
-            else if (context.Choices.ActionMode == 0) RollbackInstall(context);
-            else DELNOTSETSYSTEMS(context);
+            if (run.Result)
+                DELNOTSETSYSTEMS(context);
+            else if (context.Choices.ActionMode == 0)
+                RollbackInstall(context);
+            else
+                DELNOTSETSYSTEMS(context);
         }
     } catch (...) {
         if (mode == 1) context.SavedInstallTree.reset();

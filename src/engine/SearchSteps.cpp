@@ -22,9 +22,9 @@ namespace kor {
 namespace {
 
 // Answers of the same-named-file warning.
-constexpr int kContinue = 6;           // go on with the next check file
-constexpr int kContinueQuietly = 1;    // stop searching, go on with the installation
-constexpr int kAbort = 2;              // stop searching, abort the installation
+constexpr int kContinue = 6;         // go on with the next check file
+constexpr int kContinueQuietly = 1;  // stop searching, go on with the installation
+constexpr int kAbort = 2;            // stop searching, abort the installation
 
 std::string FoundOnSearchPath(const std::string& name) {
     char buffer[261] = {};
@@ -129,11 +129,11 @@ bool FINDREQFILES(TStepContext& context) {
         if (!context.SelectDirectory || !context.SelectDirectory(chosen)) return false;
         DestDirSetting = chosen;
         Log(" destination directory is " + DestDirSetting);
-        i = 0;   // every required file again, in the new directory
+        i = 0;  // every required file again, in the new directory
     }
     if (DirectoryExists(DestDirSetting) && !SetCurrentDirectoryA(DestDirSetting.c_str()))
-        throw EOSError("Cannot change to the directory \"" + AnsiToUtf8(DestDirSetting) + "\": " +
-                       LastSystemErrorText());
+        throw EOSError("Cannot change to the directory \"" + AnsiToUtf8(DestDirSetting) +
+                       "\": " + LastSystemErrorText());
     Log(" OUT function FINDREQFILES");
     return true;
 }

@@ -14,9 +14,9 @@ namespace kor {
 
 namespace {
 
-constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;                  // 0x2010
+constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;                   // 0x2010
 constexpr unsigned kQuestionFlags = kMbTaskModal | kMbIconQuestion | kMbYesNo;  // 0x2024
-constexpr unsigned kWarningFlags = kMbTaskModal | kMbIconExclamation;          // 0x2030
+constexpr unsigned kWarningFlags = kMbTaskModal | kMbIconExclamation;           // 0x2030
 
 // "class name : message" of the error being handled, as ANSI bytes for the log.
 std::string CurrentErrorLine(const char* separator) {
@@ -105,10 +105,12 @@ bool TCustomDLLLoader::LoadDlls() {
             const std::string name = AnsiToUtf8(library);
             if (Mode() == 2)
                 LoaderMessage("Не удалось загрузить " + name + ". Денсталяция будет прервана.",
-                              "not load lybrary  " + name + ".Unnstallation will be aborted", MessageCaption, kErrorFlags);
+                              "not load lybrary  " + name + ".Unnstallation will be aborted", MessageCaption,
+                              kErrorFlags);
             else
                 LoaderMessage("Не удалось загрузить " + name + ". Инсталляция будет прервана.",
-                              "not load lybrary  " + name + ".Installation will be aborted", MessageCaption, kErrorFlags);
+                              "not load lybrary  " + name + ".Installation will be aborted", MessageCaption,
+                              kErrorFlags);
             result = false;
             break;
         }
@@ -163,8 +165,8 @@ bool TDllLoader::AskAbortAfterFailure(const std::string& shortName) {
     int answer;
     if (Mode() == 2)
         answer = LoaderMessage("Система " + name + " не была удалена.\r\nПрервать деинсталляцию?",
-                               "subsystem " + name + " was not uninstallated.\r\nTo abort uninstallation?", MessageCaption,
-                               kQuestionFlags);
+                               "subsystem " + name + " was not uninstallated.\r\nTo abort uninstallation?",
+                               MessageCaption, kQuestionFlags);
     else
         answer = LoaderMessage("Система " + name + " не была установлена.\r\nПрервать инсталляцию?",
                                "subsystem " + name + " was not installated.\r\nTo abort installation?", MessageCaption,
@@ -212,9 +214,10 @@ std::uint8_t TDllLoader::SETALL() {
             if (outcome) continue;
             LoaderLog("error sending subsystems params : " + info.ShortName);
             const bool removal = Mode() == 2;
-            const int answer =
-                removal ? LoaderMessage("Прервать деинсталляцию?", "To abort uninstallation?", MessageCaption, kQuestionFlags)
-                        : LoaderMessage("Прервать инсталляцию?", "To abort installation?", MessageCaption, kQuestionFlags);
+            const int answer = removal ? LoaderMessage("Прервать деинсталляцию?", "To abort uninstallation?",
+                                                       MessageCaption, kQuestionFlags)
+                                       : LoaderMessage("Прервать инсталляцию?", "To abort installation?",
+                                                       MessageCaption, kQuestionFlags);
             if (answer == kIdYes) {
                 LoaderLog(removal ? "user abort uninstalling" : "user abort installing");
                 return lrAbort;
@@ -257,7 +260,8 @@ bool TDllLoader::SETPARAMS(int index) {
             if (!CallLibrary(library, "SetIUGRegim", SetIUGRegim, Mode())) {
                 const std::string name = AnsiToUtf8(library);
                 const std::string section = AnsiToUtf8(info.SectionName);
-                const std::string russian = "Библиотека " + name + " не поддерживает режим инсталляции.\r\nСистема " + section;
+                const std::string russian =
+                    "Библиотека " + name + " не поддерживает режим инсталляции.\r\nСистема " + section;
                 const std::string english = "library " + name + " do not have install regim.\r\nSubsystem " + section;
                 if (removal)
                     LoaderMessage(russian + " не будет удалена", english + " not will be uninstalled", MessageCaption,

@@ -29,7 +29,7 @@ struct THndlRec {
     // The loaded library; empty when the subsystem names none. Owned: a record that goes away
     // without UNLOADDLLS (an error path) still releases its library.
     TModuleHandle LibHandle;
-    TSysNode* SysNode = nullptr;   // the subsystem's node in the loader's tree; not owned
+    TSysNode* SysNode = nullptr;  // the subsystem's node in the loader's tree; not owned
 };
 
 // Results of SETALL and PERFORMALL, and the values of AskResult.
@@ -44,21 +44,21 @@ public:
 
     // --- Settings, set by the caller after creation ---
     TKorProgressCallback ProgressProc = nullptr;
-    TKorLogCallback LogProc = nullptr;   // the loader's own lines go through it too
+    TKorLogCallback LogProc = nullptr;  // the loader's own lines go through it too
     TKorHideProgressCallback HideProgressProc = nullptr;
     TKorShowProgressCallback ShowProgressProc = nullptr;
     std::int32_t ClientNumber = 0;
     // True while ASKALL runs on the UI thread; set and cleared by the caller, read by Cancel.
     std::atomic<bool> AskingQuestions{false};
-    std::uint8_t Language = 0;         // which text of a loader message is shown
-    std::uint8_t QuestionsLevel = 1;   // 1 default parameters, 2 detailed
+    std::uint8_t Language = 0;        // which text of a loader message is shown
+    std::uint8_t QuestionsLevel = 1;  // 1 default parameters, 2 detailed
     std::string LogPrefix;
     // Owner of the loader's message boxes. The installer sets the application window, which is
     // also the owner the message route gives every box.
     HWND OwnerWindow = nullptr;
     std::string InstallPath;
     std::string SessionName;
-    TSysTree* Tree = nullptr;   // not owned
+    TSysTree* Tree = nullptr;  // not owned
 
     void SetMode(std::uint8_t mode) { Mode_ = mode; }
     std::uint8_t Mode() const { return Mode_; }
@@ -79,7 +79,8 @@ public:
     void LoaderLog(std::string_view text) const;
     // Logs the English text, then shows the text of Language (UTF-8) through the message route;
     // a language other than 0 or 1 shows nothing and answers 1.
-    int LoaderMessage(std::string_view russian, std::string_view english, std::string_view caption, unsigned flags) const;
+    int LoaderMessage(std::string_view russian, std::string_view english, std::string_view caption,
+                      unsigned flags) const;
     int LoaderPlainMessage(std::string_view text, std::string_view caption, unsigned flags) const;
 
     // The protocol steps (TDllLoader).
@@ -113,7 +114,7 @@ protected:
     void GetFunctions(const THndlRec& record);
 
 private:
-    std::uint8_t Mode_ = 0;   // 1 installation, 2 uninstallation
+    std::uint8_t Mode_ = 0;  // 1 installation, 2 uninstallation
 };
 
 class TDllLoader : public TCustomDLLLoader {

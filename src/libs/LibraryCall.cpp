@@ -29,7 +29,8 @@ struct TKorGuardFault {
 };
 static_assert(sizeof(void*) != 4 || offsetof(TKorGuardFault, Unbalanced) == 12);
 
-extern "C" std::uintptr_t KorGuardedCall(void* function, std::uintptr_t argument, int hasArgument, TKorGuardFault* fault);
+extern "C" std::uintptr_t KorGuardedCall(void* function, std::uintptr_t argument, int hasArgument,
+                                         TKorGuardFault* fault);
 
 namespace {
 
@@ -76,14 +77,14 @@ namespace {
 
 std::string FaultName(std::uint32_t code) {
     switch (code) {
-        case EXCEPTION_ACCESS_VIOLATION: return "access violation";
-        case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer division by zero";
-        case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
-        case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
-        case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
-        case EXCEPTION_DATATYPE_MISALIGNMENT: return "misaligned data";
-        case EXCEPTION_IN_PAGE_ERROR: return "page error";
-        default: return "unhandled exception";
+    case EXCEPTION_ACCESS_VIOLATION: return "access violation";
+    case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer division by zero";
+    case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
+    case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
+    case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
+    case EXCEPTION_DATATYPE_MISALIGNMENT: return "misaligned data";
+    case EXCEPTION_IN_PAGE_ERROR: return "page error";
+    default: return "unhandled exception";
     }
 }
 

@@ -142,7 +142,7 @@ bool TIDFTextFile::LoadFromBytes(std::string_view bytes) {
     ClearParams();
     ClearSections();
 
-    TIDFSection* current = this;   // root parameters until the first header
+    TIDFSection* current = this;  // root parameters until the first header
     TIDFParamKind lastKind = pkString;
     while (reader.Next(line)) {
         if (line.empty() || StartsWith(line, "//")) continue;

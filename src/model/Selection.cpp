@@ -22,8 +22,7 @@ bool HasViewChildren(const TSysNode& node) { return node.Info.Number != 0; }
 
 // Every tree child and every view child is FullyMarked.
 bool IsComplete(const TSysNode& node) {
-    return AllChildrenFullyMarked(node) &&
-           (!HasViewChildren(node) || node.ViewChildrenFullyMarked(node.Info.Number));
+    return AllChildrenFullyMarked(node) && (!HasViewChildren(node) || node.ViewChildrenFullyMarked(node.Info.Number));
 }
 
 // The numbers of a node's view children, read before any of them changes.

@@ -30,14 +30,14 @@ public:
 class TRecordingTreeView : public TTreeViewItems {
 public:
     struct TItem {
-        int Parent;   // index of the parent item, -1 for a top item
+        int Parent;  // index of the parent item, -1 for a top item
         int Depth;
         std::string Text;
-        TSysNode* Node;   // not owning
+        TSysNode* Node;  // not owning
     };
     std::vector<TItem> Items;
-    int UpdateDepth = 0;   // BeginUpdate minus EndUpdate calls
-    int UpdateCount = 0;   // BeginUpdate calls
+    int UpdateDepth = 0;  // BeginUpdate minus EndUpdate calls
+    int UpdateCount = 0;  // BeginUpdate calls
 
     void BeginUpdate() override;
     void EndUpdate() override;

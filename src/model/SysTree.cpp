@@ -30,7 +30,7 @@ void TCustomSysNode::DeleteChild(int index) {
     std::unique_ptr<TSysNode> child = std::move(*position);
     children_.erase(position);
     UnregisterNode(child.get());
-    child.reset();   // its destructor deletes its own children first, each unregistering itself
+    child.reset();  // its destructor deletes its own children first, each unregistering itself
 }
 
 void TCustomSysNode::DeleteChildren() {
@@ -190,7 +190,7 @@ void AppendItem(std::string& list, std::string_view separator, std::string_view 
 // One "SubSystems" entry with what the loader asks of it, read once.
 struct TEntry {
     const TIDFParam* Param = nullptr;
-    const TIDFSection* Section = nullptr;   // null when the description has no such section
+    const TIDFSection* Section = nullptr;  // null when the description has no such section
     bool ValueIsInteger = false;
     std::int32_t Value = 0;
 };
@@ -202,7 +202,7 @@ public:
     TDescriptionIndex(const TIDFTextFile& description, const TIDFSection& subsystems) {
         for (int i = 0; i < description.SectionCount(); ++i) {
             const TIDFSection* section = description.GetSection(i);
-            sections_.emplace(UpperAscii(section->Name), section);   // the first of a name wins
+            sections_.emplace(UpperAscii(section->Name), section);  // the first of a name wins
         }
         entries_.resize(static_cast<std::size_t>(subsystems.ParamCount()));
         for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -287,7 +287,7 @@ private:
 
     struct TBadDepend {
         std::size_t Entry;
-        std::unordered_set<std::int32_t> ItemsBefore;   // the items read before the bad one
+        std::unordered_set<std::int32_t> ItemsBefore;  // the items read before the bad one
     };
 
     void IndexDepend(std::size_t entry, std::string_view depend) {
@@ -360,9 +360,11 @@ void SaveNode(const TSysNode& node, TIDFSection& subsystems, TIDFTextFile& file)
             std::size_t star = links.find('*');
             std::string_view item = links.substr(0, star);
             if (item.ends_with("?menu"))
-                section.AddParam("MenuLink" + std::to_string(k))->SetString(std::string(item.substr(0, item.size() - 5)));
+                section.AddParam("MenuLink" + std::to_string(k))
+                    ->SetString(std::string(item.substr(0, item.size() - 5)));
             else if (item.ends_with("?desktop"))
-                section.AddParam("DesktopLink" + std::to_string(k))->SetString(std::string(item.substr(0, item.size() - 8)));
+                section.AddParam("DesktopLink" + std::to_string(k))
+                    ->SetString(std::string(item.substr(0, item.size() - 8)));
             if (star == std::string_view::npos) break;
             links.remove_prefix(star + 1);
         }
@@ -396,9 +398,11 @@ void LoadFromSection(TSysNode& node, const TIDFSection& section) {
             AppendItem(info.Links, "*", valueOf(param) + "?desktop");
     }
     for (int i = 0; i < section.ParamCount(); ++i)
-        if (KeyHasPrefix(section.GetParam(i)->Name, "CHECKFILE")) AppendItem(info.CheckFile, ",", valueOf(*section.GetParam(i)));
+        if (KeyHasPrefix(section.GetParam(i)->Name, "CHECKFILE"))
+            AppendItem(info.CheckFile, ",", valueOf(*section.GetParam(i)));
     for (int i = 0; i < section.ParamCount(); ++i)
-        if (KeyHasPrefix(section.GetParam(i)->Name, "REQFILE")) AppendItem(info.ReqFile, ",", valueOf(*section.GetParam(i)));
+        if (KeyHasPrefix(section.GetParam(i)->Name, "REQFILE"))
+            AppendItem(info.ReqFile, ",", valueOf(*section.GetParam(i)));
 }
 
 bool TSysTree::LoadFromIDF(const TIDFTextFile* description) {

@@ -12,7 +12,7 @@ namespace kor {
 
 namespace {
 
-constexpr std::size_t kFixedPart = 26;   // length, InfoLength, two mark bytes, three text lengths, count
+constexpr std::size_t kFixedPart = 26;  // length, InfoLength, two mark bytes, three text lengths, count
 constexpr std::size_t kInt32Max = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 
 void PutInt32(std::span<std::uint8_t> block, std::size_t offset, std::size_t value) {
@@ -109,7 +109,7 @@ std::span<const std::uint8_t> ChildRecord(std::span<const std::uint8_t> record, 
     if (k < 0 || k >= *GetInt32(record, *countOffset)) return {};
     TChildRecords children(record, *countOffset);
     for (int i = 0; i < k; ++i)
-        if (children.Next().empty()) return {};   // logged by Next
+        if (children.Next().empty()) return {};  // logged by Next
     return children.Next();
 }
 

@@ -61,7 +61,7 @@ private:
         auto [position, added] = indexes_.try_emplace(&holder);
         if (added)
             for (int i = 0; i < holder.ChildCount(); ++i)
-                position->second.emplace(holder.GetChild(i)->Info.Number, holder.GetChild(i));   // first wins
+                position->second.emplace(holder.GetChild(i)->Info.Number, holder.GetChild(i));  // first wins
         return position->second;
     }
 

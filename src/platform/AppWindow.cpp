@@ -21,7 +21,7 @@ struct TSyncCall {
 };
 
 struct TUiState {
-    std::mutex Lock;   // guards Window against a caller posting while the window goes away
+    std::mutex Lock;  // guards Window against a caller posting while the window goes away
     HWND Window = nullptr;
     DWORD ThreadId = 0;
 };
@@ -53,7 +53,7 @@ void RegisterWindowClass() {
     wc.lpfnWndProc = ApplicationWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = kClassName;
-    RegisterClassW(&wc);   // fails harmlessly when already registered
+    RegisterClassW(&wc);  // fails harmlessly when already registered
 }
 
 }  // namespace
@@ -65,8 +65,8 @@ HWND ApplicationWindow() {
 
 TApplicationWindow::TApplicationWindow() {
     RegisterWindowClass();
-    handle_.Reset(CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr));
+    handle_.Reset(CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                  nullptr));
     if (!handle_) throw EOSError("Cannot create the application window: " + LastSystemErrorText());
     std::lock_guard<std::mutex> lock(Ui().Lock);
     previous_ = Ui().Window;
@@ -115,11 +115,11 @@ bool WaitServingMessages(HANDLE object, DWORD timeoutMs) {
         DWORD left = timeoutMs == INFINITE ? INFINITE : (elapsed >= timeoutMs ? 0 : timeoutMs - elapsed);
         DWORD result = MsgWaitForMultipleObjects(1, &object, FALSE, left, QS_ALLINPUT);
         if (result == WAIT_OBJECT_0) return true;
-        if (result != WAIT_OBJECT_0 + 1) return false;   // timed out or failed
+        if (result != WAIT_OBJECT_0 + 1) return false;  // timed out or failed
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(msg.wParam));   // leave it for the outer loop
+                PostQuitMessage(static_cast<int>(msg.wParam));  // leave it for the outer loop
                 return WaitForSingleObject(object, 0) == WAIT_OBJECT_0;
             }
             TranslateMessage(&msg);

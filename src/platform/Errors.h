@@ -20,20 +20,20 @@ public:
     std::string Message() const { return what(); }
 };
 
-#define KOR_DECLARE_ERROR(Name, Base)                                          \
-    class Name : public Base {                                                 \
-    public:                                                                    \
-        using Base::Base;                                                      \
-        const char* ClassName() const noexcept override { return #Name; }      \
+#define KOR_DECLARE_ERROR(Name, Base)                                     \
+    class Name : public Base {                                            \
+    public:                                                               \
+        using Base::Base;                                                 \
+        const char* ClassName() const noexcept override { return #Name; } \
     }
 
-KOR_DECLARE_ERROR(EConvertError, Exception);   // text that is not a number
-KOR_DECLARE_ERROR(EInOutError, Exception);     // a file operation failed
-KOR_DECLARE_ERROR(EFOpenError, EInOutError);   // a file could not be opened
-KOR_DECLARE_ERROR(EFCreateError, EInOutError); // a file could not be created
-KOR_DECLARE_ERROR(EReadError, EInOutError);    // a read stopped short
-KOR_DECLARE_ERROR(EWriteError, EInOutError);   // a write stored fewer bytes than asked
-KOR_DECLARE_ERROR(EOSError, Exception);        // a system call failed
+KOR_DECLARE_ERROR(EConvertError, Exception);    // text that is not a number
+KOR_DECLARE_ERROR(EInOutError, Exception);      // a file operation failed
+KOR_DECLARE_ERROR(EFOpenError, EInOutError);    // a file could not be opened
+KOR_DECLARE_ERROR(EFCreateError, EInOutError);  // a file could not be created
+KOR_DECLARE_ERROR(EReadError, EInOutError);     // a read stopped short
+KOR_DECLARE_ERROR(EWriteError, EInOutError);    // a write stored fewer bytes than asked
+KOR_DECLARE_ERROR(EOSError, Exception);         // a system call failed
 
 // Text of the last system error (errno or GetLastError), UTF-8, for error messages.
 std::string LastSystemErrorText();

@@ -13,10 +13,10 @@
 namespace kor {
 
 enum class TOpenMode {
-    Read,                 // read only; others may read and write
-    ReadDenyWrite,        // read only; others may read but not write
-    ReadWriteDenyWrite,   // existing file, read and write; others may read but not write
-    Create,               // create or truncate, write; others may read but not write
+    Read,                // read only; others may read and write
+    ReadDenyWrite,       // read only; others may read but not write
+    ReadWriteDenyWrite,  // existing file, read and write; others may read but not write
+    Create,              // create or truncate, write; others may read but not write
 };
 
 enum class TSeekOrigin { Begin, Current, End };
@@ -25,7 +25,7 @@ enum class TSeekOrigin { Begin, Current, End };
 struct TFileHandleTraits {
 #ifdef _WIN32
     using Handle = void*;
-    static Handle Invalid() { return reinterpret_cast<void*>(-1); }   // INVALID_HANDLE_VALUE
+    static Handle Invalid() { return reinterpret_cast<void*>(-1); }  // INVALID_HANDLE_VALUE
 #else
     using Handle = int;
     static Handle Invalid() { return -1; }

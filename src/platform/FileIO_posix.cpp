@@ -25,8 +25,14 @@ bool TFile::Open(const std::string& path, TOpenMode mode) {
     switch (mode) {
     case TOpenMode::Read: break;
     case TOpenMode::ReadDenyWrite: break;
-    case TOpenMode::ReadWriteDenyWrite: flags = O_RDWR; lock = true; break;
-    case TOpenMode::Create: flags = O_RDWR | O_CREAT | O_TRUNC; lock = true; break;
+    case TOpenMode::ReadWriteDenyWrite:
+        flags = O_RDWR;
+        lock = true;
+        break;
+    case TOpenMode::Create:
+        flags = O_RDWR | O_CREAT | O_TRUNC;
+        lock = true;
+        break;
     }
     handle_.Reset(::open(path.c_str(), flags | O_CLOEXEC, 0644));
     if (!handle_) {

@@ -16,7 +16,10 @@ bool TFile::Open(const std::string& path, TOpenMode mode) {
     case TOpenMode::Read: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
     case TOpenMode::ReadDenyWrite: break;
     case TOpenMode::ReadWriteDenyWrite: access = GENERIC_READ | GENERIC_WRITE; break;
-    case TOpenMode::Create: access = GENERIC_READ | GENERIC_WRITE; disposition = CREATE_ALWAYS; break;
+    case TOpenMode::Create:
+        access = GENERIC_READ | GENERIC_WRITE;
+        disposition = CREATE_ALWAYS;
+        break;
     }
     handle_.Reset(CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle_ && mode == TOpenMode::Create && GetLastError() == ERROR_ACCESS_DENIED) {
@@ -26,7 +29,8 @@ bool TFile::Open(const std::string& path, TOpenMode mode) {
         constexpr DWORD kBlocking = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
         if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
             (attributes & kBlocking) && SetFileAttributesA(path.c_str(), attributes & ~kBlocking))
-            handle_.Reset(CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+            handle_.Reset(
+                CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     }
     if (!handle_) {
         errorText_ = LastSystemErrorText();
@@ -113,8 +117,8 @@ bool RemoveFile(const std::string& path) {
 }
 
 bool SetFileAttributesTo(const std::string& path, std::uint32_t attributes) {
-    DWORD settable = attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                   FILE_ATTRIBUTE_ARCHIVE);
+    DWORD settable =
+        attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
     return SetFileAttributesA(path.c_str(), settable ? settable : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 

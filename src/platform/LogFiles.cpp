@@ -27,7 +27,7 @@ void Log(std::string_view text) {
 
 namespace {
 
-constexpr int kOpenAttempts = 51;   // 50 pauses of 100 ms between them
+constexpr int kOpenAttempts = 51;  // 50 pauses of 100 ms between them
 constexpr auto kOpenPause = std::chrono::milliseconds(100);
 
 std::string ZeroFill(long value, int width) {
@@ -48,7 +48,12 @@ TLocalTime CurrentLocalTime() {
     gettimeofday(&tv, nullptr);
     std::tm tm{};
     localtime_r(&tv.tv_sec, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+    return {tm.tm_year + 1900,
+            tm.tm_mon + 1,
+            tm.tm_mday,
+            tm.tm_hour,
+            tm.tm_min,
+            tm.tm_sec,
             static_cast<int>(tv.tv_usec / 1000)};
 #endif
 }

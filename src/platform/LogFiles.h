@@ -20,13 +20,13 @@ public:
     virtual ~TLogFile() = default;
 
     const std::string& FileName() const { return fileName_; }
-    void SetFileName(const std::string& name);   // a different name makes a header due
+    void SetFileName(const std::string& name);  // a different name makes a header due
     const std::string& Header() const { return header_; }
-    void SetHeader(const std::string& header);   // any assignment makes a header due
+    void SetHeader(const std::string& header);  // any assignment makes a header due
 
-    bool FormatHeader = true;   // decorate the header line with a time stamp
-    bool FormatString = true;   // prefix every line with a time stamp
-    bool WriteHeader = true;    // write the header before the first line after a change
+    bool FormatHeader = true;  // decorate the header line with a time stamp
+    bool FormatString = true;  // prefix every line with a time stamp
+    bool WriteHeader = true;   // write the header before the first line after a change
     bool HeaderPending() const { return headerPending_; }
 
     // "dd.mm.yyyy hh:mm:ss.ffff", local time.

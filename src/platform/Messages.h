@@ -20,8 +20,13 @@ extern std::string MessageCaption;
 
 // Standard message-box flags and answers the program uses (values as in the Windows API).
 enum : unsigned {
-    kMbOk = 0x0, kMbYesNo = 0x4, kMbIconError = 0x10, kMbIconQuestion = 0x20, kMbIconExclamation = 0x30,
-    kMbSystemModal = 0x1000, kMbTaskModal = 0x2000,
+    kMbOk = 0x0,
+    kMbYesNo = 0x4,
+    kMbIconError = 0x10,
+    kMbIconQuestion = 0x20,
+    kMbIconExclamation = 0x30,
+    kMbSystemModal = 0x1000,
+    kMbTaskModal = 0x2000,
 };
 enum : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 

@@ -15,7 +15,8 @@ bool TRegKey::Open(HKEY root, const std::string& path, REGSAM access) {
 
 std::optional<std::string> TRegKey::ReadString(const std::string& name) const {
     DWORD type = 0, size = 0;
-    if (RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
+    if (RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return std::nullopt;
     if (type != REG_SZ && type != REG_EXPAND_SZ) return std::nullopt;
     std::string value(size, '\0');
     if (RegQueryValueExA(key_.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size) !=

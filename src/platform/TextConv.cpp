@@ -45,8 +45,8 @@ std::optional<std::string> Utf8ToAnsiExact(std::string_view utf8) {
                                 nullptr, &usedDefault);
     if (n <= 0 || usedDefault) return std::nullopt;
     std::string ansi(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), ansi.data(), n, nullptr,
-                        &usedDefault);
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), ansi.data(), n,
+                        nullptr, &usedDefault);
     // The way back must give the same characters: no substitute slipped through.
     if (usedDefault || ToWide(ansi, CP_ACP) != wide) return std::nullopt;
     return ansi;
@@ -71,18 +71,23 @@ bool IsValidUtf8(std::string_view text) {
             continue;
         }
         std::size_t length;
-        unsigned low = 0x80, high = 0xBF;   // the range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+        unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
         else if (lead >= 0xE0 && lead <= 0xEF) {
             length = 3;
-            if (lead == 0xE0) low = 0xA0;         // overlong
-            else if (lead == 0xED) high = 0x9F;   // surrogates
+            if (lead == 0xE0)
+                low = 0xA0;  // overlong
+            else if (lead == 0xED)
+                high = 0x9F;  // surrogates
         } else if (lead >= 0xF0 && lead <= 0xF4) {
             length = 4;
-            if (lead == 0xF0) low = 0x90;         // overlong
-            else if (lead == 0xF4) high = 0x8F;   // above U+10FFFF
+            if (lead == 0xF0)
+                low = 0x90;  // overlong
+            else if (lead == 0xF4)
+                high = 0x8F;  // above U+10FFFF
         } else {
-            return false;   // a continuation byte, an overlong two-byte lead, or 0xF5 and up
+            return false;  // a continuation byte, an overlong two-byte lead, or 0xF5 and up
         }
         if (size - i < length || p[i + 1] < low || p[i + 1] > high) return false;
         for (std::size_t k = 2; k < length; ++k)

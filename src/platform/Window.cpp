@@ -114,8 +114,8 @@ std::string TWindow::ItemText(int id) const { return WideToUtf8(WindowTextOf(Ite
 
 void TWindow::SetText(const std::string& utf8) const { SetWindowTextW(handle_, Utf8ToWide(utf8).c_str()); }
 
-void TWindow::CreateAsWindow(const wchar_t* className, DWORD style, DWORD exStyle, HWND owner, int x, int y,
-                             int width, int height, const std::string& utf8Text) {
+void TWindow::CreateAsWindow(const wchar_t* className, DWORD style, DWORD exStyle, HWND owner, int x, int y, int width,
+                             int height, const std::string& utf8Text) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = WindowProc;
@@ -209,7 +209,7 @@ void TWindow::Detach() {
     SetWindowLongPtrW(handle_, isDialog_ ? DWLP_USER : GWLP_USERDATA, 0);
     handle_ = nullptr;
     destroyPending_ = false;
-    --handlerDepth_;   // the handler of WM_NCDESTROY is the last one
+    --handlerDepth_;  // the handler of WM_NCDESTROY is the last one
     try {
         Destroyed();
     } catch (...) {
@@ -261,7 +261,7 @@ INT_PTR CALLBACK TWindow::DialogProc(HWND window, UINT message, WPARAM wParam, L
     try {
         if (message == WM_INITDIALOG) {
             self->Created();
-            result = TRUE;   // the system sets the focus unless a handler says otherwise
+            result = TRUE;  // the system sets the focus unless a handler says otherwise
             handled = true;
         }
         LRESULT own = 0;

@@ -110,8 +110,8 @@ int TreeCommand(const std::vector<std::string>& args, std::ostream& out) {
     }
     for (const TSysNode* node : tree.AllNodes()) {
         const TSubsystemInfo& info = node->Info;
-        out << std::string(2 * static_cast<std::size_t>(Depth(*node)), ' ') << info.Number << ' ' << (info.Marked ? 1 : 0)
-            << ' ' << (info.FullyMarked ? 1 : 0) << ' ' << info.ShortName << "\n";
+        out << std::string(2 * static_cast<std::size_t>(Depth(*node)), ' ') << info.Number << ' '
+            << (info.Marked ? 1 : 0) << ' ' << (info.FullyMarked ? 1 : 0) << ' ' << info.ShortName << "\n";
     }
     return clean ? 0 : 1;
 }
@@ -131,8 +131,8 @@ struct TLintEntry {
     const TIDFSection* Section = nullptr;
     std::optional<std::int32_t> Parent;
     std::optional<std::int32_t> ViewParent;
-    bool Dropped = false;      // left out of the load copy (bad or duplicate number)
-    bool Explained = false;    // a finding already says why it never loads
+    bool Dropped = false;    // left out of the load copy (bad or duplicate number)
+    bool Explained = false;  // a finding already says why it never loads
     std::vector<std::string> Findings;
 };
 
@@ -156,7 +156,7 @@ public:
             entries_.push_back(std::move(entry));
         }
         for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i].Value) byNumber_.emplace(*entries_[i].Value, i);   // the first of a number
+            if (entries_[i].Value) byNumber_.emplace(*entries_[i].Value, i);  // the first of a number
     }
 
     int Run(std::ostream& out) {
@@ -188,8 +188,8 @@ private:
                 entry.Findings.push_back("number \"" + entry.ValueText + "\" is not an integer: the installer stops");
                 entry.Dropped = entry.Explained = true;
             } else if (const TLintEntry* first = EntryOfNumber(*entry.Value); first != &entry) {
-                entry.Findings.push_back("number " + std::to_string(*entry.Value) + " is also the number of " + first->Name +
-                                         ": the installer loads nothing");
+                entry.Findings.push_back("number " + std::to_string(*entry.Value) + " is also the number of " +
+                                         first->Name + ": the installer loads nothing");
                 entry.Dropped = entry.Explained = true;
             }
         }
@@ -204,7 +204,9 @@ private:
                 continue;
             }
             auto [user, first] = users.emplace(entry.Section, &entry);
-            if (!first) entry.Findings.push_back("uses the same section [" + entry.Section->Name + "] as " + user->second->Name);
+            if (!first)
+                entry.Findings.push_back("uses the same section [" + entry.Section->Name + "] as " +
+                                         user->second->Name);
             if (!entry.Parent) {
                 entry.Findings.push_back("\"Parent\" value \"" + entry.Section->ParamByName("Parent")->Value +
                                          "\" is not an integer: never loaded");
@@ -306,7 +308,7 @@ private:
                     entry.Findings.push_back("\"ViewParent\" loops (" + chain + "): never shown");
                     break;
                 }
-                if (!seen.insert(at).second) break;   // a loop further up, reported by its members
+                if (!seen.insert(at).second) break;  // a loop further up, reported by its members
             }
         }
     }

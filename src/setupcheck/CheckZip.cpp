@@ -41,7 +41,9 @@ int Extract(TZipReader& reader, const std::string& destDir, std::ostream& out) {
     reader.OnEndUnZip = [&out](TZipReader&, int index, const std::string& name) {
         out << "done " << index << ' ' << name << '\n';
     };
-    reader.OnBadCRC = [&out](TZipReader&, std::uint32_t, std::uint32_t, int index) { out << "badcrc " << index << '\n'; };
+    reader.OnBadCRC = [&out](TZipReader&, std::uint32_t, std::uint32_t, int index) {
+        out << "badcrc " << index << '\n';
+    };
     reader.OnUnsafeName = [&out](TZipReader&, int index, const std::string& name) {
         out << "refused " << index << ' ' << name << '\n';
     };

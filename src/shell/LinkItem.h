@@ -12,7 +12,7 @@ struct TLinkItem {
     std::string Target;
     std::string Arguments;
     std::string IconFile;
-    std::string Name;         // the .lnk file's name without its extension
+    std::string Name;  // the .lnk file's name without its extension
     std::string Description;
 };
 

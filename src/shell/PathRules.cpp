@@ -102,7 +102,7 @@ std::optional<std::string> EditAutoexecText(const std::optional<std::string>& co
             entry = TrimControl(entry);
             if (entry.empty()) continue;
             if (SamePathEntry(entry, dir) || SamePathEntry(entry, shortDir)) {
-                if (add) return std::nullopt;   // already on the PATH: the file stays as it is
+                if (add) return std::nullopt;  // already on the PATH: the file stays as it is
                 continue;
             }
             rebuilt.append(entry).append(";");

@@ -27,9 +27,9 @@ constexpr char kShellFolders[] = "\\Software\\MicroSoft\\Windows\\CurrentVersion
 
 std::string HResultText(HRESULT hr) {
     wchar_t* buffer = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string text;
     if (length > 0 && buffer) text = std::string(TrimControl(WideToUtf8(std::wstring_view(buffer, length))));
     if (buffer) LocalFree(buffer);
@@ -118,7 +118,7 @@ void PrepareShellLinks() {
 
 void TDealProgramGroupThread::Execute() {
     RunShortLivedThread([this] {
-        TComInit com;   // the work runs on the UI thread; the thread's own COM is not looked at
+        TComInit com;  // the work runs on the UI thread; the thread's own COM is not looked at
         Synchronize([this] { DoTask(); });
     });
 }
@@ -133,10 +133,10 @@ void TDealProgramGroupThread::DoTask() {
     TaskOk = true;
     try {
         switch (Task) {
-            case gtCreate: CreateGroup(); break;
-            case gtDeleteGroup: DeleteGroup(); break;
-            case gtDeleteShortcuts: DeleteShortcuts(); break;
-            default: SetError("Неизвестное задание по изменению программной группы");
+        case gtCreate: CreateGroup(); break;
+        case gtDeleteGroup: DeleteGroup(); break;
+        case gtDeleteShortcuts: DeleteShortcuts(); break;
+        default: SetError("Неизвестное задание по изменению программной группы");
         }
     } catch (const std::exception& e) {
         SetError("Ошибка при изменении программной группы \r\n" + std::string(e.what()));
@@ -169,7 +169,8 @@ std::string TDealProgramGroupThread::GroupFolder() {
 
 bool TDealProgramGroupThread::CreateGroup() {
     std::string folder = GroupFolder();
-    if (TaskOk && !ForceDirectories(folder)) SetError("Ошибка при создании программной группы " + AnsiToUtf8(GroupName));
+    if (TaskOk && !ForceDirectories(folder))
+        SetError("Ошибка при создании программной группы " + AnsiToUtf8(GroupName));
     if (!TaskOk || !Items) return TaskOk;
     for (const std::string& text : *Items) {
         TLinkItem item = SplitLinkItem(text);

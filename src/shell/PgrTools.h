@@ -25,7 +25,7 @@ void PrepareShellLinks();
 class TDealProgramGroupThread {
 public:
     std::uint8_t Task = gtCreate;
-    const std::vector<std::string>* Items = nullptr;   // not owned
+    const std::vector<std::string>* Items = nullptr;  // not owned
     std::string GroupName;
     bool Desktop = false;
     bool TaskOk = false;

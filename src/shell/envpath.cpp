@@ -83,8 +83,8 @@ void BroadcastEnvironmentChange() {
     // A window that does not answer in time is given up; the change is stored either way.
     // The wide call: every window gets the text in its own character set (Wine's narrow
     // broadcast loses it on the way to narrow windows).
-    SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"),
-                        SMTO_ABORTIFHUNG, TChangeEnvironmentThread::kAnswerTimeoutMs, &answer);
+    SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"), SMTO_ABORTIFHUNG,
+                        TChangeEnvironmentThread::kAnswerTimeoutMs, &answer);
 }
 
 }  // namespace
@@ -107,8 +107,7 @@ void EditEnvironmentPath(const std::string& dir, bool add) {
     // The process takes the change in its own, expanded Path: the stored value may hold
     // unexpanded references, and the process's Path holds the user's entries too.
     SetProcessVariable("Path", EditProcessPathValue(ProcessVariable("Path"), dir, add));
-    if (!key.WriteExpandString("Path", value))
-        throw EOSError("Cannot write the system Path: " + LastSystemErrorText());
+    if (!key.WriteExpandString("Path", value)) throw EOSError("Cannot write the system Path: " + LastSystemErrorText());
 }
 
 void EditAutoexec(const std::string& batFile, const std::string& backupFile, const std::string& dir, bool add,

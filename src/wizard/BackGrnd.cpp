@@ -80,8 +80,7 @@ void TfmBackGrnd::Created() {
 
 void TfmBackGrnd::LoadPicture() {
     const std::string file = ExecutableDir() + "logo.bmp";
-    if (FileExists(file))
-        picture_.Reset(LoadImageA(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    if (FileExists(file)) picture_.Reset(LoadImageA(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     if (!picture_) picture_.Reset(LoadImageW(GetModuleHandleW(nullptr), L"BACKGROUND", IMAGE_BITMAP, 0, 0, 0));
 }
 

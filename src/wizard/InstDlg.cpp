@@ -62,7 +62,9 @@ const std::string kLabel1English = "You are welcomed with a program\r\nof instal
 
 std::string Name() { return AnsiToUtf8(SystemName); }
 bool English() { return CurrentLanguage == 1; }
-const std::string& Pick(const std::string& russian, const std::string& english) { return English() ? english : russian; }
+const std::string& Pick(const std::string& russian, const std::string& english) {
+    return English() ? english : russian;
+}
 
 void NoSpaceMessage() {
     ShowBilingualMessage("Недостаточно места на диске", "There is not enough place on the disk", MessageCaption,
@@ -108,7 +110,8 @@ std::wstring LicenceText(const std::string& text) {
 TGdiObject FontLike(HWND window, int points, int weight, bool italic, const wchar_t* face = nullptr,
                     BYTE charset = DEFAULT_CHARSET) {
     LOGFONTW font{};
-    if (HFONT base = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0))) GetObjectW(base, sizeof font, &font);
+    if (HFONT base = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)))
+        GetObjectW(base, sizeof font, &font);
     HDC screen = GetDC(nullptr);
     font.lfHeight = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
     ReleaseDC(nullptr, screen);
@@ -138,11 +141,11 @@ TfmInstDlg::TfmInstDlg(TWizardServices services) : services_(std::move(services)
             ShellExecuteW(ApplicationWindow(), L"open", Utf8ToWide(url).c_str(), nullptr, nullptr, SW_HIDE);
         };
     if (!services_.FreeSpace) services_.FreeSpace = FreeSpaceK;
-    choices_.InstallLevel = 0;   // decided on leaving the type page
+    choices_.InstallLevel = 0;  // decided on leaving the type page
 }
 
 TfmInstDlg::~TfmInstDlg() {
-    view_.reset();   // unhooks the tree view before the window goes
+    view_.reset();  // unhooks the tree view before the window goes
 }
 
 void TfmInstDlg::FormCreate() {
@@ -167,7 +170,7 @@ void TfmInstDlg::Created() {
     OnCommand(IDC_EDITSELDIR, EN_KILLFOCUS, [this] { EditSelDirExit(); });
     OnCommand(IDC_FOLDERSLISTBOX, LBN_SELCHANGE, [this] { FoldersListBoxClick(); });
     OnCommand(IDC_EDFOLDER, EN_CHANGE, [this] { EdFolderChange(); });
-    OnCommand(IDCANCEL, BN_CLICKED, [] {});   // Escape does not leave the wizard
+    OnCommand(IDCANCEL, BN_CLICKED, [] {});  // Escape does not leave the wizard
     OnNotify(IDC_COMPONENTTREE, TVN_GETDISPINFOW, [this](NMHDR* header) { return view_->GetDispInfo(header); });
     OnNotify(IDC_COMPONENTTREE, TVN_SELCHANGEDW, [this](NMHDR* header) {
         auto* change = reinterpret_cast<NMTREEVIEWW*>(header);
@@ -181,7 +184,8 @@ void TfmInstDlg::Created() {
         Close();
         return LRESULT(0);
     });
-    OnMessage(WM_DRAWITEM, [this](WPARAM, LPARAM lParam) { return DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); });
+    OnMessage(WM_DRAWITEM,
+              [this](WPARAM, LPARAM lParam) { return DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); });
     OnMessage(WM_SETCURSOR, [this](WPARAM wParam, LPARAM) -> LRESULT {
         if (reinterpret_cast<HWND>(wParam) != Item(IDC_LABEL12) || !urlVisible_) return FALSE;
         SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND)));
@@ -202,7 +206,8 @@ void TfmInstDlg::Created() {
     CheckRadioButton(dialog, IDC_TYPEFULL, IDC_TYPECUSTOM, IDC_TYPEFULL);
     CheckRadioButton(dialog, IDC_ACTADDDEL, IDC_ACTUNINSTALL, IDC_ACTADDDEL);
     CheckDlgButton(dialog, IDC_CHECKBOX1, BST_CHECKED);
-    SetItemText(IDC_MEMO1, "Программа установки произведет \r\nкопирование файлов \r\nсистемы в указанный ниже каталог.");
+    SetItemText(IDC_MEMO1,
+                "Программа установки произведет \r\nкопирование файлов \r\nсистемы в указанный ниже каталог.");
 
     // 1. The built-in picture and the maker's texts.
     LoadLogo(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), L"LEFTLOGO", IMAGE_BITMAP, 0, 0, 0)));
@@ -375,15 +380,17 @@ void TfmInstDlg::UpdatePageTexts() {
         PREPAREINSTALL();
         if (choices_.ActionMode == amInstall) {
             SetCaption("Установка системы " + name, "Installation of " + name);
-            SetItemText(IDC_LABEL8, Pick("Программа инсталляции системы\r\n" + name + "\r\nготова к копированию файлов.",
-                                         "The installation routine of\r\n" + name + "\r\nsystem is ready to copying files."));
+            SetItemText(IDC_LABEL8,
+                        Pick("Программа инсталляции системы\r\n" + name + "\r\nготова к копированию файлов.",
+                             "The installation routine of\r\n" + name + "\r\nsystem is ready to copying files."));
             SetNextText("Установить", "Install");
         } else {
             // A blank between the words and the name: run together they read as one garbled word.
             SetCaption("Добавление / удаление подсистем " + name, "Add/Delete of " + name);
-            SetItemText(IDC_LABEL8,
-                        Pick("Программа инсталляции системы\r\n" + name + "\r\nготова к добавлению/удалению подсистем.",
-                             "The installation routine of\r\n" + name + "\r\nsystem is ready to add/delete subsystems."));
+            SetItemText(
+                IDC_LABEL8,
+                Pick("Программа инсталляции системы\r\n" + name + "\r\nготова к добавлению/удалению подсистем.",
+                     "The installation routine of\r\n" + name + "\r\nsystem is ready to add/delete subsystems."));
             SetNextText("Выполнить", "Add/Del");
         }
         break;
@@ -437,7 +444,8 @@ void TfmInstDlg::NextFromWelcome() {
                                ((current[0] >= 'A' && current[0] <= 'Z') || (current[0] >= 'a' && current[0] <= 'z'));
     if (!onLetterDrive) {
         ShowBilingualMessage("Сетевой диск должен быть подключен. Инсталляция будет прервана",
-                             "Network disk must be mapped. Installation failed", MessageCaption, kMbTaskModal | kMbIconError);
+                             "Network disk must be mapped. Installation failed", MessageCaption,
+                             kMbTaskModal | kMbIconError);
         Close();
         return;
     }
@@ -506,9 +514,11 @@ void TfmInstDlg::NextFromType() {
     const std::string& dir = choices_.InstallDir;
     if (!IsRootedDirectory(dir)) {
         const std::string name = AnsiToUtf8(dir);
-        ShowBilingualMessage("Директория " + name + " должна начинаться с буквы диска (например, C:\\) или с \\\\. Выберите другую директорию",
-                             "Folder " + name + " must begin with a drive letter (for example C:\\) or with \\\\. Choose any folder",
-                             MessageCaption, kMbTaskModal | kMbIconExclamation);
+        ShowBilingualMessage(
+            "Директория " + name +
+                " должна начинаться с буквы диска (например, C:\\) или с \\\\. Выберите другую директорию",
+            "Folder " + name + " must begin with a drive letter (for example C:\\) or with \\\\. Choose any folder",
+            MessageCaption, kMbTaskModal | kMbIconExclamation);
         SetFocus(Item(IDC_EDITSELDIR));
         return;
     }
@@ -553,7 +563,7 @@ void TfmInstDlg::NextFromSelection() {
 }
 
 void TfmInstDlg::NextFromGroup() {
-    EdFolderChange();   // what the edit shows is the group, however it got there
+    EdFolderChange();  // what the edit shows is the group, however it got there
     const std::string& group = choices_.ProgramGroup;
     const std::string name = AnsiToUtf8(group);
     if (!IsAcceptableGroupName(group)) {
@@ -600,7 +610,7 @@ void TfmInstDlg::NextFromAction() {
         KeepInstalledSet(descriptionTree_, choices_.RemoveTree, *backupTree_);
         archiveSizes_ = std::make_unique<TArchiveSize>();
         ComputeArchiveSizes(descriptionTree_, *archiveSizes_);
-        installedK_ = 0;   // the requirement of the installed set itself, with nothing subtracted
+        installedK_ = 0;  // the requirement of the installed set itself, with nothing subtracted
         installedK_ = RequiredKValue();
         SetItemText(IDC_LABEL15, "0 K");
         ShowFree();
@@ -715,7 +725,8 @@ void TfmInstDlg::Label12Click() {
     bool hasScheme = colon != std::string::npos && colon > 0;
     for (std::size_t i = 0; hasScheme && i < colon; ++i) {
         char c = text[i];
-        hasScheme = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+        hasScheme = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                    (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
     }
     if (!hasScheme) text = "http://" + text;
     services_.OpenUrl(text);
@@ -759,7 +770,7 @@ void TfmInstDlg::FillProgramFolders() {
 
 void TfmInstDlg::PREPAREINSTALL() {
     Log(" IN procedure PREPAREINSTALL");
-    std::vector<std::string> lines;   // UTF-8, one per memo line
+    std::vector<std::string> lines;  // UTF-8, one per memo line
     auto addNames = [&](const TSysTree& tree) {
         std::vector<std::string> names;
         ListUnmarkedNames(tree, names);
@@ -815,12 +826,16 @@ void TfmInstDlg::InstallFinished() {
 void TfmInstDlg::ShowFinalMessage() {
     Log(" show final message");
     if (RestartRequested) return;
-    struct TTexts { const char *OkRu, *OkEn, *FailRu, *FailEn; };
+    struct TTexts {
+        const char *OkRu, *OkEn, *FailRu, *FailEn;
+    };
     static const TTexts kTexts[] = {
-        {"Инсталляция завершена", "Installation is completed", "Установка была прервана", "Installation was interrupted"},
+        {"Инсталляция завершена", "Installation is completed", "Установка была прервана",
+         "Installation was interrupted"},
         {"Добавление/удаление подсистем завершено", "Add/Delete subsystems is completed",
          "Добавление/удаление подсистем не завершено полностью", "Add/Delete subsystems was not completed"},
-        {"Деинсталляция завершена", "Installation is completed", "Деинсталляция не завершена", "Installation was interrupted"},
+        {"Деинсталляция завершена", "Installation is completed", "Деинсталляция не завершена",
+         "Installation was interrupted"},
     };
     const int mode = choices_.ActionMode >= 0 && choices_.ActionMode <= 2 ? choices_.ActionMode : 0;
     const TTexts& t = kTexts[mode];

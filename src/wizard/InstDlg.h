@@ -116,7 +116,7 @@ private:
     TInstallChoices choices_;
     bool fullInstall_ = true;
     bool onlyNewDir_ = false;
-    bool uninstallOnly_ = false;   // page 6 shows only the uninstallation notice
+    bool uninstallOnly_ = false;  // page 6 shows only the uninstallation notice
     std::string fullItemText_;
     std::int64_t installedK_ = 0;
     TSysTree descriptionTree_;
@@ -128,8 +128,8 @@ private:
 
     // The left panel: picture and the two shadowed label pairs.
     TGdiObject logo_;
-    std::string companyText_;   // Label9 and Label10 (UTF-8)
-    std::string urlText_;       // Label11 and Label12 (UTF-8)
+    std::string companyText_;  // Label9 and Label10 (UTF-8)
+    std::string urlText_;      // Label11 and Label12 (UTF-8)
     bool companyVisible_ = true;
     bool urlVisible_ = true;
     TGdiObject welcomeFont_, boldFont_, licenceFont_;

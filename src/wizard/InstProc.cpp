@@ -120,8 +120,8 @@ void TfmInstProc::BtnCancelClick() {
         }
         int answer = ShowBilingualMessage(
             "Установка не закончена.\r\nСистема будет установлена некорректно.\r\n\r\nПрервать установку?",
-            "Installation is not complete.\r\nThe system will be installed uncorrectly.\r\n\r\nAbort installation?",
-            "", kMbTaskModal | kMbYesNo);
+            "Installation is not complete.\r\nThe system will be installed uncorrectly.\r\n\r\nAbort installation?", "",
+            kMbTaskModal | kMbYesNo);
         if (answer == kIdYes) context_.Progress.Terminate();
     } catch (...) {
         // Whatever goes wrong while cancelling, the window stays and the work goes on.

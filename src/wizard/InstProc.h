@@ -35,7 +35,7 @@ protected:
 private:
     TStepContext& context_;
     bool questionOpen_ = false;
-    TKernelHandle closable_;   // set while no question is open
+    TKernelHandle closable_;  // set while no question is open
     std::string shownText_;
     int shownPosition_ = -1;
 };

@@ -38,7 +38,8 @@ bool Subfolders(const std::string& dir, std::vector<std::string>& names) {
         std::string name = found.cFileName;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") names.push_back(name);
     } while (FindNextFileA(find.Get(), &found));
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return UpperAscii(a) < UpperAscii(b); });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return UpperAscii(a) < UpperAscii(b); });
     return true;
 }
 
@@ -87,7 +88,7 @@ bool TDirSelectDlg::OpenDirectory(const std::string& dir) {
     // The chain from the drive's root down to the directory, then its subfolders, indented.
     std::vector<std::string> chain;
     std::string path = WithoutTrailing(directory_);
-    for (std::size_t slash = path.find('\\'); ; slash = path.find('\\', slash + 1)) {
+    for (std::size_t slash = path.find('\\');; slash = path.find('\\', slash + 1)) {
         chain.push_back(slash == std::string::npos ? path : path.substr(0, slash));
         if (slash == std::string::npos) break;
     }
@@ -127,7 +128,8 @@ void TDirSelectDlg::DriveChange() {
     std::string dir = n > 0 && n < sizeof full ? std::string(full, n) : drive + "\\";
     if (!OpenDirectory(dir) && !OpenDirectory(drive + "\\")) {
         const std::string shown(1, letter);
-        ShowBilingualMessage("Ошибка чтения диска " + shown + ":", "Drive " + shown + ": reading error", MessageCaption, kMbOk);
+        ShowBilingualMessage("Ошибка чтения диска " + shown + ":", "Drive " + shown + ": reading error", MessageCaption,
+                             kMbOk);
     }
 }
 

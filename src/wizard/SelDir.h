@@ -22,9 +22,9 @@ private:
     // Shows dir's ancestors and subfolders; false when the drive cannot be read.
     bool OpenDirectory(const std::string& dir);
 
-    std::string directory_;   // ANSI bytes, e.g. "C:\Program Files"
+    std::string directory_;  // ANSI bytes, e.g. "C:\Program Files"
     char lastDrive_ = 0;
-    std::vector<std::string> itemPaths_;   // the directory each list item stands for
+    std::vector<std::string> itemPaths_;  // the directory each list item stands for
 };
 
 // Asks for a directory on the UI thread (from any thread); dir is the chosen one on OK.

@@ -18,8 +18,8 @@ int TickIconOf(const TSysNode& node) {
 
 TComponentTreeView::TComponentTreeView(HWND tree, std::function<void()> afterPress)
     : tree_(tree), afterPress_(std::move(afterPress)) {
-    images_.Reset(ImageList_LoadImageW(GetModuleHandleW(nullptr), L"CHECKICONS", 16, 4, RGB(255, 0, 255),
-                                       IMAGE_BITMAP, LR_CREATEDIBSECTION));
+    images_.Reset(ImageList_LoadImageW(GetModuleHandleW(nullptr), L"CHECKICONS", 16, 4, RGB(255, 0, 255), IMAGE_BITMAP,
+                                       LR_CREATEDIBSECTION));
     if (images_) TreeView_SetImageList(tree_, images_.Get(), TVSIL_NORMAL);
     TreeView_SetIndent(tree_, 19);
     SetWindowSubclass(tree_, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -96,7 +96,7 @@ bool TComponentTreeView::MousePress(UINT message, LPARAM lParam) {
     TVHITTESTINFO hit{};
     hit.pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     HTREEITEM item = TreeView_HitTest(tree_, &hit);
-    if (message == WM_RBUTTONDOWN && item) TreeView_SelectItem(tree_, item);   // a right click focuses too
+    if (message == WM_RBUTTONDOWN && item) TreeView_SelectItem(tree_, item);  // a right click focuses too
     const bool onIcon = item && (hit.flags & TVHT_ONITEMICON);
     if (onIcon) Toggle(item);
     if (afterPress_) afterPress_();
@@ -129,7 +129,7 @@ LRESULT CALLBACK TComponentTreeView::SubclassProc(HWND window, UINT message, WPA
         } catch (...) {
             HandleApplicationError(std::current_exception());
         }
-        if (onIcon && message == WM_LBUTTONDBLCLK) return 0;   // a double click on an icon must not also fold the group
+        if (onIcon && message == WM_LBUTTONDBLCLK) return 0;  // a double click on an icon must not also fold the group
     }
     // The keyboard's way to tick: Space on the focused item, as in any list of check boxes.
     if (message == WM_CHAR && wParam == L' ') {

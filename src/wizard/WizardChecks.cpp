@@ -49,7 +49,8 @@ bool IsAcceptableGroupName(const std::string& name) {
     std::size_t start = 0;
     for (;;) {
         std::size_t end = name.find('\\', start);
-        std::string_view part = std::string_view(name).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string_view part =
+            std::string_view(name).substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::string_view trimmed = TrimControl(part);
         if (trimmed.empty() || trimmed.find_first_not_of('.') == std::string_view::npos) return false;
         if (part.find(':') != std::string_view::npos || part.find('/') != std::string_view::npos) return false;
@@ -74,7 +75,8 @@ bool CheckInstallDir(const std::string& dir, bool onlyNewDir) {
                 "The data in " + name + " directory will be deleted.\r\n Continue?"))
         return false;
     if (LooksLikeDriveRoot(dir))
-        return AskYes("Возможно директория " + name + " является корневым каталогом диска.\r\nВсе данные будут уничтожены. Продолжить?",
+        return AskYes("Возможно директория " + name +
+                          " является корневым каталогом диска.\r\nВсе данные будут уничтожены. Продолжить?",
                       "Probably " + name + " directory is the root of the disk.\r\nData will be deleted. Continue?");
     return true;
 }

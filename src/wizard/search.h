@@ -15,7 +15,7 @@ public:
 
 private:
     void Created() override;
-    std::string text_;   // UTF-8
+    std::string text_;  // UTF-8
 };
 
 // Shows the warning with the text (UTF-8) on the UI thread, from any thread; the modal result.

@@ -49,7 +49,8 @@ TEST_F(ContinuationShortcutTest, TheMachinesStartupFolderOrElseTheUsersLosesTheS
     EXPECT_TRUE(FileExists(userStartup + "\\continue KOR Setup.lnk"));
 
     TRegKey machine;
-    ASSERT_TRUE(machine.Open(HKEY_LOCAL_MACHINE, kShellFolders, KEY_SET_VALUE) && machine.DeleteValue("Common Startup"));
+    ASSERT_TRUE(machine.Open(HKEY_LOCAL_MACHINE, kShellFolders, KEY_SET_VALUE) &&
+                machine.DeleteValue("Common Startup"));
     RemoveContinuationShortcut();
     EXPECT_FALSE(FileExists(userStartup + "\\continue KOR Setup.lnk"));
 }
@@ -60,7 +61,7 @@ TEST_F(ContinuationShortcutTest, AContinuationRemovesItDuringStartUp) {
     GetCurrentDirectoryA(MAX_PATH, cwd);
     ASSERT_TRUE(SetCurrentDirectoryA(dir_.Path().c_str()));
     SetEnvironmentVariableA("TMP", dir_.Path().c_str());
-    test::TScriptedMessages boxes;   // the state file does not exist: one message, no windows
+    test::TScriptedMessages boxes;  // the state file does not exist: one message, no windows
     TStartupStages stages;
     stages.RemoveContinuationShortcut = RemoveContinuationShortcut;
     RunSetup({dir_ / "temp.inf"}, stages);

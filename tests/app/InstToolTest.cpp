@@ -10,7 +10,10 @@ namespace kor {
 namespace {
 
 TEST(ReadLanguage, OnlyAnEnglishValueInTheLanguageSectionChoosesEnglish) {
-    struct { const char* body; std::uint8_t language; } cases[] = {
+    struct {
+        const char* body;
+        std::uint8_t language;
+    } cases[] = {
         {"", 0},
         {"[Params]\r\nLanguage=English\r\n", 0},
         {"[Language]\r\nLang=English\r\n", 0},
@@ -18,9 +21,9 @@ TEST(ReadLanguage, OnlyAnEnglishValueInTheLanguageSectionChoosesEnglish) {
         {"[language]\r\nLANGUAGE=  eNgLiSh \t\r\n", 1},
         {"[Language]\r\nLanguage=Eng\r\n", 0},
         {"[Language]\r\nLanguage=Russian\r\n", 0},
-        {"[Language]-tree\r\nLanguage=BOOLEAN=English\r\n", 0},   // normalised to "0"
-        {"[Language]\r\nLanguage=Russian\r\n[Language]\r\nLanguage=English\r\n", 0},   // first section counts
-        {"[Language]\r\nLanguage=English\r\nLanguage=Russian\r\n", 1},                  // first parameter counts
+        {"[Language]-tree\r\nLanguage=BOOLEAN=English\r\n", 0},                       // normalised to "0"
+        {"[Language]\r\nLanguage=Russian\r\n[Language]\r\nLanguage=English\r\n", 0},  // first section counts
+        {"[Language]\r\nLanguage=English\r\nLanguage=Russian\r\n", 1},                // first parameter counts
     };
     for (const auto& c : cases) {
         TIDFTextFile description;

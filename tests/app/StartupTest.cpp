@@ -23,19 +23,23 @@ constexpr char kGoodDescription[] =
     "IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=English\r\n[Params]\r\nSystem name=Demo System\r\n";
 
 TEST(CommandLine, SplitsLikeWindowsProgramsAndJoinsWithSingleBlanks) {
-    struct { const char* line; std::vector<std::string> params; std::string joined; } cases[] = {
+    struct {
+        const char* line;
+        std::vector<std::string> params;
+        std::string joined;
+    } cases[] = {
         {"setup.exe", {}, ""},
         {"\"C:\\Inst Dir\\setup.exe\"  UNINSTALL", {"UNINSTALL"}, "UNINSTALL"},
         {"setup C:\\Program Files\\state.inf", {"C:\\Program", "Files\\state.inf"}, "C:\\Program Files\\state.inf"},
         {"setup \"C:\\Program Files\\state.inf\"", {"C:\\Program Files\\state.inf"}, "C:\\Program Files\\state.inf"},
-        {"setup \"\" x", {"", "x"}, "x"},                         // nothing before x: no blank
+        {"setup \"\" x", {"", "x"}, "x"},  // nothing before x: no blank
         {"setup a\"b c\"d\t e", {"ab cd", "e"}, "ab cd e"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SplitCommandLine(c.line), c.params) << c.line;
         EXPECT_EQ(JoinedCommandLine(c.params), c.joined) << c.line;
     }
-    EXPECT_EQ(JoinedCommandLine({" ", "a", "b"}), " a b");        // a blank start is no separator
+    EXPECT_EQ(JoinedCommandLine({" ", "a", "b"}), " a b");  // a blank start is no separator
 }
 
 class StartupTest : public testing::Test {
@@ -66,9 +70,11 @@ protected:
         return RunSetup(params, stages);
     }
     std::string LogText() { return test::ReadFile(dir_ / "temp/korinst.log"); }
-    void WriteWork(const std::string& name, const std::string& bytes) { test::WriteFile(dir_ / ("work/" + name), bytes); }
+    void WriteWork(const std::string& name, const std::string& bytes) {
+        test::WriteFile(dir_ / ("work/" + name), bytes);
+    }
 
-    test::TScratchRegistry registry_;   // start-up deletes a key of HKEY_CURRENT_USER
+    test::TScratchRegistry registry_;  // start-up deletes a key of HKEY_CURRENT_USER
     test::TScratchDir dir_;
     std::string savedDir_;
     int shortcutRemovals_ = 0, windowRuns_ = 0;
@@ -85,8 +91,8 @@ TEST_F(StartupTest, MissingDescriptionIsReportedInRussianAfterTheSeparatorLines)
     EXPECT_EQ(boxes.Shown[0].Caption, "");
     EXPECT_EQ(boxes.Shown[0].Flags, 0x2010u);
     EXPECT_EQ(windowRuns_, 0);
-    EXPECT_TRUE(std::regex_match(LogText(), std::regex(kLine + "\r\n" + kLine + "\r\n" + kLine +
-                                                       " setup.idf does not exist\r\n")));
+    EXPECT_TRUE(std::regex_match(
+        LogText(), std::regex(kLine + "\r\n" + kLine + "\r\n" + kLine + " setup.idf does not exist\r\n")));
 }
 
 TEST_F(StartupTest, MalformedDescriptionIsReportedInRussianEvenWhenItAsksForEnglish) {
@@ -122,7 +128,7 @@ TEST_F(StartupTest, AGoodDescriptionSetsLanguageAndSystemNameBeforeTheWindows) {
     EXPECT_EQ(languageSeen_, 1);
     EXPECT_EQ(systemNameSeen_, "Demo System");
     EXPECT_TRUE(descriptionLoaded_);
-    EXPECT_EQ(SetupDescription, nullptr);   // released after the windows
+    EXPECT_EQ(SetupDescription, nullptr);  // released after the windows
     EXPECT_FALSE(ContinueMode);
     EXPECT_FALSE(UninstallRequested);
     EXPECT_TRUE(LogText().ends_with("]: Load IDF file setup.idf\r\n"));
@@ -198,7 +204,7 @@ TEST_F(StartupTest, NonAsciiNamesShowCorrectlyAndLogAsAnsiBytes) {
     EXPECT_EQ(boxes.Shown[0].Text, utf8Name + " не найден");
     EXPECT_TRUE(LogText().ends_with("]: " + ansiName + " does not exist\r\n"));
 
-    WriteWork(ansiName, kGoodDescription);   // the same bytes name a real file
+    WriteWork(ansiName, kGoodDescription);  // the same bytes name a real file
     test::TScriptedMessages none;
     Run({ansiName});
     EXPECT_TRUE(none.Shown.empty()) << (none.Shown.empty() ? "" : none.Shown[0].Text);
@@ -211,14 +217,16 @@ TEST(StartupFolder, PrefersTheMachineFolderAndKeepsOnlyItsLastName) {
     {
         test::TScratchRegistry registry;
         EXPECT_EQ(StartupFolderName(), "");
-        test::TScratchRegistry::SetString(HKEY_CURRENT_USER, kShellFolders, "Startup", "C:\\users\\me\\Start Menu\\Programs\\Autostart");
+        test::TScratchRegistry::SetString(HKEY_CURRENT_USER, kShellFolders, "Startup",
+                                          "C:\\users\\me\\Start Menu\\Programs\\Autostart");
         EXPECT_EQ(StartupFolderName(), "Autostart");
-        test::TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kShellFolders, "Common Startup", "C:\\ProgramData\\Programs\\StartUp");
+        test::TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kShellFolders, "Common Startup",
+                                          "C:\\ProgramData\\Programs\\StartUp");
         EXPECT_EQ(StartupFolderName(), "StartUp");
         test::TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kShellFolders, "Common Startup", "NoBackslash");
         EXPECT_EQ(StartupFolderName(), "NoBackslash");
     }
-    EXPECT_FALSE(StartupFolderName().empty());   // the real registry is back
+    EXPECT_FALSE(StartupFolderName().empty());  // the real registry is back
 }
 
 }  // namespace

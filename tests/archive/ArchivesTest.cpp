@@ -22,7 +22,8 @@ std::vector<std::string> Describe(const TArchiveList& list) {
     std::vector<std::string> out;
     for (int i = 0; i < list.Count(); ++i) {
         std::string text = "'" + list.GetArchive(i)->Name + "':";
-        for (int j = 0; j < list.GetArchive(i)->Count(); ++j) text += " " + std::to_string(list.GetArchive(i)->GetNode(j)->Info.Number);
+        for (int j = 0; j < list.GetArchive(i)->Count(); ++j)
+            text += " " + std::to_string(list.GetArchive(i)->GetNode(j)->Info.Number);
         out.push_back(text);
     }
     return out;
@@ -39,8 +40,8 @@ TEST(Archives, CollectGroupsMarkedNodesByArchiveDepthFirst) {
     AddNode(tree, 7, "", true);
     TArchiveList list;
     CollectArchives(tree, list, true);
-    EXPECT_EQ(Describe(list), (std::vector<std::string>{"'base.zip': 1 2", "'doc.zip': 1", "'a.zip': 4 5", "'': 5 6",
-                                                         "'b.zip': 5"}));
+    EXPECT_EQ(Describe(list),
+              (std::vector<std::string>{"'base.zip': 1 2", "'doc.zip': 1", "'a.zip': 4 5", "'': 5 6", "'b.zip': 5"}));
     EXPECT_EQ(list.GetArchive(5), nullptr);
     EXPECT_EQ(list.GetArchive(0)->GetNode(2), nullptr);
     list.Clear();
@@ -60,7 +61,7 @@ TEST(Archives, RemoveDuplicatesKeepsTheFirstOfEachTrimmedName) {
 TEST(Archives, SizesAreTheMembersUncompressedSizesIn64Bits) {
     TScratchDir dir;
     WriteFile(dir / "three.zip", BuildZip({Stored("a", std::string(1000, 'a')), Stored("b", std::string(2000, 'b')),
-                                          Stored("c", std::string(3000, 'c'))}));
+                                           Stored("c", std::string(3000, 'c'))}));
     // A directory that claims 4,000,000,000 bytes per member: too much for 32 bits, and no
     // need to extract anything to measure it.
     std::vector<TMemberSpec> huge(3, Stored("h", "x"));
@@ -97,9 +98,9 @@ TEST(Archives, RequiredSpaceHasTheReserveRoundsHalvesToEvenAndNeverGoesBelowZero
     sizes[0].Size = 1000000;
     sizes[1].Size = 500000;
     sizes[2].Size = 9000000000;
-    EXPECT_EQ(RequiredSpace(tree, sizes), 1611);   // 1,500,000 x 1.1 / 1024 = 1611.33
+    EXPECT_EQ(RequiredSpace(tree, sizes), 1611);  // 1,500,000 x 1.1 / 1024 = 1611.33
     tree.GetChild(2)->Info.Marked = true;
-    EXPECT_EQ(RequiredSpace(tree, sizes), 9669580);   // 9,001,500,000 x 1.1 / 1024 = 9669580.08
+    EXPECT_EQ(RequiredSpace(tree, sizes), 9669580);  // 9,001,500,000 x 1.1 / 1024 = 9669580.08
     for (auto [total, k] : std::vector<std::pair<std::int64_t, std::int64_t>>{{5120, 6}, {15360, 16}, {0, 0}})
         EXPECT_EQ(RoundHalfToEven(total * 11, 10240), k) << total;
     EXPECT_EQ(RequiredSpaceText(1611, 0), "1611");
@@ -121,7 +122,7 @@ TEST(Archives, ComputeMeasuresEveryArchiveOfTheTreeOnce) {
     EXPECT_EQ(sizes[0].Name, "a.zip");
     EXPECT_EQ(sizes[0].Size, 300);
     EXPECT_EQ(sizes[1].Size, 50);
-    EXPECT_EQ(RequiredSpace(tree, sizes), 0);   // 350 x 1.1 / 1024 = 0.38
+    EXPECT_EQ(RequiredSpace(tree, sizes), 0);  // 350 x 1.1 / 1024 = 0.38
 }
 
 }  // namespace

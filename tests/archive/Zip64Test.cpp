@@ -80,7 +80,7 @@ TEST(Zip64, ExtraFieldsGiveSizesAndOffsetsInTheDirectoryAndTheScan) {
                                         Stored("c.txt", "third")};
     members[1].Method = 8;
     for (TMemberSpec& m : members) m.Zip64 = true;
-    for (std::int64_t delta : {0, 7}) {   // 7: the end record misses the directory
+    for (std::int64_t delta : {0, 7}) {  // 7: the end record misses the directory
         TBuildOptions options;
         options.Zip64End = true;
         options.CentralOffsetDelta = delta;
@@ -198,7 +198,7 @@ TEST(Zip64, AnArchiveBeyond4GiBIsReadPastThe32BitOffsets) {
     EXPECT_GT(reader.Member(1).LocalHeaderOffset, 4 * kGiB);
     EXPECT_GT(reader.EndCentral().CentralOffset, 4 * kGiB);
     ApplyInstallerSettings(reader, dir / "out");
-    reader.DoAll = false;   // the zero run would write gigabytes
+    reader.DoAll = false;  // the zero run would write gigabytes
     reader.FilesList = {"after.txt"};
     EXPECT_EQ(reader.Extract(), 1);
     EXPECT_EQ(ReadFile(dir / "out/after.txt"), "after");

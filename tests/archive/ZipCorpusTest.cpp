@@ -51,7 +51,7 @@ public:
             for (Skip(); s_.at(p_) != '}'; Skip()) {
                 std::string key = String();
                 Skip();
-                ++p_;   // ':'
+                ++p_;  // ':'
                 object[key] = Parse();
                 Skip();
                 if (s_.at(p_) == ',') ++p_;
@@ -93,11 +93,13 @@ private:
                 continue;
             }
             char e = s_.at(++p_);
-            if (e == 'u') {   // the manifest's escapes are all in the basic plane
+            if (e == 'u') {  // the manifest's escapes are all in the basic plane
                 unsigned code = static_cast<unsigned>(std::stoul(s_.substr(p_ + 1, 4), nullptr, 16));
                 p_ += 4;
-                if (code < 0x80) out += static_cast<char>(code);
-                else if (code < 0x800) out += {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+                if (code < 0x80)
+                    out += static_cast<char>(code);
+                else if (code < 0x800)
+                    out += {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
                 else
                     out += {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
                             static_cast<char>(0x80 | (code & 0x3F))};
@@ -114,15 +116,16 @@ private:
 
 std::string Sha256(const std::string& data) {
     static const std::uint32_t k[64] = {
-        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5, 0xd807aa98,
-        0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786,
-        0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8,
-        0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13,
-        0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819,
-        0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a,
-        0x5b9cca4f, 0x682e6ff3, 0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
-        0xc67178f2};
-    std::uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+        0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+        0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+        0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+        0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+        0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+        0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+    std::uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                          0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     std::string m = data + '\x80';
     while (m.size() % 64 != 56) m += '\0';
     std::uint64_t bits = static_cast<std::uint64_t>(data.size()) * 8;
@@ -154,14 +157,14 @@ std::string Sha256(const std::string& data) {
 }
 
 struct TOutcome {
-    std::map<int, std::string> Done;   // file index -> path
+    std::map<int, std::string> Done;  // file index -> path
     std::vector<int> BadCrc;
-    std::set<int> Unwritable;   // refused: a UTF-8 name the system's code page cannot hold
+    std::set<int> Unwritable;  // refused: a UTF-8 name the system's code page cannot hold
     std::string Error;
 };
 
 TOutcome ExtractAll(const std::string& archive, const std::string& destDir) {
-    TScriptedMessages messages;   // the unknown-method box
+    TScriptedMessages messages;  // the unknown-method box
     TZipReader reader;
     TOutcome outcome;
     reader.SetZipName(archive);
@@ -187,7 +190,7 @@ TEST(ZipCorpus, EveryMemberExtractsAsTheIndependentExtractorsAgree) {
     for (const TJson& archive : manifest["archives"].Items()) {
         std::string file = archive["file"].Text();
         std::string extension = LowerAscii(fs::path(file).extension().string());
-        if (extension != ".zip") continue;   // the pieces of the volume set: below
+        if (extension != ".zip") continue;  // the pieces of the volume set: below
         TScratchDir dir;
         TOutcome outcome = ExtractAll((corpus / file).string(), dir / "out");
         EXPECT_EQ(outcome.Error, "") << file;
@@ -199,11 +202,12 @@ TEST(ZipCorpus, EveryMemberExtractsAsTheIndependentExtractorsAgree) {
             int method = static_cast<int>(member["method"].Number());
             bool decodable = method <= 6 || method == 8;
             if (outcome.Unwritable.count(index)) {
-                EXPECT_FALSE(outcome.Done.count(index) || badCrc) << label;   // refused, not written otherwise
+                EXPECT_FALSE(outcome.Done.count(index) || badCrc) << label;  // refused, not written otherwise
             } else if (member["is_directory"].Flag()) {
                 EXPECT_FALSE(outcome.Done.count(index) || badCrc) << label;
-            } else if (!decodable || (expected["sha256"].IsNull() && !expected["crc32_of_first_uncompressed_size_bytes"].IsNull())) {
-                EXPECT_TRUE(badCrc) << label;   // unknown method, or data longer than its stated size
+            } else if (!decodable ||
+                       (expected["sha256"].IsNull() && !expected["crc32_of_first_uncompressed_size_bytes"].IsNull())) {
+                EXPECT_TRUE(badCrc) << label;  // unknown method, or data longer than its stated size
             } else if (!expected["sha256"].Text().empty()) {
                 ASSERT_TRUE(outcome.Done.count(index)) << label;
                 std::string data = ReadFile(outcome.Done[index]);

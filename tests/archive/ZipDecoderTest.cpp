@@ -19,16 +19,18 @@ struct TMethodCase {
 void PrintTo(const TMethodCase& c, std::ostream* out) { *out << c.Label; }
 
 const TMethodCase kMethods[] = {
-    {"stored", 0, 0},           {"shrunk", 1, 0},           {"reduced1", 2, 0},
-    {"reduced2", 3, 0},         {"reduced3", 4, 0},         {"reduced4", 5, 0},
-    {"imploded4K2trees", 6, 0}, {"imploded8K2trees", 6, 2}, {"imploded4K3trees", 6, 4},
-    {"imploded8K3trees", 6, 6}, {"deflated", 8, 0},
+    {"stored", 0, 0},           {"shrunk", 1, 0},           {"reduced1", 2, 0},         {"reduced2", 3, 0},
+    {"reduced3", 4, 0},         {"reduced4", 5, 0},         {"imploded4K2trees", 6, 0}, {"imploded8K2trees", 6, 2},
+    {"imploded4K3trees", 6, 4}, {"imploded8K3trees", 6, 6}, {"deflated", 8, 0},
 };
 
 std::string Encode(const TMethodCase& c, const std::string& data) {
     switch (c.Method) {
     case 1: return Shrink(data);
-    case 2: case 3: case 4: case 5: return Reduce(data, c.Method - 1);
+    case 2:
+    case 3:
+    case 4:
+    case 5: return Reduce(data, c.Method - 1);
     case 6: return Implode(data, c.Flags);
     case 8: return Deflate(data);
     default: return data;
@@ -102,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Methods, ZipChunkedInputTest,
 // big enough to bypass the write buffer: every byte must still land in its place.
 TEST(ZipDeflate, LargeCompressibleMembersComeOutByteForByte) {
     const std::vector<std::string> contents = {
-        MixedData(20000, 3) + std::string(880000, '\0'),   // a small block, then a huge one
-        std::string(1048581, '\0'),                        // ends just past a full output block
+        MixedData(20000, 3) + std::string(880000, '\0'),  // a small block, then a huge one
+        std::string(1048581, '\0'),                       // ends just past a full output block
         MixedData(1500000, 4) + std::string(2100000, 'x') + MixedData(700000, 5),
     };
     std::vector<TMemberSpec> members;

@@ -47,9 +47,9 @@ std::string UnicodePath(const std::string& utf8, const std::string& storedName, 
 // The file a member name should have become, looked up through the wide API on Windows.
 fs::path CreatedFile(const std::string& dir, const std::string& name) {
 #ifdef _WIN32
-    return fs::path(dir) / fs::path(std::u8string(name.begin(), name.end()));   // name is UTF-8
+    return fs::path(dir) / fs::path(std::u8string(name.begin(), name.end()));  // name is UTF-8
 #else
-    return fs::path(dir) / name;   // the bytes the reader wrote
+    return fs::path(dir) / name;  // the bytes the reader wrote
 #endif
 }
 
@@ -57,12 +57,12 @@ TEST(ZipNameEncoding, Utf8NamesAreWrittenExactlyOrRefused) {
     const unsigned acp = AnsiCodePage();
     if (acp != 1251 && acp != 1252 && acp != 65001) GTEST_SKIP() << "no expectations for code page " << acp;
     const std::string cyrillic = "Документы/отчёт.txt";
-    const std::string cp866 = "\x84\xAE\xAA\xE3\xAC\xA5\xAD\xE2\xEB/\xAE\xE2\xE7\xF1\xE2.doc";   // CP866
+    const std::string cp866 = "\x84\xAE\xAA\xE3\xAC\xA5\xAD\xE2\xEB/\xAE\xE2\xE7\xF1\xE2.doc";  // CP866
     enum TOutcome { Created, Refused, CreatedSomehow };
     struct TCase {
         const char* Label;
         TMemberSpec Member;
-        std::string CreatedAs;   // UTF-8; natively the stored bytes for OEM names
+        std::string CreatedAs;  // UTF-8; natively the stored bytes for OEM names
         std::map<unsigned, TOutcome> Outcome;
     };
     auto member = [](std::string name, std::uint16_t flags, std::string extra = {}) {
@@ -73,12 +73,21 @@ TEST(ZipNameEncoding, Utf8NamesAreWrittenExactlyOrRefused) {
     };
     std::vector<TCase> cases = {
         {"UTF-8 Cyrillic", member(cyrillic, kUtf8Flag), cyrillic, {{1251, Created}, {1252, Refused}, {65001, Created}}},
-        {"OEM Cyrillic", member(cp866, 0), acp == 65001 ? cp866 : "Документы/отчёт.doc",
+        {"OEM Cyrillic",
+         member(cp866, 0),
+         acp == 65001 ? cp866 : "Документы/отчёт.doc",
          {{1251, Created}, {1252, CreatedSomehow}, {65001, Created}}},
-        {"UTF-8 Latin", member("café.txt", kUtf8Flag), "café.txt", {{1251, Refused}, {1252, Created}, {65001, Created}}},
-        {"Unicode path field", member("report.txt", 0, UnicodePath("отчёт.txt", "report.txt")), "отчёт.txt",
+        {"UTF-8 Latin",
+         member("café.txt", kUtf8Flag),
+         "café.txt",
+         {{1251, Refused}, {1252, Created}, {65001, Created}}},
+        {"Unicode path field",
+         member("report.txt", 0, UnicodePath("отчёт.txt", "report.txt")),
+         "отчёт.txt",
          {{1251, Created}, {1252, Refused}, {65001, Created}}},
-        {"stale Unicode path field", member("stale.txt", 0, UnicodePath("отчёт2.txt", "stale.txt", true)), "stale.txt",
+        {"stale Unicode path field",
+         member("stale.txt", 0, UnicodePath("отчёт2.txt", "stale.txt", true)),
+         "stale.txt",
          {{1251, Created}, {1252, Created}, {65001, Created}}},
         {"invalid UTF-8", member("bad\xC3(.txt", kUtf8Flag), "", {{1251, Refused}, {1252, Refused}, {65001, Refused}}},
         {"CJK", member("文件.txt", kUtf8Flag), "文件.txt", {{1251, Refused}, {1252, Refused}, {65001, Created}}},
@@ -111,16 +120,13 @@ TEST(ZipNameEncoding, Utf8NamesAreWrittenExactlyOrRefused) {
             ASSERT_TRUE(done.count(i)) << label;
             EXPECT_TRUE(fs::exists(CreatedFile(dir / "out", c.CreatedAs))) << label;
             break;
-        case CreatedSomehow:
-            EXPECT_TRUE(done.count(i)) << label;
-            break;
+        case CreatedSomehow: EXPECT_TRUE(done.count(i)) << label; break;
         }
     }
     EXPECT_EQ(ReadFile(dir / "out/plain.txt"), "plain");
     // Nothing written under a substitute name: every file is one of those expected.
     std::size_t files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(dir / "out")))
-        files += entry.is_regular_file();
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(dir / "out"))) files += entry.is_regular_file();
     EXPECT_EQ(files, done.size());
 }
 

@@ -30,7 +30,8 @@ struct TReaderFixture {
         Reader.SetZipName(Dir / name);
         ApplyInstallerSettings(Reader, Dir / "out");
         Reader.OnEndUnZip = [this](TZipReader&, int i, const std::string& name) {
-            Events.push_back("done " + std::to_string(i) + " " + fs::path(name).lexically_relative(Dir.Path()).generic_string());
+            Events.push_back("done " + std::to_string(i) + " " +
+                             fs::path(name).lexically_relative(Dir.Path()).generic_string());
         };
         Reader.OnBadCRC = [this](TZipReader&, std::uint32_t, std::uint32_t, int i) {
             Events.push_back("badcrc " + std::to_string(i));
@@ -81,7 +82,7 @@ TEST(ZipReader, ExtractsWhatTheZipToolMadeWithDirectoriesTimesAndProgress) {
         EXPECT_EQ(ReadFile(f.Out("sub/data.bin")), MixedData(300000, 7)) << options;
         EXPECT_EQ(ReadFile(f.Out("sub/deeper/zero.txt")), "") << options;
         EXPECT_TRUE(fs::is_directory(f.Out("empty"))) << options;
-        EXPECT_EQ(f.Events.size(), 3u) << options;   // files only
+        EXPECT_EQ(f.Events.size(), 3u) << options;  // files only
         EXPECT_EQ(f.LastPercent, 100);
         TFile file;
         ASSERT_TRUE(file.Open(f.Out("readme.txt"), TOpenMode::Read));
@@ -95,7 +96,9 @@ TEST(ZipReader, ExtractsWhatTheZipToolMadeWithDirectoriesTimesAndProgress) {
     TReaderFixture f;
     fs::create_directories(f.Dir / "tree");
     WriteFile(f.Dir / "tree/in.txt", "streamed\n");
-    ASSERT_EQ(RunShell("cd '" + UnixPath(f.Dir / "tree") + "' && cat in.txt | zip -q - - | cat > ../t.zip\n", f.Dir.Path()), 0);
+    ASSERT_EQ(
+        RunShell("cd '" + UnixPath(f.Dir / "tree") + "' && cat in.txt | zip -q - - | cat > ../t.zip\n", f.Dir.Path()),
+        0);
     f.Reader.SetZipName(f.Dir / "t.zip");
     f.Reader.Extract();
     EXPECT_NE(f.Reader.Member(0).Flags & 8, 0);
@@ -105,9 +108,9 @@ TEST(ZipReader, ExtractsWhatTheZipToolMadeWithDirectoriesTimesAndProgress) {
 TEST(ZipReader, ListsMembersInDataOrderWithConvertedNamesAndClampedDates) {
     std::vector<TMemberSpec> members = {Stored("dir/a.txt", "a"), Stored("b.txt", "bb"), Stored("dir/sub/", ""),
                                         Stored("c.txt", "ccc")};
-    members[1].DosDateTime = 0;                                        // day and month 0
+    members[1].DosDateTime = 0;  // day and month 0
     members[2].DosDateTime = (45u << 25) | (13u << 21) | (31u << 16) | (25u << 11) | (61u << 5) | 31u;
-    members[3].DosDateTime = (44u << 25) | (2u << 21) | (30u << 16);   // 30 February
+    members[3].DosDateTime = (44u << 25) | (2u << 21) | (30u << 16);  // 30 February
     TBuildOptions options;
     options.ReverseCentral = true;
     TReaderFixture f(BuildZip(members, options));
@@ -122,8 +125,9 @@ TEST(ZipReader, ListsMembersInDataOrderWithConvertedNamesAndClampedDates) {
     EXPECT_EQ(f.Reader.MemberAttributes(3), 0x20u);
     EXPECT_EQ(f.Reader.Member(1).DosDateTime, 0x00210000u);
     TLocalTime clamped = f.Reader.MemberDateTime(2);
-    EXPECT_EQ(std::vector<int>({clamped.Year, clamped.Month, clamped.Day, clamped.Hour, clamped.Minute, clamped.Second}),
-              std::vector<int>({2025, 12, 31, 23, 59, 58}));
+    EXPECT_EQ(
+        std::vector<int>({clamped.Year, clamped.Month, clamped.Day, clamped.Hour, clamped.Minute, clamped.Second}),
+        std::vector<int>({2025, 12, 31, 23, 59, 58}));
     EXPECT_EQ(f.Reader.Member(3).DosDateTime, members[3].DosDateTime) << "in-range fields are kept bit for bit";
     EXPECT_EQ(f.Reader.MemberDateTime(3).Year, CurrentLocalTime().Year) << "no valid date: the current time";
     EXPECT_EQ(ErrorOf<EListError>([&] { f.Reader.MemberFileName(4); }), "EListError: Index 4 is out of range");
@@ -134,7 +138,8 @@ TEST(ZipReader, RereadsTheDirectoryOnlyWhenTheArchiveChanges) {
     TReaderFixture f(BuildZip({Stored("one", "1")}));
     std::string path = f.Dir / "a.zip";
     // Whole seconds, which every file system and the Windows build's file clock keep exactly.
-    auto stamp = fs::file_time_type(std::chrono::floor<std::chrono::seconds>(fs::last_write_time(path) - std::chrono::hours(1)));
+    auto stamp =
+        fs::file_time_type(std::chrono::floor<std::chrono::seconds>(fs::last_write_time(path) - std::chrono::hours(1)));
     fs::last_write_time(path, stamp);
     f.Reader.ReadDirectory();
     WriteFile(path, BuildZip({Stored("one", "1"), Stored("two", "2")}));
@@ -161,11 +166,14 @@ TEST(ZipReader, FailuresGiveTheirErrors) {
         std::string Label, Archive;
         TIncompleteZipMode Mode;
         std::string Expected;
-        int MembersAfter;   // a failed directory read leaves no list behind
+        int MembersAfter;  // a failed directory read leaves no list behind
     } cases[] = {
-        {"short file, assume bad", "PK\x05\x06", TIncompleteZipMode::izAssumeBad, "EBadZipFile: Not a valid zip file!", 0},
-        {"short file, assume multi", "PK\x05\x06", TIncompleteZipMode::izAssumeMulti, "EIncompleteZip: Incomplete Zip File", 0},
-        {"no header anywhere", std::string(100000, 'x'), TIncompleteZipMode::izAssumeBad, "EBadZipFile: Not a valid zip file!", 0},
+        {"short file, assume bad", "PK\x05\x06", TIncompleteZipMode::izAssumeBad, "EBadZipFile: Not a valid zip file!",
+         0},
+        {"short file, assume multi", "PK\x05\x06", TIncompleteZipMode::izAssumeMulti,
+         "EIncompleteZip: Incomplete Zip File", 0},
+        {"no header anywhere", std::string(100000, 'x'), TIncompleteZipMode::izAssumeBad,
+         "EBadZipFile: Not a valid zip file!", 0},
         {"two records, one header", BuildZip({Stored("one", "1")}, duplicate), TIncompleteZipMode::izAssumeBad,
          "EListError: Duplicate Object index", 0},
         {"data cut short", cut, TIncompleteZipMode::izAssumeBad, "EFatalUnzipError: Premature end of file reached", 1},
@@ -177,7 +185,8 @@ TEST(ZipReader, FailuresGiveTheirErrors) {
         EXPECT_EQ(f.Reader.MemberCount(), c.MembersAfter) << c.Label;
     }
     TReaderFixture missing;
-    EXPECT_EQ(ErrorOf<EFOpenError>([&] { missing.Reader.ReadDirectory(); }).rfind("EFOpenError: Cannot open file", 0), 0u);
+    EXPECT_EQ(ErrorOf<EFOpenError>([&] { missing.Reader.ReadDirectory(); }).rfind("EFOpenError: Cannot open file", 0),
+              0u);
 
     // The incomplete-archive event may change the mode before it is consulted.
     TReaderFixture f(std::string(100, 'x') + good.substr(0, good.size() - 22));
@@ -191,7 +200,7 @@ TEST(ZipReader, DamagedMembersAreReportedDeletedAndTheRestExtracted) {
     TMemberSpec badCrc = Stored("bad.txt", "data");
     badCrc.OverrideCrc = true;
     badCrc.Crc = 1;
-    badCrc.Attributes = 0x21;   // read-only: must still be deleted
+    badCrc.Attributes = 0x21;  // read-only: must still be deleted
     TMemberSpec longer = Stored("long.txt", "0123456789abcdefghij");
     longer.OverrideSize = true;
     longer.UncompressedSize = 10;
@@ -211,7 +220,7 @@ TEST(ZipReader, DamagedMembersAreReportedDeletedAndTheRestExtracted) {
     TReaderFixture f(BuildZip({badCrc, longer, unknown, unknownBad, encrypted, Stored("ok.txt", "ok")}));
     EXPECT_EQ(f.Reader.Extract(), 3);
     EXPECT_EQ(f.Events, (std::vector<std::string>{"badcrc 0", "done 1 out/long.txt", "done 2 out/m9.txt", "badcrc 3",
-                                                   "done 5 out/ok.txt"}));
+                                                  "done 5 out/ok.txt"}));
     EXPECT_FALSE(fs::exists(f.Out("bad.txt")));
     EXPECT_EQ(ReadFile(f.Out("long.txt")), "0123456789") << "cut at the stored size";
     EXPECT_EQ(ReadFile(f.Out("m9.txt")), "");
@@ -224,10 +233,12 @@ TEST(ZipReader, DamagedMembersAreReportedDeletedAndTheRestExtracted) {
 
 TEST(ZipReader, RefusesNamesThatLeadOutsideTheDestination) {
     std::vector<TMemberSpec> members;
-    for (const char* name : {"../escape1.txt", "a/../../escape2.txt", "C:../escape3.txt", "..\\escape4.txt",
-                             "sub/.. ./escape5.txt", "a/...", "CON", "lpt1.txt", "a/b:escape6.txt", "../", "fine/../../"})
+    for (const char* name :
+         {"../escape1.txt", "a/../../escape2.txt", "C:../escape3.txt", "..\\escape4.txt", "sub/.. ./escape5.txt",
+          "a/...", "CON", "lpt1.txt", "a/b:escape6.txt", "../", "fine/../../"})
         members.push_back(Stored(name, "evil"));
-    for (const char* name : {"/abs/x.txt", "C:/x/y.txt", "\\\\server\\share\\z.txt"}) members.push_back(Stored(name, name));
+    for (const char* name : {"/abs/x.txt", "C:/x/y.txt", "\\\\server\\share\\z.txt"})
+        members.push_back(Stored(name, name));
     TReaderFixture f(BuildZip(members));
     fs::create_directories(f.Out(""));
     int result = f.Reader.Extract();
@@ -264,10 +275,12 @@ TEST(ZipReader, OverwriteModesAndPrompt) {
     std::string archive = BuildZip({Stored("f.txt", "new")});
     struct TCase {
         TOverwriteMode Mode;
-        int Answer;   // -1: no handler
+        int Answer;  // -1: no handler
         std::string Expected;
-    } cases[] = {{TOverwriteMode::Always, -1, "new"}, {TOverwriteMode::Never, -1, "old"},
-                 {TOverwriteMode::Prompt, -1, "old"}, {TOverwriteMode::Prompt, 0, "old"},
+    } cases[] = {{TOverwriteMode::Always, -1, "new"},
+                 {TOverwriteMode::Never, -1, "old"},
+                 {TOverwriteMode::Prompt, -1, "old"},
+                 {TOverwriteMode::Prompt, 0, "old"},
                  {TOverwriteMode::Prompt, 1, "new"}};
     for (const TCase& c : cases) {
         TReaderFixture f(archive);
@@ -321,7 +334,7 @@ TEST(ZipReader, CancelStopsAtTheNextInputBlockAndLeavesThePartialFile) {
     EXPECT_EQ(ReadFile(f.Out("big.bin")).size(), 16000u);
     EXPECT_FALSE(fs::exists(f.Out("after.txt")));
     f.Reader.OnTotalPercentDone = nullptr;
-    f.Reader.Extract();   // the flag was cleared: the next extraction runs through
+    f.Reader.Extract();  // the flag was cleared: the next extraction runs through
     EXPECT_EQ(ReadFile(f.Out("after.txt")), "x");
 }
 
@@ -372,7 +385,9 @@ TEST(ZipReader, SplitArchivesAreReadAcrossPartsAndMissingPartsEndTheRead) {
     fs::create_directories(dir / "tree");
     WriteFile(dir / "tree/big.bin", MixedData(200000, 9));
     WriteFile(dir / "tree/small.txt", "small");
-    ASSERT_EQ(RunShell("cd '" + UnixPath(dir / "tree") + "' && zip -q -0 -s 64k ../s.zip big.bin small.txt\n", dir.Path()), 0);
+    ASSERT_EQ(
+        RunShell("cd '" + UnixPath(dir / "tree") + "' && zip -q -0 -s 64k ../s.zip big.bin small.txt\n", dir.Path()),
+        0);
     ASSERT_TRUE(fs::exists(dir / "s.z01"));
 
     // As the zip tool names the parts, the default handler asks for s.001 and gives up.

@@ -114,7 +114,7 @@ std::string DeflateRepeated(char byte, std::uint64_t size) {
     std::string out;
     out.reserve(static_cast<std::size_t>(size / kBlock * block.size()) + 64);
     for (std::uint64_t n = 0; n < size / kBlock; ++n) out += block;
-    return out + Deflate(std::string(static_cast<std::size_t>(size % kBlock), byte));   // ends in the final block
+    return out + Deflate(std::string(static_cast<std::size_t>(size % kBlock), byte));  // ends in the final block
 }
 
 std::string Deflate(const std::string& data) {
@@ -140,7 +140,7 @@ std::string Shrink(const std::string& data) {
     std::vector<int> prefix(kCodes, -1);
     std::vector<std::uint8_t> value(kCodes);
     std::vector<bool> inUse(kCodes, false);
-    std::map<std::uint32_t, unsigned> children;   // (prefix << 8 | byte) -> code
+    std::map<std::uint32_t, unsigned> children;  // (prefix << 8 | byte) -> code
     std::vector<std::string> text(kCodes);
     for (unsigned c = 0; c < 256; ++c) text[c] = std::string(1, static_cast<char>(c));
     unsigned nextFree = 257;
@@ -282,7 +282,7 @@ namespace {
 // Shannon-Fano codes from lengths, built the way the application note describes.
 struct TCodes {
     std::vector<std::uint8_t> Lengths;
-    std::vector<std::uint32_t> Codes;   // the top Lengths[i] bits, most significant first
+    std::vector<std::uint32_t> Codes;  // the top Lengths[i] bits, most significant first
 };
 
 TCodes MakeCodes(std::vector<std::uint8_t> lengths) {
@@ -318,7 +318,8 @@ void PutTree(TBitWriter& out, const std::vector<std::uint8_t>& lengths) {
 // of the construction matters.
 std::vector<std::uint8_t> SpreadLengths(std::size_t count, const std::vector<std::pair<int, int>>& groups) {
     std::vector<std::uint8_t> lengths;
-    for (auto [n, length] : groups) lengths.insert(lengths.end(), static_cast<std::size_t>(n), static_cast<std::uint8_t>(length));
+    for (auto [n, length] : groups)
+        lengths.insert(lengths.end(), static_cast<std::size_t>(n), static_cast<std::uint8_t>(length));
     std::vector<std::uint8_t> spread(count);
     for (std::size_t i = 0; i < count; ++i) spread[(i * 37) % count] = lengths[i];
     return spread;
@@ -352,8 +353,10 @@ std::string Implode(const std::string& data, std::uint16_t flags) {
         } else {
             std::uint8_t c = static_cast<std::uint8_t>(data[pos++]);
             out.Put(1, 1);
-            if (literalTree) out.PutCode(literals.Codes[c], literals.Lengths[c]);
-            else out.Put(c, 8);
+            if (literalTree)
+                out.PutCode(literals.Codes[c], literals.Lengths[c]);
+            else
+                out.Put(c, 8);
         }
     }
     return out.Finish();
@@ -362,7 +365,7 @@ std::string Implode(const std::string& data, std::uint16_t flags) {
 std::string MixedData(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
     static const char* kWords[] = {"installer ", "archive ", "member ", "subsystem ", "\x90\x90", "zip ", "\n"};
-    std::string data(5, '\0');   // a zero run at the start reaches before the output
+    std::string data(5, '\0');  // a zero run at the start reaches before the output
     while (data.size() < size) {
         switch (random() % 4) {
         case 0: data += kWords[random() % 7]; break;
@@ -423,7 +426,7 @@ public:
         size_ += bytes.size();
         if (!out_) throw std::runtime_error("write failed");
     }
-    void Zeros(std::uint64_t count) override { size_ += count; }   // the next write leaves a hole
+    void Zeros(std::uint64_t count) override { size_ += count; }  // the next write leaves a hole
     std::uint64_t Size() const override { return size_; }
     void Finish() {
         out_.close();
@@ -476,8 +479,10 @@ void BuildZipInto(TZipSink& sink, const std::vector<TMemberSpec>& members, const
         std::string local = "PK\x03\x04" + shared;
         Put16(local, static_cast<std::uint32_t>(localExtra.size()));
         sink.Append(local + m.Name + localExtra);
-        if (m.ZeroRun) sink.Zeros(m.ZeroRun);
-        else sink.Append(compressed);
+        if (m.ZeroRun)
+            sink.Zeros(m.ZeroRun);
+        else
+            sink.Append(compressed);
         std::string r = "PK\x01\x02";
         Put16(r, 20);
         r += shared;
@@ -566,7 +571,8 @@ int RunShell(const std::string& script, const std::string& scratchDir) {
     std::string done = scratchDir + "\\run.done";
     std::remove(done.c_str());
     WriteFile(scratchDir + "\\run.sh", "(\n" + script + ")\necho $? > '" + UnixPath(scratchDir) + "/run.tmp' && mv '" +
-                                          UnixPath(scratchDir) + "/run.tmp' '" + UnixPath(scratchDir) + "/run.done'\n");
+                                           UnixPath(scratchDir) + "/run.tmp' '" + UnixPath(scratchDir) +
+                                           "/run.done'\n");
     std::string command = "start /unix /bin/sh " + UnixPath(scratchDir + "\\run.sh");
     if (std::system(command.c_str()) != 0) return -1;
     for (int waited = 0; waited < 120000; waited += 20) {

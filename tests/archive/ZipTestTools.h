@@ -23,13 +23,13 @@ std::string Implode(const std::string& data, std::uint16_t flags);
 std::string MixedData(std::size_t size, unsigned seed);
 
 struct TMemberSpec {
-    std::string Name;                  // stored bytes, "/" separated
-    std::string Data;                  // uncompressed contents
-    std::uint16_t Method = 0;          // 0 stored, 8 deflated; others need Compressed
-    std::string Compressed;            // used when not empty (or when Method is not 0 or 8)
+    std::string Name;          // stored bytes, "/" separated
+    std::string Data;          // uncompressed contents
+    std::uint16_t Method = 0;  // 0 stored, 8 deflated; others need Compressed
+    std::string Compressed;    // used when not empty (or when Method is not 0 or 8)
     bool UseCompressed = false;
     std::uint16_t Flags = 0;
-    std::uint32_t DosDateTime = 0x5A2B6C3D;   // 2025-01-11 13:33:58
+    std::uint32_t DosDateTime = 0x5A2B6C3D;  // 2025-01-11 13:33:58
     std::uint32_t Attributes = 0x20;
     bool OverrideCrc = false;
     std::uint32_t Crc = 0;
@@ -39,26 +39,26 @@ struct TMemberSpec {
     // ZIP64 extra field; Zip64ExtraCut bytes are cut from the central one to damage it.
     bool Zip64 = false;
     std::size_t Zip64ExtraCut = 0;
-    std::string Extra;                 // further extra field blocks, in both records
-    std::uint64_t ZeroRun = 0;         // stored data of this many zero bytes (BuildZipFile only)
+    std::string Extra;          // further extra field blocks, in both records
+    std::uint64_t ZeroRun = 0;  // stored data of this many zero bytes (BuildZipFile only)
 };
 
 // A stored member.
 TMemberSpec Stored(std::string name, std::string data);
 
 struct TBuildOptions {
-    std::string Prefix;                 // bytes before the archive (offsets not adjusted)
-    bool ReverseCentral = false;        // central records in reverse order
+    std::string Prefix;           // bytes before the archive (offsets not adjusted)
+    bool ReverseCentral = false;  // central records in reverse order
     std::int64_t CentralOffsetDelta = 0;
-    int DuplicateCentral = -1;          // index of a central record written twice
+    int DuplicateCentral = -1;  // index of a central record written twice
     std::string Comment;
     std::uint16_t ThisDisk = 0, CentralStartDisk = 0;
-    int EndEntries = -1;                // the end record's counts (-1: the real count)
+    int EndEntries = -1;  // the end record's counts (-1: the real count)
     // A ZIP64 end record and locator, the end record's counts, size and offset all ones.
     bool Zip64End = false;
     std::int64_t LocatorOffsetDelta = 0;
-    std::uint64_t Zip64Entries = 0;     // the ZIP64 record's counts (0: the real count)
-    std::uint32_t Zip64Disk = 0;        // the ZIP64 record's disk numbers, when not 0 (end record: 0xFFFF)
+    std::uint64_t Zip64Entries = 0;  // the ZIP64 record's counts (0: the real count)
+    std::uint32_t Zip64Disk = 0;     // the ZIP64 record's disk numbers, when not 0 (end record: 0xFFFF)
 };
 
 std::string BuildZip(const std::vector<TMemberSpec>& members, const TBuildOptions& options = {});

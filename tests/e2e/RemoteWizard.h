@@ -23,7 +23,7 @@ inline std::string WindowText(HWND window) {
 
 struct TFindDialog {
     DWORD ProcessId;
-    bool MessageBox;   // a message box (it has the static text 0xFFFF), or another dialog
+    bool MessageBox;  // a message box (it has the static text 0xFFFF), or another dialog
     HWND Except;
     HWND Found;
 };
@@ -34,8 +34,8 @@ inline BOOL CALLBACK FindDialogOfProcess(HWND hwnd, LPARAM param) {
     GetWindowThreadProcessId(hwnd, &pid);
     wchar_t className[32] = {};
     GetClassNameW(hwnd, className, 32);
-    if (pid == find->ProcessId && hwnd != find->Except && IsWindowVisible(hwnd) && std::wstring(className) == L"#32770" &&
-        (GetDlgItem(hwnd, 0xFFFF) != nullptr) == find->MessageBox) {
+    if (pid == find->ProcessId && hwnd != find->Except && IsWindowVisible(hwnd) &&
+        std::wstring(className) == L"#32770" && (GetDlgItem(hwnd, 0xFFFF) != nullptr) == find->MessageBox) {
         find->Found = hwnd;
         return FALSE;
     }
@@ -84,7 +84,7 @@ inline bool ClickTreeIcon(HWND tree, HTREEITEM item, HANDLE process) {
     void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
     if (!remote) return false;
     RECT rect{};
-    std::memcpy(&rect, &item, sizeof item);   // the item goes in where the rectangle comes back
+    std::memcpy(&rect, &item, sizeof item);  // the item goes in where the rectangle comes back
     WriteProcessMemory(process, remote, &rect, sizeof rect, nullptr);
     const bool found = SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(remote)) != 0;
     ReadProcessMemory(process, remote, &rect, sizeof rect, nullptr);

@@ -33,7 +33,7 @@ std::string SetupExePath() {
 }
 
 struct TBoxSeen {
-    std::string Text;    // UTF-8, read from the box's static control
+    std::string Text;  // UTF-8, read from the box's static control
     std::string Caption;
 };
 
@@ -59,8 +59,8 @@ TRunResult RunSetupExe(const std::string& args, const std::string& workDir, cons
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, workDir.c_str(),
-                                  &si, &pi);
+    BOOL started =
+        CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, workDir.c_str(), &si, &pi);
     SetEnvironmentVariableA("TMP", nullptr);
     if (!started) {
         ADD_FAILURE() << "cannot start " << commandLine;
@@ -79,15 +79,19 @@ TRunResult RunSetupExe(const std::string& args, const std::string& workDir, cons
             driven = true;
             continue;
         }
-        struct { HWND Found; } find{FindDialog(pi.dwProcessId, true)};
+        struct {
+            HWND Found;
+        } find{FindDialog(pi.dwProcessId, true)};
         if (!find.Found) continue;
         result.Boxes.push_back({WindowTextUtf8(GetDlgItem(find.Found, 0xFFFF)), WindowTextUtf8(find.Found)});
         // Press the box's default button, as Enter would.
         LRESULT def = SendMessageW(find.Found, DM_GETDEFID, 0, 0);
         WORD id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
-        PostMessageW(find.Found, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(find.Found, id)));
+        PostMessageW(find.Found, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(find.Found, id)));
         // Wait until this box is gone before looking for the next.
-        for (int i = 0; i < 100 && IsWindow(find.Found); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 100 && IsWindow(find.Found); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (driveWizard && !driven) ADD_FAILURE() << "the wizard never showed";
     WaitForSingleObject(pi.hProcess, 5000);
@@ -121,8 +125,8 @@ TEST_F(SetupExe, WithoutADescriptionShowsTheRussianErrorAndExitsZero) {
     ASSERT_EQ(run.Boxes.size(), 1u);
     EXPECT_EQ(run.Boxes[0].Text, "setup.idf не найден");
     EXPECT_EQ(run.Boxes[0].Caption, "");
-    EXPECT_TRUE(std::regex_match(LogText(), std::regex(kLine + "\r\n" + kLine + "\r\n" + kLine +
-                                                       " setup.idf does not exist\r\n")))
+    EXPECT_TRUE(std::regex_match(LogText(),
+                                 std::regex(kLine + "\r\n" + kLine + "\r\n" + kLine + " setup.idf does not exist\r\n")))
         << LogText();
 }
 
@@ -166,12 +170,14 @@ TEST_F(SetupExe, ACustomInstallationIsSteppedThroughFromOutside) {
     const std::string target = dir_ / "target";
     test::WriteFile(dir_ / "work/setup.idf",
                     "IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=English\r\n[Params]\r\nSystem name=E2E\r\n"
-                    "System path=" + target + "\r\nProgram Group=E2E Group\r\n"
-                    "[SubSystems]\r\nCore=1\r\nViewer=2\r\nSamples=3\r\nDocs=4\r\n"
-                    "[Core]\r\nShort name=Core\r\n"
-                    "[Viewer]\r\nShort name=Viewer\r\n"
-                    "[Samples]\r\nShort name=Samples\r\nParent=2\r\nViewParent=2\r\n"
-                    "[Docs]\r\nShort name=Docs\r\nParent=2\r\nViewParent=2\r\n");
+                    "System path=" +
+                        target +
+                        "\r\nProgram Group=E2E Group\r\n"
+                        "[SubSystems]\r\nCore=1\r\nViewer=2\r\nSamples=3\r\nDocs=4\r\n"
+                        "[Core]\r\nShort name=Core\r\n"
+                        "[Viewer]\r\nShort name=Viewer\r\n"
+                        "[Samples]\r\nShort name=Samples\r\nParent=2\r\nViewParent=2\r\n"
+                        "[Docs]\r\nShort name=Docs\r\nParent=2\r\nViewParent=2\r\n");
     test::WriteFile(dir_ / "work/licence.txt", "Licence\r\n");
     TRunResult run = RunSetupExe("", Work(), Temp(), [&](HWND wizard, HANDLE process) {
         if (!ReachesPage(wizard, "Installation of system E2E")) return;
@@ -202,9 +208,11 @@ TEST_F(SetupExe, ACustomInstallationIsSteppedThroughFromOutside) {
     ASSERT_NE(in, std::string::npos) << log;
     ASSERT_NE(out, std::string::npos) << log;
     std::string block = std::regex_replace(log.substr(in, out - in), std::regex(kLine), "");
-    EXPECT_EQ(block, " IN procedure PREPAREINSTALL\r\n\r\n list of subsystems:\r\n        custom\r\n     \r\n"
-                     "     Selected subsystems:\r\n     Core\r\n     Viewer\r\n     Docs\r\n     \r\n"
-                     "     Directory:\r\n        " + target + "\r\n\r\n");
+    EXPECT_EQ(block,
+              " IN procedure PREPAREINSTALL\r\n\r\n list of subsystems:\r\n        custom\r\n     \r\n"
+              "     Selected subsystems:\r\n     Core\r\n     Viewer\r\n     Docs\r\n     \r\n"
+              "     Directory:\r\n        " +
+                  target + "\r\n\r\n");
     EXPECT_NE(log.find(" the type of installation - custom\r\n"), std::string::npos);
     EXPECT_NE(log.find(" program group is E2E Group\r\n"), std::string::npos);
 }

@@ -18,7 +18,7 @@ namespace {
 std::string signalDir;
 
 void Shoot(const std::string& name) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));   // let the page finish painting
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // let the page finish painting
     const std::string ready = signalDir + "\\ready.txt";
     if (FILE* f = std::fopen(ready.c_str(), "ab")) {
         std::fprintf(f, "READY %s\n", name.c_str());
@@ -44,7 +44,8 @@ void SetInstalled(bool installed) {
         return;
     }
     HKEY key = nullptr;
-    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Korvelane\\SubSystems", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Korvelane\\SubSystems", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                    nullptr);
     for (const char* name : {"Core", "Viewer", "Samples"})
         RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>("Installed"), 10);
     RegCloseKey(key);
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
         }
         ok = ok && Page(wizard, pick("Выбор программной группы", "Select program group"), tag + "-05-group");
         if (ok) PressEnter(wizard);
-        ok = ok && Page(wizard, pick("Установка системы Demo System", "Installation of Demo System"), tag + "-08-summary");
+        ok = ok &&
+             Page(wizard, pick("Установка системы Demo System", "Installation of Demo System"), tag + "-08-summary");
         if (ok) PressEnter(wizard);
         if (HWND box = ok ? WaitForDialog(pi.dwProcessId, true) : nullptr) {
             Shoot(tag + "-09-final-message");
@@ -112,7 +114,8 @@ int main(int argc, char** argv) {
         PressEnter(wizard);
         ok = Page(wizard, pick("Выбор действия", "Select process"), tag + "-06-action");
         if (ok) PressEnter(wizard);
-        ok = ok && WaitForCaption(wizard, pick("Выбор добавляемых/удаляемых подсистем", "Select of add/delete subsystems"));
+        ok = ok &&
+             WaitForCaption(wizard, pick("Выбор добавляемых/удаляемых подсистем", "Select of add/delete subsystems"));
         if (ok) {
             HWND tree = GetDlgItem(wizard, IDC_COMPONENTTREE);
             HTREEITEM core = TreeItem(tree, TVGN_ROOT, nullptr);
@@ -121,7 +124,8 @@ int main(int argc, char** argv) {
             Shoot(tag + "-07-add-remove");
             PressEnter(wizard);
         }
-        ok = ok && Page(wizard, pick("Добавление / удаление подсистем Demo System", "Add/Delete of Demo System"), tag + "-08-summary-add-remove");
+        ok = ok && Page(wizard, pick("Добавление / удаление подсистем Demo System", "Add/Delete of Demo System"),
+                        tag + "-08-summary-add-remove");
         if (ok) PostMessageW(GetDlgItem(wizard, IDC_BTNEXIT), BM_CLICK, 0, 0);
     } else if (ok && scenario == "uninstall") {
         PressEnter(wizard);

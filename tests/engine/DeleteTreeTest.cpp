@@ -68,7 +68,7 @@ TEST_F(DeleteTree, NeverDescendsIntoALinkAndLeavesItsTarget) {
         GTEST_SKIP() << "this system cannot make a directory link here";
 
     bool treeDeleted = DeleteDirectory(Path("tree"), true);
-    bool topLinkDeleted = DeleteDirectory(topLink, true);   // a link given as the directory itself
+    bool topLinkDeleted = DeleteDirectory(topLink, true);  // a link given as the directory itself
 
     EXPECT_EQ(test::ReadFile(kept), "not the tree's");
     EXPECT_FALSE(FileExists(Path("tree") + PathDelimiter() + "sub" + PathDelimiter() + "gone.txt"));

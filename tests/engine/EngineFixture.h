@@ -36,7 +36,7 @@ public:
     TInstallChoices Choices;
     std::unique_ptr<TStepContext> Context;
     std::unique_ptr<TSetupUnZip> Unzipper;
-    std::string InstallDir;   // dir_/inst
+    std::string InstallDir;  // dir_/inst
 
 private:
     std::filesystem::path previousDir_;

@@ -10,7 +10,7 @@
 
 #include "EngineFixture.h"
 #include "archive/ZipNames.h"
-#include "ZipTestTools.h"   // from tests/archive
+#include "ZipTestTools.h"  // from tests/archive
 #include "engine/DirTools.h"
 #include "engine/Steps.h"
 #include "platform/FileIO.h"
@@ -57,8 +57,9 @@ protected:
 };
 
 TEST_F(ExtractStep, ExtractsEveryArchiveOnceAndRecordsItsFilesAndUses) {
-    WriteZip("base.zip", {DirectoryMember("SYSTEM/"), Member("SYSTEM/a.dll", "library", 0x21),
-                          Member("/USER/b.txt", "user file", 0x22), Member("readme.txt", std::string(5000, 'r'), 0x20, 8)});
+    WriteZip("base.zip",
+             {DirectoryMember("SYSTEM/"), Member("SYSTEM/a.dll", "library", 0x21),
+              Member("/USER/b.txt", "user file", 0x22), Member("readme.txt", std::string(5000, 'r'), 0x20, 8)});
     WriteZip("doc.zip", {Member("DATA/doc.txt", "documentation")});
     AddSubsystem(1, "Base", "base.zip");
     AddSubsystem(2, "Tools", " BASE.ZIP , doc.zip");
@@ -74,7 +75,7 @@ TEST_F(ExtractStep, ExtractsEveryArchiveOnceAndRecordsItsFilesAndUses) {
                   Installed("DATA\\doc.txt") + "=\r\n");
     EXPECT_EQ(test::ReadFile(SystemPath(Installed("SYSTEM\\a.dll"))), "library");
     EXPECT_EQ(test::ReadFile(SystemPath(Installed("readme.txt"))), std::string(5000, 'r'));
-    EXPECT_FALSE(ReadOnly(SystemPath(Installed("SYSTEM\\a.dll"))));   // stored read-only, installed writable
+    EXPECT_FALSE(ReadOnly(SystemPath(Installed("SYSTEM\\a.dll"))));  // stored read-only, installed writable
 #ifdef _WIN32
     DWORD user = GetFileAttributesA(Installed("USER\\b.txt").c_str());
     EXPECT_TRUE(user & FILE_ATTRIBUTE_HIDDEN);
@@ -101,15 +102,16 @@ TEST_F(ExtractStep, AnArchiveRecordedEarlierIsCountedNotExtractedAgain) {
     const std::string earlier = "IDF-CPS-text\r\n\r\n[base.zip]\r\nUsesCount=1\r\n" + Installed("a.txt") +
                                 "=\r\n[old.zip]\r\n" + Installed("old.txt") + "=\r\n";
     test::WriteFile(UninstallFile(), earlier);
-    AddSubsystem(3, "Extra", "Base.zip");   // the archive itself is not even here
+    AddSubsystem(3, "Extra", "Base.zip");  // the archive itself is not even here
     AddSubsystem(4, "Older", "old.zip");
     TSysNode& parent = AddSubsystem(5, "Parent", "");
     AddSubsystem(6, "Child", "BASE.zip", &parent);
 
     ASSERT_TRUE(EXTRACTCOMPONENTSFILES(*Context));
 
-    EXPECT_EQ(test::ReadFile(UninstallFile()), "IDF-CPS-text\r\n\r\n[base.zip]\r\nUsesCount=3\r\n" + Installed("a.txt") +
-                                                   "=\r\n[old.zip]\r\nUsesCount=1\r\n" + Installed("old.txt") + "=\r\n");
+    EXPECT_EQ(test::ReadFile(UninstallFile()), "IDF-CPS-text\r\n\r\n[base.zip]\r\nUsesCount=3\r\n" +
+                                                   Installed("a.txt") + "=\r\n[old.zip]\r\nUsesCount=1\r\n" +
+                                                   Installed("old.txt") + "=\r\n");
     EXPECT_EQ(LogLinesStarting(" increment uninstall file").size(), 2u);
     EXPECT_EQ(LogLinesStarting(" loading file" + InstallDir + "\\uninst.inf").size(), 1u);
     EXPECT_TRUE(LogLinesStarting(" file ").empty());
@@ -126,7 +128,7 @@ TEST_F(ExtractStep, AnArchiveWithAFailedMemberFailsTheStepAndSavesNothing) {
     struct TCase {
         const char* Archive;
         std::vector<std::string> Messages;
-        std::vector<std::string> Recorded;   // " add to uninstall file " lines
+        std::vector<std::string> Recorded;  // " add to uninstall file " lines
     };
     const TCase cases[] = {
         {"bad.zip", {"Invalid archive", "Invalid archive bad.zip"}, {"a.txt", "c.txt"}},
@@ -152,7 +154,7 @@ TEST_F(ExtractStep, AnArchiveWithAFailedMemberFailsTheStepAndSavesNothing) {
             if (std::find(c.Recorded.begin(), c.Recorded.end(), name) != c.Recorded.end())
                 recorded.push_back(" add to uninstall file " + run.InstallDir + "\\" + name);
         EXPECT_EQ(run.LogLinesStarting(" add to uninstall file "), recorded);
-        EXPECT_FALSE(FileExists(run / "evil.txt"));   // where "..\evil.txt" would have landed
+        EXPECT_FALSE(FileExists(run / "evil.txt"));  // where "..\evil.txt" would have landed
         EXPECT_FALSE(FileExists(SystemPath(run.InstallDir + "\\b.txt")));
         EXPECT_EQ(run.LogLinesStarting(" OUT funtion EXTRACTCOMPONENTFILES").size(), 1u);
     }

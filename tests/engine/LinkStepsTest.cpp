@@ -19,7 +19,9 @@ using testing::ElementsAre;
 constexpr char kShellFolders[] = "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 TEST(LinkLists, RemoveCommonLinksComparesWholeTextsExactly) {
-    struct { TLinkList a, b, expected; } cases[] = {
+    struct {
+        TLinkList a, b, expected;
+    } cases[] = {
         {{"x|||X", "y|||Y", "x|||X", "z|||Z"}, {"x|||X"}, {"y|||Y", "z|||Z"}},
         {{"x|||X"}, {"X|||X", "x|||X "}, {"x|||X"}},
         {{"a", "b"}, {}, {"a", "b"}},

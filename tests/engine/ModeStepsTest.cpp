@@ -39,20 +39,49 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
     };
     const std::string dir = InstallDir;
     const TCase cases[] = {
-        {"NT family", true, {}, 2, {true, false},
+        {"NT family",
+         true,
+         {},
+         2,
+         {true, false},
          {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "RunLibraries 1", "DELNOTSETSYSTEMS",
           "REGISTERCOMP", "MAKEPRGGRPHOLDER", "UNINSTALLCOPY"},
-         true, true},
-        {"9x family", true, {}, 1, {true, false},
-         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "MAKESAVEINT", "RebootMessage"}, false, true},
-        {"install type 0", false, {}, 2, {true, false},
-         {"SEARCHFILES", "AddProcessPath " + dir, "RunLibraries 1", "DELNOTSETSYSTEMS", "MAKEPRGGRPHOLDER"}, true, true},
+         true,
+         true},
+        {"9x family",
+         true,
+         {},
+         1,
+         {true, false},
+         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "MAKESAVEINT", "RebootMessage"},
+         false,
+         true},
+        {"install type 0",
+         false,
+         {},
+         2,
+         {true, false},
+         {"SEARCHFILES", "AddProcessPath " + dir, "RunLibraries 1", "DELNOTSETSYSTEMS", "MAKEPRGGRPHOLDER"},
+         true,
+         true},
         {"search aborted", true, {{"SEARCHFILES", false}}, 2, {true, false}, {"SEARCHFILES"}, false, false},
         {"registry failed", true, {{"WRITEREG", false}}, 2, {true, false}, {"SEARCHFILES", "WRITEREG"}, false, true},
-        {"libraries failed", true, {}, 2, {false, false},
-         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "RunLibraries 1", "UNINSTALL"}, false, true},
-        {"libraries cancelled", true, {}, 2, {false, true},
-         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "RunLibraries 1"}, false, true},
+        {"libraries failed",
+         true,
+         {},
+         2,
+         {false, false},
+         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "RunLibraries 1", "UNINSTALL"},
+         false,
+         true},
+        {"libraries cancelled",
+         true,
+         {},
+         2,
+         {false, true},
+         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "RunLibraries 1"},
+         false,
+         true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -68,7 +97,7 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
             context.PlatformId = platform;
             return true;
         };
-        run.Context->Success = true;   // as EXTERNALPERFORM leaves it
+        run.Context->Success = true;  // as EXTERNALPERFORM leaves it
 
         INSTALL(*run.Context);
         ReportResult(*run.Context);
@@ -109,7 +138,7 @@ TEST_F(ModeSteps, AFailedLibraryRunRollsTheInstallationBack) {
     test::Steps().LibraryAction = [](TStepContext& context) {
         context.SavedInstallTree = std::make_unique<TSysTree>();
         MergeInto(context.Choices.InstallTree, context.SavedInstallTree.get());
-        context.Choices.InstallTree.GetChild(0)->Info.Marked = true;   // Base was set up
+        context.Choices.InstallTree.GetChild(0)->Info.Marked = true;  // Base was set up
     };
     std::vector<int> removed;
     test::Steps().Actions["UNINSTALL"] = [&removed](TStepContext& context) {
@@ -135,14 +164,22 @@ TEST_F(ModeSteps, AnAdditionExtractsRunsTheLibrariesRegistersThenRemoves) {
         bool Success;
     };
     const TCase cases[] = {
-        {"all well", false, {}, {true, false},
-         {"FINDREQFILES", "RunLibraries 1", "DELNOTSETSYSTEMS", "ADDDELREGCOMP register", "MAKEPRGGRPHOLDER", "DELCOMP"},
+        {"all well",
+         false,
+         {},
+         {true, false},
+         {"FINDREQFILES", "RunLibraries 1", "DELNOTSETSYSTEMS", "ADDDELREGCOMP register", "MAKEPRGGRPHOLDER",
+          "DELCOMP"},
          true},
         {"nothing to add", true, {}, {true, false}, {"DELCOMP"}, true},
         {"required files missing", false, {{"FINDREQFILES", false}}, {true, false}, {"FINDREQFILES"}, false},
         {"libraries failed", false, {}, {false, false}, {"FINDREQFILES", "RunLibraries 1", "DELNOTSETSYSTEMS"}, false},
-        {"removal failed", false, {{"DELCOMP", false}}, {true, false},
-         {"FINDREQFILES", "RunLibraries 1", "DELNOTSETSYSTEMS", "ADDDELREGCOMP register", "MAKEPRGGRPHOLDER", "DELCOMP"},
+        {"removal failed",
+         false,
+         {{"DELCOMP", false}},
+         {true, false},
+         {"FINDREQFILES", "RunLibraries 1", "DELNOTSETSYSTEMS", "ADDDELREGCOMP register", "MAKEPRGGRPHOLDER",
+          "DELCOMP"},
          false},
     };
     for (const TCase& c : cases) {
@@ -150,7 +187,7 @@ TEST_F(ModeSteps, AnAdditionExtractsRunsTheLibrariesRegistersThenRemoves) {
         test::TEngineFixture run;
         test::ResetSteps();
         run.Choices.ActionMode = amAddRemove;
-        ASSERT_TRUE(ForceDirectories(SystemPath(run.InstallDir)));   // installed earlier
+        ASSERT_TRUE(ForceDirectories(SystemPath(run.InstallDir)));  // installed earlier
         if (!c.Empty) run.AddSubsystem(1, "Added", "");
         test::Steps().Results = c.Results;
         test::Steps().Libraries = c.Libraries;
@@ -173,10 +210,10 @@ TEST_F(ModeSteps, TheOutcomeIsReportedPerMode) {
         TCalls Calls;
     };
     const TCase cases[] = {
-        {0, true, true, false, true, {}},   {0, false, true, false, false, {}}, {0, true, false, false, false, {}},
-        {1, false, true, false, true, {}},  {1, true, false, false, false, {}},
-        {2, false, true, false, true, {"WriteUninstallSystemName"}}, {2, true, false, false, false, {}},
-        {0, true, true, true, false, {}},   // a restart leaves Succeeded as it was
+        {0, true, true, false, true, {}},   {0, false, true, false, false, {}},
+        {0, true, false, false, false, {}}, {1, false, true, false, true, {}},
+        {1, true, false, false, false, {}}, {2, false, true, false, true, {"WriteUninstallSystemName"}},
+        {2, true, false, false, false, {}}, {0, true, true, true, false, {}},  // a restart leaves Succeeded as it was
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.Mode << " success " << c.Success);

@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(PathStepsTest, AFirstInstallationPutsSystemAndUserOnThePathAndUninstallationTakesThemOff) {
-    TApplicationWindow application;   // the broadcast of a first installation runs on the UI thread
+    TApplicationWindow application;  // the broadcast of a first installation runs on the UI thread
     choices_.ActionMode = amInstall;
     ASSERT_TRUE(REGISTERCOMPONENTPATH(context_, "C:\\Inst"));
     EXPECT_EQ(context_.PlatformId, static_cast<std::uint32_t>(VER_PLATFORM_WIN32_NT));
@@ -61,11 +61,12 @@ TEST_F(PathStepsTest, AFailedChangeShowsTheRussianMessageWithTheReasonWhateverTh
     CurrentLanguage = 1;
     EXPECT_FALSE(REGISTERCOMPONENTPATH(context_, "C:\\Inst"));
     ASSERT_EQ(messages_.Shown.size(), 1u);
-    EXPECT_EQ(messages_.Shown[0].Text, "Ошибка при прописывании пути к каталогу SYSTEM\r\nThere is no UI thread to run the call");
+    EXPECT_EQ(messages_.Shown[0].Text,
+              "Ошибка при прописывании пути к каталогу SYSTEM\r\nThere is no UI thread to run the call");
     EXPECT_EQ(messages_.Shown[0].Caption, "Ошибка при прописывании путей");
     EXPECT_EQ(messages_.Shown[0].Flags, 0x2010u);
     EXPECT_EQ(LogLines().front(), " IN function REGISTERCOMPONENTPATH");
-    EXPECT_EQ(LogLines().back(), "There is no UI thread to run the call");   // the message's last line; no OUT line
+    EXPECT_EQ(LogLines().back(), "There is no UI thread to run the call");  // the message's last line; no OUT line
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(Progress, PauseHoldsTheEngineWithTheLockFreeUntilResumed) {
     EXPECT_NO_THROW(log.Write(" Installation is not complete. Abort installation?"));
     TProgressSnapshot seen = progress.Snapshot();
     EXPECT_EQ(seen.ProgressText, "Extracting");
-    EXPECT_EQ(reports, held);   // nothing moves while the gate is closed
+    EXPECT_EQ(reports, held);  // nothing moves while the gate is closed
 
     // "No": the engine goes on. "Yes" on a second question: it stops at its next report.
     progress.Resume();

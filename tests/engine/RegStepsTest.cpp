@@ -16,10 +16,14 @@ using testing::ElementsAre;
 constexpr char kSystem[] = "Software\\Korvelane";
 constexpr char kSubSystems[] = "Software\\Korvelane\\SubSystems";
 
-std::string Get(const char* key, const std::string& name) { return TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, key, name); }
+std::string Get(const char* key, const std::string& name) {
+    return TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, key, name);
+}
 
 // The scratch HKEY_CURRENT_USER as a program started by the test sees it (it is not redirected).
-std::string ScratchUserKey() { return "HKEY_CURRENT_USER\\Software\\KorTest\\" + std::to_string(GetCurrentProcessId()) + "\\HKCU"; }
+std::string ScratchUserKey() {
+    return "HKEY_CURRENT_USER\\Software\\KorTest\\" + std::to_string(GetCurrentProcessId()) + "\\HKCU";
+}
 
 // The current directory for the object's lifetime.
 class TCurrentDirectory {
@@ -69,7 +73,8 @@ TEST_F(RegStepsTest, ACancelledRunWritesNoKey) {
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSystem, "Path", "C:\\Inst");
     EXPECT_TRUE(ClearRegistry(context_));
     EXPECT_EQ(Get(kSystem, "Path"), "C:\\Inst");
-    EXPECT_THAT(LogLines(), ElementsAre(" IN function WRITEREG", " IN function REGISTERCOMP", " IN function ADDDELREGCOMP"));
+    EXPECT_THAT(LogLines(),
+                ElementsAre(" IN function WRITEREG", " IN function REGISTERCOMP", " IN function ADDDELREGCOMP"));
 }
 
 TEST_F(RegStepsTest, RegisterCompRecordsMarkedSubsystemsOnceAndImportsWithTheSystemsTool) {
@@ -88,9 +93,9 @@ TEST_F(RegStepsTest, RegisterCompRecordsMarkedSubsystemsOnceAndImportsWithTheSys
     ASSERT_TRUE(REGISTERCOMP(context_));
 
     EXPECT_EQ(Get(kSubSystems, "Base"), "written by an earlier run");
-    EXPECT_EQ(Get(kSubSystems, "Docs"), "Installed");   // DOCS shares it
+    EXPECT_EQ(Get(kSubSystems, "Docs"), "Installed");  // DOCS shares it
     EXPECT_EQ(Get(kSubSystems, "Extra"), "<missing>");
-    EXPECT_EQ(Get(kSubSystems, ""), "Installed");       // the key's default value
+    EXPECT_EQ(Get(kSubSystems, ""), "Installed");  // the key's default value
     EXPECT_EQ(TScratchRegistry::GetString(HKEY_CURRENT_USER, "Software\\Imported", "Value"), "from the registry file");
     EXPECT_EQ(context_.Progress.Snapshot().Position, 100);
     EXPECT_THAT(LogLines(), ElementsAre(" IN function REGISTERCOMP", " OUT function REGISTERCOMP"));
@@ -98,7 +103,7 @@ TEST_F(RegStepsTest, RegisterCompRecordsMarkedSubsystemsOnceAndImportsWithTheSys
 
 TEST_F(RegStepsTest, ARecordThatCannotBeWrittenStopsRegisterCompWithItsMessage) {
     AddNode(choices_.InstallTree, "Base", true);
-    AddNode(choices_.InstallTree, std::string(20000, 'N'), true);   // longer than any value name may be
+    AddNode(choices_.InstallTree, std::string(20000, 'N'), true);  // longer than any value name may be
     AddNode(choices_.InstallTree, "Late", true);
     test::WriteFile(dir_ / "VAD_ADA_3.reg",
                     "REGEDIT4\r\n\r\n[" + ScratchUserKey() + "\\Software\\Imported]\r\n\"Value\"=\"imported\"\r\n");
@@ -110,7 +115,8 @@ TEST_F(RegStepsTest, ARecordThatCannotBeWrittenStopsRegisterCompWithItsMessage) 
     ASSERT_EQ(messages_.Shown.size(), 1u);
     EXPECT_EQ(messages_.Shown[0].Text, "Ошибка регистрации установленных компонентов");
     EXPECT_EQ(messages_.Shown[0].Flags, 0x2010u);
-    EXPECT_THAT(LogLines(), ElementsAre(" IN function REGISTERCOMP", " error of registration of the installed components"));
+    EXPECT_THAT(LogLines(),
+                ElementsAre(" IN function REGISTERCOMP", " error of registration of the installed components"));
 }
 
 TEST_F(RegStepsTest, AddDelRegCompAddsNewRecordsAndRemovesOnlyTheRemovedOnes) {
@@ -145,7 +151,7 @@ TEST_F(RegStepsTest, UnregisteringWithoutRecordsCreatesNothing) {
 }
 
 TEST_F(RegStepsTest, ClearRegistryDeletesTheKeyWithItsRecords) {
-    EXPECT_TRUE(ClearRegistry(context_));   // nothing to delete
+    EXPECT_TRUE(ClearRegistry(context_));  // nothing to delete
     EXPECT_TRUE(LogLines().empty());
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSystem, "Path", "C:\\Inst");
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSubSystems, "Base", "Installed");
@@ -169,7 +175,8 @@ TEST_F(RegStepsTest, RunAndWaitCutsTheCommandLineAt255Characters) {
     std::string head = program + " " + arguments;
     ASSERT_LT(head.size(), 200u);
     ASSERT_TRUE(RunAndWait(program, arguments + std::string(300, 'x'), SW_HIDE));
-    EXPECT_EQ(TScratchRegistry::GetString(HKEY_CURRENT_USER, "Software\\Cut", "V"), std::string(255 - head.size(), 'x'));
+    EXPECT_EQ(TScratchRegistry::GetString(HKEY_CURRENT_USER, "Software\\Cut", "V"),
+              std::string(255 - head.size(), 'x'));
     EXPECT_FALSE(RunAndWait(dir_ / "missing.exe", "", SW_HIDE));
 }
 

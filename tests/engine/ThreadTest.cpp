@@ -86,7 +86,7 @@ TEST_F(InstallThread, AFirstInstallationExtractsAndReportsSuccess) {
     AddSubsystem(1, "Base", "base.zip");
     bool windowShown = false;
     test::Steps().Actions["WRITEREG"] = [&](TStepContext&) {
-        windowShown = IsWindowVisible(Window) != 0;   // a read from another thread, fine for a check
+        windowShown = IsWindowVisible(Window) != 0;  // a read from another thread, fine for a check
         return true;
     };
 
@@ -102,9 +102,9 @@ TEST_F(InstallThread, AFirstInstallationExtractsAndReportsSuccess) {
               "IDF-CPS-text\r\n\r\n[base.zip]\r\nUsesCount=1\r\n" + InstallDir + "\\SYSTEM\\a.dll=\r\n");
     std::vector<std::string> frame;
     for (const std::string& line : LogLines())
-        if (line == " execute of install thread" || line == " IN procedure EXTERNALPERFORM" || line == " init progress" ||
-            line == " hide progress" || line == " done progress" || line == " OUT procedure EXTERNALPERFORM" ||
-            line == " terminate of install thread")
+        if (line == " execute of install thread" || line == " IN procedure EXTERNALPERFORM" ||
+            line == " init progress" || line == " hide progress" || line == " done progress" ||
+            line == " OUT procedure EXTERNALPERFORM" || line == " terminate of install thread")
             frame.push_back(line);
     EXPECT_EQ(frame, (std::vector<std::string>{" execute of install thread", " IN procedure EXTERNALPERFORM",
                                                " init progress", " hide progress", " done progress",
@@ -192,7 +192,7 @@ TEST_F(CancelButton, AnsweredYesTheRunStopsAtItsNextReport) {
     EXPECT_TRUE(HeldDuringQuestion);
     ASSERT_TRUE(WaitFinished());
     EXPECT_FALSE(Choices.Succeeded);
-    EXPECT_EQ(test::Steps().Calls, std::vector<std::string>{"SEARCHFILES"});   // INSTALL went no further
+    EXPECT_EQ(test::Steps().Calls, std::vector<std::string>{"SEARCHFILES"});  // INSTALL went no further
     EXPECT_EQ(Reports.load(), ReportsDuringQuestion);
     EXPECT_EQ(LogLinesStarting(" terminate of install thread").size(), 1u);
 }
@@ -216,7 +216,7 @@ TEST_F(CancelButton, DuringTheLibrariesQuestionsSuspendsThemNotTheThread) {
     InstallTypeCheck = false;
     test::Steps().LibraryAction = [&](TStepContext& context) {
         context.SetLoader(&libraries);
-        Synchronize([&] {   // ASKALL: the libraries' questions run on the UI thread
+        Synchronize([&] {  // ASKALL: the libraries' questions run on the UI thread
             ClickCancel();
         });
         context.SetLoader(nullptr);
@@ -233,7 +233,7 @@ TEST_F(CancelButton, DuringTheLibrariesQuestionsSuspendsThemNotTheThread) {
     ASSERT_EQ(Questions.size(), 1u);
     EXPECT_FALSE(pausedDuringQuestion);
     EXPECT_EQ(libraries.Calls, (std::vector<std::string>{"SuspendAll", "ResumeAll"}));
-    EXPECT_FALSE(Choices.Succeeded);   // Yes: the run was cancelled during the library run
+    EXPECT_FALSE(Choices.Succeeded);  // Yes: the run was cancelled during the library run
 }
 
 TEST_F(InstallThread, AnErrorEscapingAStepIsShownOnceAndTheWindowCloses) {

@@ -50,9 +50,9 @@ TEST_F(UninstallerStepsTest, CopiesRegistersAndDescribesTheUninstallation) {
     }
     EXPECT_EQ(test::ReadFile(Inst() + "\\EXE\\setup.exe"), "the installer");
     EXPECT_EQ(test::ReadFile(Inst() + "\\EXE\\setup.idf"), "kept from an earlier installation");
-    EXPECT_EQ(test::ReadFile(Inst() + "\\uninst.idf"), "IDF-CPS-text\r\n\r\n[Uninstall]\r\nFileName=" + Inst() +
-                                                          "\\EXE\\Setup.exe\r\nParamStr=UNINSTALL\r\n[Directories]\r\n" +
-                                                          Inst() + "=\r\n");
+    EXPECT_EQ(test::ReadFile(Inst() + "\\uninst.idf"),
+              "IDF-CPS-text\r\n\r\n[Uninstall]\r\nFileName=" + Inst() +
+                  "\\EXE\\Setup.exe\r\nParamStr=UNINSTALL\r\n[Directories]\r\n" + Inst() + "=\r\n");
     const std::string entry = std::string(kEntries) + "\\Demo System";
     EXPECT_EQ(TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, entry, "DisplayName"), "Demo System");
     EXPECT_EQ(TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, entry, "UnInstallString"),
@@ -67,10 +67,10 @@ TEST_F(UninstallerStepsTest, OneBackslashJoinsTheDirectoryAndNoParamStrWithoutSe
         SetupType = 0;
         EXPECT_TRUE(UNINSTALLCOPY(context_));
         EXPECT_EQ(test::ReadFile(Inst() + "\\uninst.idf"), "IDF-CPS-text\r\n\r\n[Uninstall]\r\nFileName=" + Inst() +
-                                                              "\\EXE\\Setup.exe\r\n[Directories]\r\n" + installDir +
-                                                              "=\r\n");
-        std::string command = TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, std::string(kEntries) + "\\Demo System",
-                                                          "UnInstallString");
+                                                               "\\EXE\\Setup.exe\r\n[Directories]\r\n" + installDir +
+                                                               "=\r\n");
+        std::string command =
+            TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, std::string(kEntries) + "\\Demo System", "UnInstallString");
         EXPECT_EQ(command.substr(command.find(' ') + 1), Inst() + "\\uninst.idf") << installDir;
     }
 }

@@ -16,7 +16,9 @@ namespace {
 int Reports = 0;
 int ReportsBeforeCancel = 1000;
 
-KORLIB_BOOL KORLIB_CALL CountingProgress(std::int32_t, const char*, std::int32_t) { return ++Reports <= ReportsBeforeCancel; }
+KORLIB_BOOL KORLIB_CALL CountingProgress(std::int32_t, const char*, std::int32_t) {
+    return ++Reports <= ReportsBeforeCancel;
+}
 
 class DemoLibraries : public TLibsTest {
 protected:
@@ -42,7 +44,9 @@ protected:
         loader.UNLOADDLLS();
         return result;
     }
-    bool Exists(const std::string& name) const { return GetFileAttributesA((*dir_ / name).c_str()) != INVALID_FILE_ATTRIBUTES; }
+    bool Exists(const std::string& name) const {
+        return GetFileAttributesA((*dir_ / name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
 };
 
 TEST_F(DemoLibraries, ProgressLibraryReportsEveryStepAndMarksItsSubtree) {
@@ -52,7 +56,7 @@ TEST_F(DemoLibraries, ProgressLibraryReportsEveryStepAndMarksItsSubtree) {
     auto loader = MakeLoader(1);
     EXPECT_EQ(Perform(*loader), lrDone);
     EXPECT_EQ(MarkedNames(), "Tools Tool help");
-    EXPECT_EQ(Reports, 30 + 2);   // its steps, then the installer's two reports after Perform
+    EXPECT_EQ(Reports, 30 + 2);  // its steps, then the installer's two reports after Perform
     const std::vector<std::string> lines = SplitLines(ReadFile(*dir_ / "tools-setup.txt"));
     ASSERT_EQ(lines.size(), 30u);
     EXPECT_EQ(lines.back(), "step 30");
@@ -64,8 +68,8 @@ TEST_F(DemoLibraries, ProgressLibraryStopsAndUndoesWhenCancelled) {
     Add(tools, 5, "Tool help");
     ReportsBeforeCancel = 3;
     auto loader = MakeLoader(1);
-    EXPECT_EQ(Perform(*loader), lrDone);   // the cancelled report ends PERFORMALL at once
-    EXPECT_EQ(Reports, 5);                 // three steps, the refused fourth, the installer's one
+    EXPECT_EQ(Perform(*loader), lrDone);  // the cancelled report ends PERFORMALL at once
+    EXPECT_EQ(Reports, 5);                // three steps, the refused fourth, the installer's one
     EXPECT_EQ(MarkedNames(), "");
     EXPECT_FALSE(Exists("tools-setup.txt"));
 }
@@ -85,7 +89,7 @@ TEST_F(DemoLibraries, ViewerLibraryWritesItsConfigurationAndRemovesIt) {
     TScriptedMessages none;
     removal->LoadDlls();
     removal->SETALL();
-    removal->ASKALL();   // no question in a removal
+    removal->ASKALL();  // no question in a removal
     EXPECT_EQ(removal->PERFORMALL(), lrDone);
     removal->ApplyResults();
     removal->UNLOADDLLS();

@@ -28,11 +28,16 @@ void KORLIB_CALL TestShow() { AppendRecord("installer ShowProgress"); }
 
 // The log lines of one library's SETPARAMS when it exports everything and accepts everything.
 std::vector<std::string> FullSetParams() {
-    return {" setup: IN function SETPARAMS",       " setup: call SETEXTERNALPARAMETER",
-            " setup: call SETUIGREGIM",            " setup: call SETQUESTIONSLEVEL",
-            " setup: call SETPATH",                " setup: call SETCLIENTNUMBER",
-            " setup: call SETPROGRESSCALLBACK",    " setup: call SETSESSIONNAME",
-            " setup: call SETHIDEPROGRESSCALLBACK", " setup: call SETSHOWPROGRESSCALLBACK",
+    return {" setup: IN function SETPARAMS",
+            " setup: call SETEXTERNALPARAMETER",
+            " setup: call SETUIGREGIM",
+            " setup: call SETQUESTIONSLEVEL",
+            " setup: call SETPATH",
+            " setup: call SETCLIENTNUMBER",
+            " setup: call SETPROGRESSCALLBACK",
+            " setup: call SETSESSIONNAME",
+            " setup: call SETHIDEPROGRESSCALLBACK",
+            " setup: call SETSHOWPROGRESSCALLBACK",
             " setup: OUT function SETPARAMS"};
 }
 
@@ -95,7 +100,7 @@ TEST_F(Loader, WholeRunCallsEveryExportInOrder) {
 
     ASSERT_TRUE(loader->LoadDlls());
     EXPECT_EQ(loader->RecordCount(), 3);
-    EXPECT_EQ(MarkedNames(), "Viewer Samples");   // a library-less subsystem with all below it
+    EXPECT_EQ(MarkedNames(), "Viewer Samples");  // a library-less subsystem with all below it
     EXPECT_EQ(loader->SETALL(), lrDone);
     EXPECT_EQ(MarkedNames(), "A Viewer Samples B");
     loader->ASKALL();
@@ -103,14 +108,15 @@ TEST_F(Loader, WholeRunCallsEveryExportInOrder) {
     EXPECT_EQ(loader->PERFORMALL(), lrDone);
     EXPECT_EQ(MarkedNames(), "A Viewer Samples B");
     loader->ApplyResults();
-    EXPECT_EQ(MarkedNames(), "A Viewer Samples B");   // BChild's state byte stayed 0: not set up
+    EXPECT_EQ(MarkedNames(), "A Viewer Samples B");  // BChild's state byte stayed 0: not set up
     ASSERT_TRUE(loader->UNLOADDLLS());
     EXPECT_EQ(GetModuleHandleA("a.dll"), nullptr);
     EXPECT_EQ(GetModuleHandleA("b.dll"), nullptr);
 
     const std::string treeA = Hex(Int32(41) + Int32(33) + std::string(2, '\0') + Int32(5) + "a.dll" + Int32(13) +
                                   "Perform=0x301" + Int32(1) + "A" + Int32(0));
-    const std::string bChild = Int32(28) + Int32(20) + std::string(2, '\0') + Int32(0) + Int32(0) + Int32(6) + "BChild" + Int32(0);
+    const std::string bChild =
+        Int32(28) + Int32(20) + std::string(2, '\0') + Int32(0) + Int32(0) + Int32(6) + "BChild" + Int32(0);
     const std::string treeB = Hex(Int32(79) + Int32(39) + std::string(2, '\0') + Int32(5) + "b.dll" + Int32(19) +
                                   "AskQuestions=0xff01" + Int32(1) + "B" + Int32(1) + bChild);
     EXPECT_EQ(Record(), Concat({FullSetAllRecord("a.dll", treeA, "Perform=0x301", 1),
@@ -122,8 +128,8 @@ TEST_F(Loader, WholeRunCallsEveryExportInOrder) {
                                  "installer Progress(100,,0)", "installer Progress(100,,0)"}}));
     EXPECT_EQ(Logged, Concat({{" setup: IN function LoadDlls", " setup: library a.dll loaded successful",
                                " setup: library b.dll loaded successful", " setup: OUT function LoadDlls",
-                               " setup: IN function SETALL", " setup: get functions addesses : A", " setup: set all : A",
-                               " setup: call SETLOGCALLBACK", " setup: call SETTREEPOINTER"},
+                               " setup: IN function SETALL", " setup: get functions addesses : A",
+                               " setup: set all : A", " setup: call SETLOGCALLBACK", " setup: call SETTREEPOINTER"},
                               FullSetParams(),
                               {" setup: get functions addesses : B", " setup: set all : B",
                                " setup: call SETLOGCALLBACK", " setup: call SETTREEPOINTER"},
@@ -132,9 +138,8 @@ TEST_F(Loader, WholeRunCallsEveryExportInOrder) {
                                " setup: before calling AskQuestions :A", " setup: AskQuestions = TRUE  :A",
                                " setup: before calling AskQuestions :B", " setup: AskQuestions = TRUE  :B",
                                " setup: OUT procedure ASKALL", " setup: IN procedure PERFORMALL",
-                               " setup: before calling Perform :A", "testlib: performing",
-                               " setup: Perform = TRUE  :A", " setup: before calling Perform :B",
-                               "testlib: performing", " setup: Perform = TRUE  :B",
+                               " setup: before calling Perform :A", "testlib: performing", " setup: Perform = TRUE  :A",
+                               " setup: before calling Perform :B", "testlib: performing", " setup: Perform = TRUE  :B",
                                " setup: OUT procedure PERFORMALL", " setup: IN function UNLOADDLLS",
                                " setup: OUT function UNLOADDLLS"}}));
 }
@@ -193,8 +198,9 @@ TEST_F(Loader, MissingLibraryInTheMiddleStopsLoading) {
         EXPECT_EQ(messages.Shown[0].Text, c.Shown);
         EXPECT_EQ(messages.Shown[0].Flags, 0x2010u);
         EXPECT_EQ(messages.Shown[0].Caption, "");
-        EXPECT_EQ(Logged, (std::vector<std::string>{" setup: IN function LoadDlls", " setup: library a.dll loaded successful",
-                                                    c.Logged, " setup: OUT function LoadDlls"}));
+        EXPECT_EQ(Logged,
+                  (std::vector<std::string>{" setup: IN function LoadDlls", " setup: library a.dll loaded successful",
+                                            c.Logged, " setup: OUT function LoadDlls"}));
         EXPECT_TRUE(loader->UNLOADDLLS());
         EXPECT_EQ(GetModuleHandleA("a.dll"), nullptr);
     }
@@ -203,12 +209,12 @@ TEST_F(Loader, MissingLibraryInTheMiddleStopsLoading) {
 struct TSetAllCase {
     const char* Parameter;
     std::uint8_t Mode;
-    std::vector<int> Answers;                 // to the boxes, in order
-    std::vector<std::string> Shown;           // English texts
+    std::vector<int> Answers;        // to the boxes, in order
+    std::vector<std::string> Shown;  // English texts
     std::vector<unsigned> Flags;
     std::uint8_t Result;
     const char* Marked;
-    std::vector<std::string> LoggedTail;      // the lines after the failing library's last call
+    std::vector<std::string> LoggedTail;  // the lines after the failing library's last call
 };
 
 // A library that refuses its tree, its parameter or the mode: the message, the abort question,
@@ -216,31 +222,53 @@ struct TSetAllCase {
 TEST_F(Loader, RefusalsInSetAll) {
     const std::string abortQ = "To abort installation?";
     const std::vector<TSetAllCase> cases = {
-        {"SetTreePointer=0", 1, {kIdOk, kIdNo}, {"error of transmission of tree of subsystems", abortQ}, {0x2010, 0x2024},
-         lrDone, "B",
+        {"SetTreePointer=0",
+         1,
+         {kIdOk, kIdNo},
+         {"error of transmission of tree of subsystems", abortQ},
+         {0x2010, 0x2024},
+         lrDone,
+         "B",
          {" setup: call SETTREEPOINTER", " setup: error of transmission of tree of subsystems",
           " setup: error sending subsystems params : A", " setup: To abort installation?"}},
-        {"SetExternalParameter=0", 1, {kIdOk, kIdNo},
-         {"Invalid parameter. Subsystem ASectiondoes not installing", abortQ}, {0x2010, 0x2024}, lrDone, "B",
+        {"SetExternalParameter=0",
+         1,
+         {kIdOk, kIdNo},
+         {"Invalid parameter. Subsystem ASectiondoes not installing", abortQ},
+         {0x2010, 0x2024},
+         lrDone,
+         "B",
          {" setup: call SETEXTERNALPARAMETER", " setup: Invalid parameter. Subsystem ASectiondoes not installing",
           " setup: error sending subsystems params : A", " setup: To abort installation?"}},
-        {"SetExternalParameter=0", 2, {kIdOk, kIdNo},
-         {"Invalid parameter. Subsystem ASectiondoes not uninstalling", "To abort uninstallation?"}, {0x2010, 0x2024},
-         lrDone, "B",
+        {"SetExternalParameter=0",
+         2,
+         {kIdOk, kIdNo},
+         {"Invalid parameter. Subsystem ASectiondoes not uninstalling", "To abort uninstallation?"},
+         {0x2010, 0x2024},
+         lrDone,
+         "B",
          {" setup: call SETEXTERNALPARAMETER", " setup: Invalid parameter. Subsystem ASectiondoes not uninstalling",
           " setup: error sending subsystems params : A", " setup: To abort uninstallation?"}},
         // Only the low byte counts: 0x100 is false.
-        {"SetIUGRegim=0x100", 1, {kIdOk, kIdYes},
+        {"SetIUGRegim=0x100",
+         1,
+         {kIdOk, kIdYes},
          {"library a.dll do not have install regim.\r\nSubsystem ASection not will be installed", abortQ},
-         {0x2030, 0x2024}, lrAbort, "",
+         {0x2030, 0x2024},
+         lrAbort,
+         "",
          {" setup: call SETUIGREGIM",
           " setup: library a.dll do not have install regim.\r\nSubsystem ASection not will be installed",
           " setup: error sending subsystems params : A", " setup: To abort installation?",
           " setup: user abort installing"}},
-        {"SetIUGRegim=0", 2, {kIdOk, kIdYes},
+        {"SetIUGRegim=0",
+         2,
+         {kIdOk, kIdYes},
          {"library a.dll do not have install regim.\r\nSubsystem ASection not will be uninstalled",
           "To abort uninstallation?"},
-         {0x2030, 0x2024}, lrAbort, "",
+         {0x2030, 0x2024},
+         lrAbort,
+         "",
          {" setup: call SETUIGREGIM",
           " setup: library a.dll do not have install regim.\r\nSubsystem ASection not will be uninstalled",
           " setup: error sending subsystems params : A", " setup: To abort uninstallation?",
@@ -269,7 +297,8 @@ TEST_F(Loader, RefusalsInSetAll) {
         // The failing library's lines end as listed; on No the second library follows.
         auto tail = std::find(Logged.begin(), Logged.end(), c.LoggedTail.front());
         ASSERT_NE(tail, Logged.end());
-        EXPECT_EQ(std::vector<std::string>(tail, tail + static_cast<std::ptrdiff_t>(c.LoggedTail.size())), c.LoggedTail);
+        EXPECT_EQ(std::vector<std::string>(tail, tail + static_cast<std::ptrdiff_t>(c.LoggedTail.size())),
+                  c.LoggedTail);
         const bool secondAsked = std::find(Logged.begin(), Logged.end(), " setup: set all : B") != Logged.end();
         EXPECT_EQ(secondAsked, c.Result != lrAbort);
         EXPECT_EQ(Logged.back() == " setup: OUT function SETALL", c.Result != lrAbort);
@@ -316,13 +345,13 @@ TEST_F(Loader, RefusalMessagesInRussian) {
 }
 
 struct TAnswerCase {
-    const char* Answer;            // of the first library's AskQuestions or Perform
+    const char* Answer;  // of the first library's AskQuestions or Perform
     std::uint8_t Mode;
-    std::vector<int> Answers;      // to the abort question
-    std::uint8_t Result;           // AskResult, or PERFORMALL's result
-    const char* Marked;            // after the step
+    std::vector<int> Answers;  // to the abort question
+    std::uint8_t Result;       // AskResult, or PERFORMALL's result
+    const char* Marked;        // after the step
     bool SecondCalled;
-    const char* Line;              // the first library's answer line ("" for none)
+    const char* Line;  // the first library's answer line ("" for none)
 };
 
 // AskQuestions answering 0 (No / Yes), 1, 2 and an unknown value, with a second library after it.
@@ -330,7 +359,7 @@ TEST_F(Loader, AskQuestionsAnswers) {
     const std::vector<TAnswerCase> cases = {
         {"1", 1, {}, lrDone, "A B", true, " setup: AskQuestions = TRUE  :A"},
         {"0", 1, {kIdNo}, lrDone, "B", true, " setup: AskQuestions = FALSE  :A"},
-        {"0", 1, {kIdYes}, lrAbort, "B", false, " setup: AskQuestions = FALSE  :A"},   // B keeps its mark from SETALL
+        {"0", 1, {kIdYes}, lrAbort, "B", false, " setup: AskQuestions = FALSE  :A"},  // B keeps its mark from SETALL
         {"2", 1, {}, lrAbort, "B", true, " setup: abort installation"},
         {"7", 1, {}, lrDone, "B", true, ""},
         {"0x200", 1, {kIdNo}, lrDone, "B", true, " setup: AskQuestions = FALSE  :A"},
@@ -396,8 +425,7 @@ TEST_F(Loader, PerformAnswers) {
         const std::vector<std::string> record = Record();
         EXPECT_EQ(std::count(record.begin(), record.end(), "b.dll Perform()"), c.SecondCalled ? 1 : 0);
         // After a Yes the loop ends at once: one report for A, none after the question.
-        EXPECT_EQ(std::count(record.begin(), record.end(), "installer Progress(100,,0)"),
-                  c.SecondCalled ? 4 : 1);
+        EXPECT_EQ(std::count(record.begin(), record.end(), "installer Progress(100,,0)"), c.SecondCalled ? 4 : 1);
         if (*c.Line) {
             EXPECT_NE(std::find(Logged.begin(), Logged.end(), c.Line), Logged.end());
         }
@@ -426,7 +454,7 @@ TEST_F(Loader, CancelledReportEndsPerformAll) {
     EXPECT_EQ(Record(), (std::vector<std::string>{"a.dll Perform()", "installer Progress(100,,0)"}));
     EXPECT_EQ(std::vector<std::string>(Logged.end() - 2, Logged.end()),
               (std::vector<std::string>{" setup: before calling Perform :A", "testlib: performing"}));
-    EXPECT_EQ(MarkedNames(), "B");   // A was unmarked before its call and not marked again
+    EXPECT_EQ(MarkedNames(), "B");  // A was unmarked before its call and not marked again
     loader->UNLOADDLLS();
 }
 
@@ -478,12 +506,10 @@ struct TApplyCase {
 // count the library overwrote leaves the children as they were.
 TEST_F(Loader, ResultsAppliedFromTheTreeBuffer) {
     const std::vector<TApplyCase> cases = {
-        {"set=C1,C2", false, "A C1 C2"},
-        {"set=C1", false, "A C1"},                    // C2 left at 0: not set up
-        {"set=C1,C2;clear=A", false, "A C1 C2"},      // the top-level mark is not taken from the block
-        {"set=C1,C2;clear=C2", false, "A C1"},
-        {"clear=C2", true, "A C2"},                   // SavedMark
-        {"set=C1,C2;scribble=1", false, "A"},         // count overwritten: children not read
+        {"set=C1,C2", false, "A C1 C2"},         {"set=C1", false, "A C1"},  // C2 left at 0: not set up
+        {"set=C1,C2;clear=A", false, "A C1 C2"},  // the top-level mark is not taken from the block
+        {"set=C1,C2;clear=C2", false, "A C1"},   {"clear=C2", true, "A C2"},  // SavedMark
+        {"set=C1,C2;scribble=1", false, "A"},                                 // count overwritten: children not read
     };
     CopyLibrary("a.dll");
     TSysNode& a = Add(tree_, 1, "A", "a.dll");
@@ -530,7 +556,7 @@ namespace {
 struct TFaultCase {
     const char* Parameter;
     const char* Step;
-    const char* LinePrefix;     // of the logged fault
+    const char* LinePrefix;  // of the logged fault
     const char* LineSuffix;
 };
 
@@ -562,7 +588,7 @@ TEST_F(Loader, FaultsInsideALibraryAreContainedAtTheCall) {
         Logged.clear();
         const std::string step = c.Step;
         if (step == "SETALL") {
-            EXPECT_EQ(loader->SETALL(), lrDone);   // SETPARAMS fails: the subsystem is dropped on No
+            EXPECT_EQ(loader->SETALL(), lrDone);  // SETPARAMS fails: the subsystem is dropped on No
             EXPECT_EQ(MarkedNames(), "B");
         } else {
             ASSERT_EQ(loader->SETALL(), lrDone);
@@ -573,7 +599,7 @@ TEST_F(Loader, FaultsInsideALibraryAreContainedAtTheCall) {
                 loader->ASKALL();
                 EXPECT_EQ(loader->PERFORMALL(), lrError);
             }
-            EXPECT_EQ(MarkedNames(), "B");   // A unmarked before its call; the loop ended there
+            EXPECT_EQ(MarkedNames(), "B");  // A unmarked before its call; the loop ended there
         }
         auto line = std::find_if(Logged.begin(), Logged.end(), [&](const std::string& l) {
             return l.rfind(c.LinePrefix, 0) == 0 && l.size() > std::string(c.LineSuffix).size() &&
@@ -581,7 +607,7 @@ TEST_F(Loader, FaultsInsideALibraryAreContainedAtTheCall) {
         });
         EXPECT_NE(line, Logged.end());
         ClearRecord();
-        loader->ABORT();   // the same thread calls into the libraries again
+        loader->ABORT();  // the same thread calls into the libraries again
         EXPECT_EQ(Record(), (std::vector<std::string>{"a.dll UserAbort()", "b.dll UserAbort()"}));
         EXPECT_TRUE(loader->UNLOADDLLS());
     }
@@ -604,9 +630,11 @@ TEST_F(Loader, CdeclExportIsCaughtByTheStackCheck) {
     ASSERT_TRUE(loader->LoadDlls());
     EXPECT_EQ(loader->SETALL(), lrDone);
     EXPECT_EQ(MarkedNames(), "");
-    EXPECT_NE(std::find(Logged.begin(), Logged.end(),
-                        " setup: ELibraryFault : stack left unbalanced (not a stdcall export) in library a.dll, call SetPath"),
-              Logged.end());
+    EXPECT_NE(
+        std::find(
+            Logged.begin(), Logged.end(),
+            " setup: ELibraryFault : stack left unbalanced (not a stdcall export) in library a.dll, call SetPath"),
+        Logged.end());
     ClearRecord();
     loader->ABORT();
     EXPECT_EQ(Record(), (std::vector<std::string>{"a.dll UserAbort()"}));

@@ -69,7 +69,7 @@ protected:
 
     std::vector<std::string> LogLines() const {
         const std::string log = *dir_ / "korinst.log";
-        if (GetFileAttributesA(log.c_str()) == INVALID_FILE_ATTRIBUTES) return {};   // nothing logged
+        if (GetFileAttributesA(log.c_str()) == INVALID_FILE_ATTRIBUTES) return {};  // nothing logged
         return SplitLines(ReadFile(log));
     }
     bool Logged(const std::string& line) const {
@@ -96,19 +96,19 @@ TEST_F(RunLibs, InstallationRunsQuestionsOnTheUiThreadAndAppliesResults) {
     EXPECT_TRUE(context_.Success);
     EXPECT_EQ(context_.Loader.load(), nullptr);
     for (TSysNode* node : choices_.InstallTree.AllNodes()) EXPECT_TRUE(node->Info.Marked) << node->Info.ShortName;
-    ASSERT_NE(context_.SavedInstallTree, nullptr);   // taken before the libraries ran
+    ASSERT_NE(context_.SavedInstallTree, nullptr);  // taken before the libraries ran
     ASSERT_EQ(context_.SavedInstallTree->ChildCount(), 2);
     EXPECT_FALSE(context_.SavedInstallTree->GetChild(0)->Info.Marked);
 
     const std::vector<std::string> record = Record();
     const std::vector<std::string> expectedTail = {"a.dll SetHideProgressCallBack(set)",
                                                    "a.dll SetShowProgressCallBack(set)",
-                                                   "engine HideProgress",   // before ASKALL
-                                                   "engine HideProgress",   // ASKALL, before the library
+                                                   "engine HideProgress",  // before ASKALL
+                                                   "engine HideProgress",  // ASKALL, before the library
                                                    "a.dll AskQuestions() ui",
-                                                   "engine HideProgress",   // the library's own calls
+                                                   "engine HideProgress",  // the library's own calls
                                                    "engine ShowProgress",
-                                                   "engine ShowProgress",   // after ASKALL
+                                                   "engine ShowProgress",  // after ASKALL
                                                    "a.dll Perform() other"};
     ASSERT_GE(record.size(), expectedTail.size());
     EXPECT_EQ(std::vector<std::string>(record.end() - static_cast<std::ptrdiff_t>(expectedTail.size()), record.end()),
@@ -117,11 +117,9 @@ TEST_F(RunLibs, InstallationRunsQuestionsOnTheUiThreadAndAppliesResults) {
     EXPECT_EQ(std::count(record.begin(), record.end(), "a.dll SetQuestionsLevel(2)"), 1);
 
     const std::vector<std::string> log = LogLines();
-    const std::vector<std::string> expectedLog = {" set loader params",
-                                                  " setup: IN function LoadDlls",
+    const std::vector<std::string> expectedLog = {" set loader params", " setup: IN function LoadDlls",
                                                   " setup: library a.dll loaded successful",
-                                                  " setup: OUT function LoadDlls",
-                                                  " setup: IN function SETALL"};
+                                                  " setup: OUT function LoadDlls", " setup: IN function SETALL"};
     ASSERT_GE(log.size(), expectedLog.size());
     EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5), expectedLog);
     for (const char* line : {" set params successful", " ask params successful", "testlib: performing",
@@ -148,7 +146,7 @@ TEST_F(RunLibs, ContainerPackageFramesTheLibraries) {
 TEST_F(RunLibs, RemovalWorksOnTheRemoveTree) {
     CopyLibrary("a.dll");
     Add(choices_.RemoveTree, 1, "A", "a.dll");
-    Add(choices_.InstallTree, 2, "I", "missing.dll");   // not touched in removal
+    Add(choices_.InstallTree, 2, "I", "missing.dll");  // not touched in removal
     const TLibraryRunResult result = Run(2);
     EXPECT_TRUE(result.Result);
     EXPECT_EQ(context_.SavedInstallTree, nullptr);
@@ -227,11 +225,11 @@ TEST_F(RunLibs, FailedLoadingUnloadsWhatWasLoaded) {
     TScriptedMessages messages;
     const TLibraryRunResult result = Run(1);
     EXPECT_FALSE(result.Result);
-    EXPECT_FALSE(result.Exited);   // the follow-up still runs
+    EXPECT_FALSE(result.Exited);  // the follow-up still runs
     EXPECT_TRUE(context_.Success);
     ASSERT_EQ(messages.Shown.size(), 1u);
     EXPECT_EQ(messages.Shown[0].Text, "not load lybrary  missing.dll.Installation will be aborted");
-    EXPECT_TRUE(Record().empty());   // no protocol step ran
+    EXPECT_TRUE(Record().empty());  // no protocol step ran
     EXPECT_EQ(GetModuleHandleA("a.dll"), nullptr);
     EXPECT_TRUE(Logged(" setup: OUT function UNLOADDLLS"));
 }
@@ -244,7 +242,7 @@ TEST_F(RunLibs, CancelledBeforeLoadingLoadsNothing) {
     const TLibraryRunResult result = Run(1);
     EXPECT_FALSE(result.Result);
     EXPECT_TRUE(result.Exited);
-    EXPECT_TRUE(context_.Success);   // step 4 exits without touching it
+    EXPECT_TRUE(context_.Success);  // step 4 exits without touching it
     EXPECT_NE(context_.SavedInstallTree, nullptr);
     EXPECT_FALSE(Logged(" set loader params"));
     EXPECT_TRUE(Record().empty());

@@ -50,52 +50,55 @@ TEST_P(IdfParse, ReadsBodyAsTheFormatSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, IdfParse,
-    testing::Values(
-        ParseCase{"empty body", kHead, ""},
-        ParseCase{"header text after the twelfth character", "IDF-CPS-text (copy)\r\n\r\n[A]\r\n", "[A]\n"},
-        ParseCase{"FPS header", "IDF-FPS-text\r\n\r\nk=v\r\n", "|k|0|v\n"},
-        ParseCase{"CR, CR LF and an unterminated last line read alike",
-                  std::string(kHead) + "[S]\ra=1\r\nb=2\rc=3", "[S]\nS|a|0|1\nS|b|0|2\nS|c|0|3\n"},
-        ParseCase{"a lone LF is an ordinary character", std::string(kHead) + "[S]\r\na=1\nb=2\r\n",
-                  "[S]\nS|a|0|1\nb=2\n"},
-        ParseCase{"trimming keeps inner blanks of name and value", std::string(kHead) + "[S]\r\n  key = value  \r\n",
-                  "[S]\nS|key |0| value\n"},
-        ParseCase{"blank lines and whole-line comments are skipped",
-                  std::string(kHead) + "\r\n// c=1\r\n[S]\r\n\r\n  // x\r\nv=a//b\r\n", "[S]\nS|v|0|a//b\n"},
-        ParseCase{"value keeps later '=' in a plain section", std::string(kHead) + "[S]\r\na=b=c\r\n",
-                  "[S]\nS|a|0|b=c\n"},
-        ParseCase{"kind word split in a tree section", std::string(kHead) + "[T]-tree\r\na=b=c\r\n",
-                  "[T]-tree\nT|a|0|c\n"},
-        ParseCase{"booleans normalised and kind carried over",
-                  std::string(kHead) + "[T]-tree\r\nx=BOOLEAN=true\r\ny=yes\r\nz=INTEGER=5\r\nw=7\r\n",
-                  "[T]-tree\nT|x|2|1\nT|y|2|0\nT|z|1|5\nT|w|1|7\n"},
-        ParseCase{"kind word compared without case, carried into the next tree section",
-                  std::string(kHead) + "[A]-tree\r\nb=Boolean=TrUe\r\n[B]-tree\r\nc=TRUE\r\nd\r\n",
-                  "[A]-tree\nA|b|2|1\n[B]-tree\nB|c|2|1\nB|d|2|0\n"},
-        ParseCase{"a plain section between keeps plain values",
-                  std::string(kHead) + "[A]-tree\r\nb=DOUBLE=1.5\r\n[P]\r\nc=BINARY=x\r\n",
-                  "[A]-tree\nA|b|3|1.5\n[P]\nP|c|0|BINARY=x\n"},
-        ParseCase{"kind words only by a-z case: Cyrillic or blanks give strings",
-                  std::string(kHead) + "[T]-tree\r\na= INTEGER=1\r\nb=2\r\n", "[T]-tree\nT|a|0|1\nT|b|0|2\n"},
-        ParseCase{"section headers and look-alikes",
-                  std::string(kHead) + "[abc]-tree\r\n[abc]\r\n[abc\r\n[]\r\n[]-tree\r\n",
-                  "[abc]-tree\n[abc]\nabc|[abc|0|\n[]\n[]-tree\n"},
-        ParseCase{"root parameters before the first header, a line without '='",
-                  std::string(kHead) + "Mode=fast\r\nflag\r\n[S]\r\n", "|Mode|0|fast\n|flag|0|\n[S]\n"},
-        ParseCase{"duplicates kept in order", std::string(kHead) + "[A]\r\nk=1\r\nk=2\r\n[A]\r\n",
-                  "[A]\nA|k|0|1\nA|k|0|2\n[A]\n"}),
+    testing::Values(ParseCase{"empty body", kHead, ""},
+                    ParseCase{"header text after the twelfth character", "IDF-CPS-text (copy)\r\n\r\n[A]\r\n", "[A]\n"},
+                    ParseCase{"FPS header", "IDF-FPS-text\r\n\r\nk=v\r\n", "|k|0|v\n"},
+                    ParseCase{"CR, CR LF and an unterminated last line read alike",
+                              std::string(kHead) + "[S]\ra=1\r\nb=2\rc=3", "[S]\nS|a|0|1\nS|b|0|2\nS|c|0|3\n"},
+                    ParseCase{"a lone LF is an ordinary character", std::string(kHead) + "[S]\r\na=1\nb=2\r\n",
+                              "[S]\nS|a|0|1\nb=2\n"},
+                    ParseCase{"trimming keeps inner blanks of name and value",
+                              std::string(kHead) + "[S]\r\n  key = value  \r\n", "[S]\nS|key |0| value\n"},
+                    ParseCase{"blank lines and whole-line comments are skipped",
+                              std::string(kHead) + "\r\n// c=1\r\n[S]\r\n\r\n  // x\r\nv=a//b\r\n",
+                              "[S]\nS|v|0|a//b\n"},
+                    ParseCase{"value keeps later '=' in a plain section", std::string(kHead) + "[S]\r\na=b=c\r\n",
+                              "[S]\nS|a|0|b=c\n"},
+                    ParseCase{"kind word split in a tree section", std::string(kHead) + "[T]-tree\r\na=b=c\r\n",
+                              "[T]-tree\nT|a|0|c\n"},
+                    ParseCase{"booleans normalised and kind carried over",
+                              std::string(kHead) + "[T]-tree\r\nx=BOOLEAN=true\r\ny=yes\r\nz=INTEGER=5\r\nw=7\r\n",
+                              "[T]-tree\nT|x|2|1\nT|y|2|0\nT|z|1|5\nT|w|1|7\n"},
+                    ParseCase{"kind word compared without case, carried into the next tree section",
+                              std::string(kHead) + "[A]-tree\r\nb=Boolean=TrUe\r\n[B]-tree\r\nc=TRUE\r\nd\r\n",
+                              "[A]-tree\nA|b|2|1\n[B]-tree\nB|c|2|1\nB|d|2|0\n"},
+                    ParseCase{"a plain section between keeps plain values",
+                              std::string(kHead) + "[A]-tree\r\nb=DOUBLE=1.5\r\n[P]\r\nc=BINARY=x\r\n",
+                              "[A]-tree\nA|b|3|1.5\n[P]\nP|c|0|BINARY=x\n"},
+                    ParseCase{"kind words only by a-z case: Cyrillic or blanks give strings",
+                              std::string(kHead) + "[T]-tree\r\na= INTEGER=1\r\nb=2\r\n",
+                              "[T]-tree\nT|a|0|1\nT|b|0|2\n"},
+                    ParseCase{"section headers and look-alikes",
+                              std::string(kHead) + "[abc]-tree\r\n[abc]\r\n[abc\r\n[]\r\n[]-tree\r\n",
+                              "[abc]-tree\n[abc]\nabc|[abc|0|\n[]\n[]-tree\n"},
+                    ParseCase{"root parameters before the first header, a line without '='",
+                              std::string(kHead) + "Mode=fast\r\nflag\r\n[S]\r\n", "|Mode|0|fast\n|flag|0|\n[S]\n"},
+                    ParseCase{"duplicates kept in order", std::string(kHead) + "[A]\r\nk=1\r\nk=2\r\n[A]\r\n",
+                              "[A]\nA|k|0|1\nA|k|0|2\n[A]\n"}),
     [](const testing::TestParamInfo<ParseCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(IdfLoad, RejectsBadHeadersAndKeepsPreviousContent) {
     const std::string bad[] = {
-        "",                                     // empty file
-        "IDF-CPS-text",                          // no second line
-        "IDF-CPS-text\r\n",                      // no second line either
-        "IDF-CPS-text\r\nx\r\n",                 // second line not empty
-        "IDF-CPS-text\n\n[S]\n",                 // LF-only: one single line
-        "idf-cps-text\r\n\r\n",                  // header case matters
+        "",                       // empty file
+        "IDF-CPS-text",           // no second line
+        "IDF-CPS-text\r\n",       // no second line either
+        "IDF-CPS-text\r\nx\r\n",  // second line not empty
+        "IDF-CPS-text\n\n[S]\n",  // LF-only: one single line
+        "idf-cps-text\r\n\r\n",   // header case matters
         "IDF-XPS-text\r\n\r\n",
-        std::string("\x7f" "ELF\x01\x01\x01\0\0\0\0\0\0\0\0\0", 16),   // binary data
+        std::string("\x7f"
+                    "ELF\x01\x01\x01\0\0\0\0\0\0\0\0\0",
+                    16),  // binary data
     };
     for (const std::string& bytes : bad) {
         TIDFTextFile file;
@@ -142,16 +145,16 @@ TEST(IdfLoad, AFileThatCannotBeOpenedRaisesAndKeepsTheContent) {
 
 TEST(IdfLookup, ComparesOnlyLatinLettersWithoutCase) {
     TIDFTextFile file;
-    ASSERT_TRUE(file.LoadFromBytes(std::string(kHead) +
-                                   "[A]\r\nMenuLink=1\r\n\xc8\xec\xff=cyr\r\nkey =x\r\n[a]\r\nk=2\r\n"));
+    ASSERT_TRUE(
+        file.LoadFromBytes(std::string(kHead) + "[A]\r\nMenuLink=1\r\n\xc8\xec\xff=cyr\r\nkey =x\r\n[a]\r\nk=2\r\n"));
     ASSERT_NE(file.SectionByName("a"), nullptr);
-    EXPECT_EQ(file.SectionByName("a"), file.GetSection(0));            // first match
+    EXPECT_EQ(file.SectionByName("a"), file.GetSection(0));  // first match
     TIDFSection* a = file.GetSection(0);
     EXPECT_EQ(a->ParamByName("menulink"), a->GetParam(0));
-    EXPECT_EQ(a->ParamByName("\xc8\xec\xff"), a->GetParam(1));          // CP1251 bytes match exactly
-    EXPECT_EQ(a->ParamByName("\xe8\xec\xff"), nullptr);                // differs only in Cyrillic case
-    EXPECT_EQ(a->ParamByName("key"), nullptr);                         // names are not trimmed
-    file.DeleteSectionByName("a");                                      // exact case: deletes the second
+    EXPECT_EQ(a->ParamByName("\xc8\xec\xff"), a->GetParam(1));  // CP1251 bytes match exactly
+    EXPECT_EQ(a->ParamByName("\xe8\xec\xff"), nullptr);         // differs only in Cyrillic case
+    EXPECT_EQ(a->ParamByName("key"), nullptr);                  // names are not trimmed
+    file.DeleteSectionByName("a");                              // exact case: deletes the second
     ASSERT_EQ(file.SectionCount(), 1);
     EXPECT_EQ(file.GetSection(0)->Name, "A");
     file.DeleteSectionByName("b");
@@ -185,12 +188,26 @@ TEST(IdfParam, ValuesAndConversions) {
     EXPECT_EQ(p.AsInteger(), -42);
     p.SetBoolean(true);
     EXPECT_EQ(p.AsString(), "1");
-    EXPECT_EQ(p.Kind, pkInteger);   // setters never change the kind
+    EXPECT_EQ(p.Kind, pkInteger);  // setters never change the kind
 
-    struct { const char* text; bool ok; std::int32_t value; } cases[] = {
-        {"0", true, 0}, {"  17", true, 17}, {"+5", true, 5}, {"-2147483648", true, INT32_MIN},
-        {"2147483647", true, INT32_MAX}, {"2147483648", false, 0}, {"12 ", false, 0}, {"", false, 0},
-        {"-", false, 0}, {"1x", false, 0}, {"0x10", false, 0}, {"\t1", false, 0}, {"99999999999999999999", false, 0},
+    struct {
+        const char* text;
+        bool ok;
+        std::int32_t value;
+    } cases[] = {
+        {"0", true, 0},
+        {"  17", true, 17},
+        {"+5", true, 5},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483647", true, INT32_MAX},
+        {"2147483648", false, 0},
+        {"12 ", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"1x", false, 0},
+        {"0x10", false, 0},
+        {"\t1", false, 0},
+        {"99999999999999999999", false, 0},
     };
     for (const auto& c : cases) {
         p.SetString(c.text);
@@ -218,7 +235,8 @@ TEST(IdfSave, WritesTheLayoutAndRoundTripsBytes) {
     // Plain sections and root parameters survive a save and a load byte for byte, whatever
     // the bytes of the texts (ANSI Cyrillic here).
     const std::string original =
-        "IDF-FPS-text\r\n\r\nr=\xcf\xf0\xe8\xe2\xe5\xf2\r\n[\xd1\xe5\xea\xf6\xe8\xff]\r\na=b=c\r\nempty=\r\n[]\r\nx=1\r\n";
+        "IDF-FPS-text\r\n\r\nr=\xcf\xf0\xe8\xe2\xe5\xf2\r\n[\xd1\xe5\xea\xf6\xe8\xff]\r\na=b=c\r\nempty=\r\n[]\r\nx="
+        "1\r\n";
     TIDFTextFile reread;
     ASSERT_TRUE(reread.LoadFromBytes(original));
     EXPECT_EQ(reread.SaveToBytes(), original);

@@ -26,8 +26,8 @@ const std::vector<TSub> kNumberZero = {{"A", "1", {}}, {"Z", "0", {"Parent=1"}},
 struct TRuleCase {
     const char* Name;
     const std::vector<TSub>* Subs;
-    bool StartMarked;          // MarkAll before the clicks, otherwise as loaded (all unmarked)
-    std::vector<std::string> Clicks;   // "+N" marks, "-N" unmarks the node of short name N
+    bool StartMarked;                 // MarkAll before the clicks, otherwise as loaded (all unmarked)
+    std::vector<std::string> Clicks;  // "+N" marks, "-N" unmarks the node of short name N
     const char* Marked;
     const char* FullyMarked;
 };
@@ -65,8 +65,12 @@ TEST(Selection, ClicksCarryParentsDependenciesAndGroups) {
         {"nested groups complete upwards", &kNestedGroups, false, {"+X", "+Y"}, "G1 G2 X Y", "G1 G2 X Y"},
         {"nested groups stop being complete upwards", &kNestedGroups, true, {"-X"}, "G1 G2 Y", "Y"},
         {"unmarking clears every ancestor's completeness", &kChain, true, {"-C"}, "A B", ""},
-        {"a parent marked from below brings its dependencies, not its view children", &parentWithDependency, false,
-         {"+B"}, "A B T", "B T"},
+        {"a parent marked from below brings its dependencies, not its view children",
+         &parentWithDependency,
+         false,
+         {"+B"},
+         "A B T",
+         "B T"},
         {"a node numbered 0 marks only itself and its parent", &kNumberZero, false, {"+Z"}, "A Z", "A Z"},
         {"a node numbered 0 unmarks only itself", &kNumberZero, true, {"-Z"}, "A C", "C"},
     };
@@ -81,7 +85,7 @@ TEST(Selection, ClicksCarryParentsDependenciesAndGroups) {
 }
 
 TEST(Selection, BadDependItemRaisesAfterTheItemsBeforeIt) {
-    TScriptedMessages messages;   // the loader reports the bad "Depend" once per subsystem
+    TScriptedMessages messages;  // the loader reports the bad "Depend" once per subsystem
     auto loaded = Load(DescriptionText({{"P", "1", {"Depend=2,"}}, {"Q", "2", {}}}));
     EXPECT_THROW(Mark(loaded->Node("P")), EConvertError);
     EXPECT_EQ(MarkedNames(loaded->Tree), "P Q");
@@ -115,8 +119,11 @@ TEST(Selection, FillTreeViewFollowsTheViewHierarchy) {
     const std::vector<TFillCase> cases = {
         {"group with members", DescriptionText(kViewGroup), "G+\n  X+\n  Y+\n", "G X Y"},
         {"view ignores the tree; hidden and orphaned items",
-         DescriptionText({{"A", "1", {}}, {"B", "2", {"Parent=1"}}, {"H", "3", {"ViewParent=-1"}},
-                          {"O", "4", {"ViewParent=77"}}, {"S", "5", {"ViewParent=2"}}}),
+         DescriptionText({{"A", "1", {}},
+                          {"B", "2", {"Parent=1"}},
+                          {"H", "3", {"ViewParent=-1"}},
+                          {"O", "4", {"ViewParent=77"}},
+                          {"S", "5", {"ViewParent=2"}}}),
          "A+\nB+\n  S+\n", "A B H S"},
         {"members in list order under a later group",
          DescriptionText({{"X", "11", {"ViewParent=10"}}, {"G", "10", {}}, {"Y", "12", {"ViewParent=10"}}}),
@@ -124,8 +131,8 @@ TEST(Selection, FillTreeViewFollowsTheViewHierarchy) {
         // A child whose key differs in case from its header is numbered 0: it must not list the
         // top items (ViewParent 0) below itself, which would contain itself without end.
         {"a node numbered 0 lists no view children",
-         IdfText({"[SubSystems]", "A=1", "b=2", "[A]", "Short name=A", "[B]", "Short name=B", "Parent=1"}),
-         "A+\nB+\n", "A B"},
+         IdfText({"[SubSystems]", "A=1", "b=2", "[A]", "Short name=A", "[B]", "Short name=B", "Parent=1"}), "A+\nB+\n",
+         "A B"},
     };
     for (const TFillCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -149,7 +156,7 @@ TEST(Selection, FillTreeViewCutsALoopOfDuplicateNumbers) {
         tree.AddChild(std::move(node));
     };
     add("A", 1, 0);
-    add("A2", 1, 1);   // a view child of every node numbered 1, itself included
+    add("A2", 1, 1);  // a view child of every node numbered 1, itself included
     add("C", 2, 1);
     TRecordingTreeView view;
     EXPECT_TRUE(FillTreeView(tree, view));
@@ -184,7 +191,7 @@ TEST(Selection, UnmarkNotInstalledKeepsTheInstalledAndGroups) {
     UnmarkNotInstalled(loaded->Tree, {"x-name", "z"});
     EXPECT_EQ(MarkedNames(loaded->Tree), "G X-Name Z");
     UnmarkNotInstalled(loaded->Tree, {"z"});
-    EXPECT_EQ(MarkedNames(loaded->Tree), "");   // X takes its dependent Z along, and then its group
+    EXPECT_EQ(MarkedNames(loaded->Tree), "");  // X takes its dependent Z along, and then its group
 }
 
 }  // namespace

@@ -20,22 +20,36 @@ TEST(SysTreeLoad, BuildsTheTreeFromParentKeys) {
     const std::vector<TLoadCase> cases = {
         {"parent chain, missing parent",
          {{"A", "1", {}}, {"B", "2", {"Parent=1"}}, {"C", "3", {"Parent=2"}}, {"D", "4", {"Parent=9"}}},
-         "A(B(C))", "A B C"},
+         "A(B(C))",
+         "A B C"},
         {"entries out of order register top-down",
          {{"C", "3", {"Parent=2"}}, {"A", "1", {}}, {"B", "2", {"Parent=1"}}},
-         "A(B(C))", "A B C"},
-        {"children in entry order", {{"A", "1", {}}, {"C", "3", {"Parent=1"}}, {"B", "2", {"Parent=1"}}}, "A(C,B)", "A C B"},
+         "A(B(C))",
+         "A B C"},
+        {"children in entry order",
+         {{"A", "1", {}}, {"C", "3", {"Parent=1"}}, {"B", "2", {"Parent=1"}}},
+         "A(C,B)",
+         "A C B"},
         {"number 0 is never top-level", {{"A", "0", {}}, {"B", "2", {}}}, "B", "B"},
         {"empty Parent is top-level", {{"A", "1", {"Parent="}}}, "A", "A"},
         {"bad top-level Parent drops only that entry", {{"A", "1", {"Parent=x"}}, {"B", "2", {}}}, "B", "B"},
         {"bad Parent ends building where it is reached",
-         {{"A", "1", {}}, {"B", "2", {"Parent=1"}}, {"X", "5", {"Parent=x"}}, {"C", "3", {"Parent=1"}},
-          {"D", "4", {}}, {"E", "6", {"Parent=4"}}},
-         "A(B) D", "A B D"},
+         {{"A", "1", {}},
+          {"B", "2", {"Parent=1"}},
+          {"X", "5", {"Parent=x"}},
+          {"C", "3", {"Parent=1"}},
+          {"D", "4", {}},
+          {"E", "6", {"Parent=4"}}},
+         "A(B) D",
+         "A B D"},
         {"bad ViewParent drops the subsystem and ends its top-level's building",
-         {{"A", "1", {}}, {"B", "2", {"Parent=1", "ViewParent=x"}}, {"C", "3", {"Parent=1"}}, {"D", "4", {"ViewParent=?"}},
+         {{"A", "1", {}},
+          {"B", "2", {"Parent=1", "ViewParent=x"}},
+          {"C", "3", {"Parent=1"}},
+          {"D", "4", {"ViewParent=?"}},
           {"E", "5", {}}},
-         "A E", "A E"},
+         "A E",
+         "A E"},
     };
     for (const TLoadCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -68,12 +82,8 @@ TEST(SysTreeLoad, DuplicateNumbersAndBadValues) {
         bool Throws;
     };
     const std::vector<TCase> cases = {
-        {{"A=1", "B=1"}, false},
-        {{"A=1", "B=01"}, false},
-        {{"A=1", "B=2", "C=2"}, false},
-        {{"A=1", "B=1", "C=x"}, false},
-        {{"A=1", "B=x", "C=1"}, true},
-        {{"A=x"}, true},
+        {{"A=1", "B=1"}, false},        {{"A=1", "B=01"}, false},      {{"A=1", "B=2", "C=2"}, false},
+        {{"A=1", "B=1", "C=x"}, false}, {{"A=1", "B=x", "C=1"}, true}, {{"A=x"}, true},
         {{"A=1", "B=2", "C=z"}, true},
     };
     for (const TCase& c : cases) {
@@ -104,7 +114,8 @@ TEST(SysTreeLoad, DuplicateNumbersAndBadValues) {
 }
 
 TEST(SysTreeLoad, ChildNumberComesFromTheExactlyNamedEntry) {
-    auto loaded = Load(IdfText({"[SubSystems]", "A=1", "b=2", "[A]", "Short name=A", "[B]", "Short name=B", "Parent=1"}));
+    auto loaded =
+        Load(IdfText({"[SubSystems]", "A=1", "b=2", "[A]", "Short name=A", "[B]", "Short name=B", "Parent=1"}));
     EXPECT_EQ(Shape(loaded->Tree, false), "A(B)");
     EXPECT_EQ(loaded->Node("B").Info.Number, 0);
     EXPECT_EQ(loaded->Node("B").Info.SectionName, "B");
@@ -139,7 +150,8 @@ TEST(SysTreeLoad, BadDependIsReportedPerSubsystem) {
 
 TEST(SysTreeLoad, ReadsTheSubsystemKeys) {
     auto loaded = Load(DescriptionText({
-        {"A", "1",
+        {"A",
+         "1",
          {"Library=a.dll", "Parameter=p q", "Archive=a.zip, b.zip", "Full name=All of A", "ViewParent=-1",
           "ViewOnly= true", "MenuLink1=x", "CheckFile1=a.dll", "DesktopLink1=y", "REQFILE1=r1", "MENULINK2=z",
           "CheckFile2=b.dll", "reqfile2=r2", "Depend=3"}},
@@ -160,7 +172,7 @@ TEST(SysTreeLoad, ReadsTheSubsystemKeys) {
     EXPECT_FALSE(a.FullyMarked);
     const TSubsystemInfo& b = loaded->Node("B").Info;
     EXPECT_FALSE(b.ViewOnly);
-    EXPECT_EQ(b.Links, "m?menu*m?menu");   // a repeated key contributes the first one's value
+    EXPECT_EQ(b.Links, "m?menu*m?menu");  // a repeated key contributes the first one's value
     EXPECT_EQ(b.Dependents, "1");
 }
 
@@ -178,9 +190,11 @@ std::string DescribeNodes(const TSysTree& tree) {
 
 TEST(SysTreeSave, ReadsBackTheSameTree) {
     const std::string text = DescriptionText({
-        {"Base", "1", {"Library=base.dll", "Parameter=-q", "Archive=base.zip", "Full name=The base", "CheckFile1=c1",
-                       "CheckFile2=c2", "ReqFile1=r1", "MenuLink1=m1", "DesktopLink2=d2", "MenuLink3=m3",
-                       "ViewOnly=true", "ViewParent=0"}},
+        {"Base",
+         "1",
+         {"Library=base.dll", "Parameter=-q", "Archive=base.zip", "Full name=The base", "CheckFile1=c1",
+          "CheckFile2=c2", "ReqFile1=r1", "MenuLink1=m1", "DesktopLink2=d2", "MenuLink3=m3", "ViewOnly=true",
+          "ViewParent=0"}},
         {"Docs", "2", {"Parent=1", "Depend=1", "ViewParent=1"}},
         {"Tools", "3", {"Depend=2"}},
     });
@@ -193,7 +207,7 @@ TEST(SysTreeSave, ReadsBackTheSameTree) {
     TSysTree back;
     ASSERT_TRUE(back.LoadFromIDF(&reread));
 
-    for (TSysNode* node : loaded->Tree.AllNodes()) {   // what the saved form drops
+    for (TSysNode* node : loaded->Tree.AllNodes()) {  // what the saved form drops
         node->Info.ViewParent = 0;
         node->Info.ViewOnly = false;
         node->Info.Marked = false;
@@ -220,7 +234,7 @@ TEST(SysTreeNodes, AnswersComeFromTheNodeChainThenTheList) {
     TSysTree tree;
     TSysNode* a = AddNode(tree, "A", 1);
     TSysNode* b = AddNode(*a, "B", 2, 1);
-    TSysNode* c = AddNode(*b, "C", 1, 1);   // a second number 1
+    TSysNode* c = AddNode(*b, "C", 1, 1);  // a second number 1
     TSysNode* d = AddNode(tree, "D", 4, 1);
     EXPECT_EQ(c->FindByNumber(1), c);
     EXPECT_EQ(b->FindByNumber(1), a);

@@ -26,7 +26,7 @@ private:
     struct TRecorder : TLogFile {
         explicit TRecorder(std::vector<std::string>& lines) : Lines(lines) {}
         void Write(std::string_view text) override { Lines.emplace_back(text); }
-        std::vector<std::string>& Lines;   // the TLogLines' own, which outlives the recorder
+        std::vector<std::string>& Lines;  // the TLogLines' own, which outlives the recorder
     };
     std::unique_ptr<TLogFile> previous_;
 };
@@ -43,7 +43,8 @@ std::int32_t At(const std::vector<std::uint8_t>& block, std::size_t offset) {
 }
 
 void Put(std::vector<std::uint8_t>& block, std::size_t offset, std::int32_t value) {
-    for (int i = 0; i < 4; ++i) block[offset + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        block[offset + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
 }
 
 // Top-level "Base" with children "One" and "Two"; "Two" has "Deep" below it.
@@ -70,10 +71,10 @@ TEST(TreeBuffer, NestedRecordsAndChildPointers) {
     auto loaded = Load(kFamily);
     TSysNode& base = loaded->Node("Base");
     std::vector<std::uint8_t> block = Buffer(base);
-    const std::size_t one = 26 + 2 + 3, two = 26 + 3, deep = 26 + 4;   // record lengths
+    const std::size_t one = 26 + 2 + 3, two = 26 + 3, deep = 26 + 4;  // record lengths
     ASSERT_EQ(block.size(), 26 + 5 + 4 + one + two + deep);
     EXPECT_EQ(At(block, 0), static_cast<std::int32_t>(block.size() - 4));
-    EXPECT_EQ(block[8], 0);   // loaded nodes are unmarked
+    EXPECT_EQ(block[8], 0);  // loaded nodes are unmarked
     const std::size_t countAt = 8 + At(block, 4);
     EXPECT_EQ(At(block, countAt), 2);
 
@@ -92,13 +93,13 @@ TEST(TreeBuffer, ReadsBackTheMarksALibraryLeft) {
     MarkAll(loaded->Tree);
     TSysNode& base = loaded->Node("Base");
     std::vector<std::uint8_t> block = Buffer(base);
-    block[8] = 0;   // the top-level node keeps its own mark
+    block[8] = 0;  // the top-level node keeps its own mark
     auto clear = [&](std::span<const std::uint8_t> record) {
         block[static_cast<std::size_t>(record.data() - block.data()) + 8] = 0;
     };
     clear(ChildRecord(block, 0));
     clear(ChildRecord(ChildRecord(block, 1), 0));
-    loaded->Node("Deep").Info.SavedMark = true;   // a saved mark cannot be taken away
+    loaded->Node("Deep").Info.SavedMark = true;  // a saved mark cannot be taken away
 
     EXPECT_FALSE(ReadTreeBuffer(base, block));
     EXPECT_EQ(MarkedNames(loaded->Tree), "Base Two Deep");
@@ -109,7 +110,7 @@ TEST(TreeBuffer, ReadsBackTheMarksALibraryLeft) {
     EXPECT_FALSE(ReadTreeBuffer(loaded->Node("Two"), ChildRecord(block, 1)));
     EXPECT_EQ(MarkedNames(loaded->Tree), "Base");
 
-    loaded->Node("One").Info.FullyMarked = true;   // no record: nothing changes
+    loaded->Node("One").Info.FullyMarked = true;  // no record: nothing changes
     EXPECT_TRUE(ReadTreeBuffer(loaded->Node("One"), {}));
     EXPECT_FALSE(loaded->Node("One").Info.Marked);
 }
@@ -121,7 +122,7 @@ TEST(TreeBuffer, ChildrenAreNotReadWhenTheChildCountDiffers) {
     std::vector<std::uint8_t> block = Buffer(base);
     for (int k = 0; k < 2; ++k) {
         std::span<const std::uint8_t> child = ChildRecord(block, k);
-        block[static_cast<std::size_t>(child.data() - block.data()) + 8] = 0;   // the library unmarked it
+        block[static_cast<std::size_t>(child.data() - block.data()) + 8] = 0;  // the library unmarked it
     }
     const std::size_t countAt = 8 + At(block, 4);
     for (std::int32_t count : {1, 3}) {
@@ -197,8 +198,7 @@ TEST(TreeBuffer, TruncatedAndScrambledBlocksNeverReadOutside) {
     std::mt19937 random(7);
     for (int round = 0; round < 2000; ++round) {
         std::vector<std::uint8_t> block = good;
-        for (int flips = 0; flips < 3; ++flips)
-            block[random() % block.size()] = static_cast<std::uint8_t>(random());
+        for (int flips = 0; flips < 3; ++flips) block[random() % block.size()] = static_cast<std::uint8_t>(random());
         MarkAll(loaded->Tree);
         if (!ReadTreeBuffer(base, block)) {
             EXPECT_FALSE(allMarked(base)) << round;

@@ -16,13 +16,10 @@ void MarkOnly(TSysTree& tree, const std::set<std::string>& names) {
     UpdateFullyMarked(tree);
 }
 
-const std::vector<TSub> kFamily = {{"A", "1", {}},
-                                   {"B", "2", {"Parent=1"}},
-                                   {"B1", "21", {"Parent=2"}},
-                                   {"C", "3", {"Parent=1"}},
-                                   {"C1", "31", {"Parent=3"}},
-                                   {"D", "4", {"Parent=1", "ViewOnly=true"}},
-                                   {"E", "5", {"Parent=4"}}};
+const std::vector<TSub> kFamily = {
+    {"A", "1", {}},           {"B", "2", {"Parent=1"}},   {"B1", "21", {"Parent=2"}},
+    {"C", "3", {"Parent=1"}}, {"C1", "31", {"Parent=3"}}, {"D", "4", {"Parent=1", "ViewOnly=true"}},
+    {"E", "5", {"Parent=4"}}};
 
 TEST(WorkTrees, CopyMarkedLeavesOutUnmarkedAndViewOnlySubtrees) {
     auto loaded = Load(DescriptionText(kFamily));
@@ -62,8 +59,8 @@ TEST(WorkTrees, MergeIntoMatchesByNumberAlongThePath) {
     CopyWithAncestors(loaded->Node("B"), target);
     TSysTree source;
     CopyWithAncestors(loaded->Node("C1"), source);
-    source.GetChild(0)->Info.Marked = false;                   // A
-    source.GetChild(0)->GetChild(0)->Info.Marked = false;      // C
+    source.GetChild(0)->Info.Marked = false;               // A
+    source.GetChild(0)->GetChild(0)->Info.Marked = false;  // C
     MergeInto(source, &target);
     EXPECT_EQ(Shape(target), "-A(B(B1),-C(C1))");
     EXPECT_EQ(AllNodeNames(target), "A B B1 C C1");
@@ -74,7 +71,7 @@ TEST(WorkTrees, MarkCommonPruneAndRemove) {
     auto loaded = Load(DescriptionText(kFamily));
     MarkAll(loaded->Tree);
     TSysTree tree;
-    CopyMarked(tree, loaded->Tree);   // A(B(B1),C(C1),...) without the ViewOnly D
+    CopyMarked(tree, loaded->Tree);  // A(B(B1),C(C1),...) without the ViewOnly D
     TSysTree other;
     CopyWithAncestors(loaded->Node("B1"), other);
     EXPECT_FALSE(MarkCommon(tree, nullptr));
@@ -91,10 +88,10 @@ TEST(WorkTrees, MarkCommonPruneAndRemove) {
     loaded->Node("C1").Info.Marked = false;
     TSysTree top;
     CopyUnmarked(loaded->Tree, top);
-    CopyMarked(*top.AddChild(std::make_unique<TSysNode>()), loaded->Tree);   // a marked holder with A below
+    CopyMarked(*top.AddChild(std::make_unique<TSysNode>()), loaded->Tree);  // a marked holder with A below
     top.GetChild(1)->Info.ShortName = "H";
     EXPECT_EQ(Shape(top), "-C1 H(A(B(B1),C))");
-    top.GetChild(1)->GetChild(0)->GetChild(0)->Info.Marked = false;   // B
+    top.GetChild(1)->GetChild(0)->GetChild(0)->Info.Marked = false;  // B
     RemoveUnmarked(top, false);
     EXPECT_EQ(Shape(top), "H(A(-B(B1),C))");
     RemoveUnmarked(top, true);
@@ -104,8 +101,8 @@ TEST(WorkTrees, MarkCommonPruneAndRemove) {
 
 TEST(WorkTrees, PruneDependenciesKeepsNumbersOfTheTree) {
     TScriptedMessages messages;
-    auto loaded = Load(DescriptionText({{"P", "1", {"Depend= 3, 7 ,5"}}, {"Q", "3", {}}, {"R", "5", {"Depend=1"}},
-                                        {"S", "7", {"Depend=1"}}}));
+    auto loaded = Load(DescriptionText(
+        {{"P", "1", {"Depend= 3, 7 ,5"}}, {"Q", "3", {}}, {"R", "5", {"Depend=1"}}, {"S", "7", {"Depend=1"}}}));
     MarkOnly(loaded->Tree, {"P", "Q", "R"});
     TSysTree tree;
     CopyMarked(tree, loaded->Tree);
@@ -134,7 +131,7 @@ TEST(WorkTrees, CollectorsTakeTheUnmarkedNodesInTreeOrder) {
     CollectReqFiles(loaded->Tree, reqs);
     EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "D"}));
     EXPECT_EQ(menu, (std::vector<std::string>{"a.exe|App", "b.exe"}));
-    EXPECT_EQ(desktop, (std::vector<std::string>{"a.exe|App"}));   // nothing for nodes without links
+    EXPECT_EQ(desktop, (std::vector<std::string>{"a.exe|App"}));  // nothing for nodes without links
     EXPECT_EQ(checks, (std::vector<std::string>{"x.dll", "y.dll", "x.dll"}));
     EXPECT_EQ(reqs, (std::vector<std::string>{"r.cfg"}));
 
@@ -150,8 +147,8 @@ TEST(WorkTrees, ListItemReadsOneItem) {
         std::int32_t Item;
     };
     const std::vector<TCase> cases = {
-        {"3,5", 1, 3},  {"3,5", 2, 5},  {"3,5", 3, -1}, {"3,", 2, -1}, {" 4,x", 1, 4},
-        {" 4,x", 2, -1}, {"4 ,5", 1, -1}, {"", 1, -1},   {"3,5", 0, -1},
+        {"3,5", 1, 3},   {"3,5", 2, 5},   {"3,5", 3, -1}, {"3,", 2, -1},  {" 4,x", 1, 4},
+        {" 4,x", 2, -1}, {"4 ,5", 1, -1}, {"", 1, -1},    {"3,5", 0, -1},
     };
     for (const TCase& c : cases) EXPECT_EQ(ListItem(c.List, c.K), c.Item) << c.List << " " << c.K;
 }
@@ -159,15 +156,13 @@ TEST(WorkTrees, ListItemReadsOneItem) {
 // The thread's follow-up after failed library runs: the dependents of the failed subsystems,
 // and of every one the user agrees to remove, are asked about once each.
 TEST(WorkTrees, DependentsOfFailedSubsystemsReachDependentsOfDependents) {
-    auto loaded = Load(DescriptionText({{"A", "1", {}},
-                                        {"B", "2", {"Depend=1"}},
-                                        {"C", "3", {"Depend=2"}},
-                                        {"D", "4", {"Parent=3", "Depend=1,2"}}}));
+    auto loaded = Load(DescriptionText(
+        {{"A", "1", {}}, {"B", "2", {"Depend=1"}}, {"C", "3", {"Depend=2"}}, {"D", "4", {"Parent=3", "Depend=1,2"}}}));
     MarkAll(loaded->Tree);
     TSysTree install, noRemoval;
     BuildInstallTrees(loaded->Tree, install, noRemoval);
     MarkAll(install);
-    install.FindByNumber(1)->Info.Marked = false;   // A's library failed
+    install.FindByNumber(1)->Info.Marked = false;  // A's library failed
 
     TSysTree failed, remove;
     CopyUnmarked(install, failed);
@@ -210,8 +205,8 @@ TEST(WorkTreesRecipes, AddingAndDeletingSubsystems) {
     };
     for (const TAddRemoveCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        auto loaded = Load(DescriptionText({{"A", "1", {}}, {"B", "2", {"Parent=1"}}, {"C", "3", {"Parent=1"}},
-                                            {"D", "4", {"Depend=1"}}}));
+        auto loaded = Load(DescriptionText(
+            {{"A", "1", {}}, {"B", "2", {"Parent=1"}}, {"C", "3", {"Parent=1"}}, {"D", "4", {"Depend=1"}}}));
         TRecordingTreeView view;
         ASSERT_TRUE(ShowInstalledSet(loaded->Tree, view, c.Installed));
         TSysTree install, remove, backup;
@@ -234,18 +229,20 @@ TEST(WorkTreesRecipes, AddingAndDeletingSubsystems) {
 }
 
 TEST(WorkTreesRecipes, NewInstallationAndRemoval) {
-    auto loaded = Load(DescriptionText({{"A", "1", {}}, {"B", "2", {"Parent=1", "Depend=9,3"}},
-                                        {"G", "9", {"ViewOnly=true"}}, {"C", "3", {"ViewParent=9"}}}));
+    auto loaded = Load(DescriptionText({{"A", "1", {}},
+                                        {"B", "2", {"Parent=1", "Depend=9,3"}},
+                                        {"G", "9", {"ViewOnly=true"}},
+                                        {"C", "3", {"ViewParent=9"}}}));
     MarkAll(loaded->Tree);
     TSysTree install, remove;
     remove.AddChild(std::make_unique<TSysNode>());
-    BuildInstallTrees(loaded->Tree, install, remove);   // recipe 1: the full installation
+    BuildInstallTrees(loaded->Tree, install, remove);  // recipe 1: the full installation
     EXPECT_EQ(Shape(install), "-A(-B) -C");
     EXPECT_EQ(install.FindByNumber(2)->Info.Depend, "3");
     EXPECT_EQ(remove.ChildCount(), 0);
     EXPECT_EQ(SummaryNames(install, remove).ToInstall, (std::vector<std::string>{"A", "B", "C"}));
 
-    TRecordingTreeView view;   // recipe 3: removal of the installed set {A, C}
+    TRecordingTreeView view;  // recipe 3: removal of the installed set {A, C}
     ASSERT_TRUE(ShowInstalledSet(loaded->Tree, view, {"A", "C"}));
     BuildUninstallTree(loaded->Tree, remove);
     EXPECT_EQ(Shape(remove), "-A -C");

@@ -19,10 +19,11 @@ namespace {
 
 std::string SystemText(DWORD code) {
     wchar_t buffer[512] = {};
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
-                             512, nullptr);
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer, 512,
+                             nullptr);
     std::wstring text(buffer, n);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.'))
+    while (!text.empty() &&
+           (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.'))
         text.pop_back();
     return WideToUtf8(text);
 }
@@ -50,7 +51,7 @@ TEST(ErrorText, NamesAndSystemTextsShowAndLogIntact) {
     AppLog->SetFileName(dir / "korinst.log");
     test::TScriptedMessages boxes;
     try {
-        TFile::OpenOrThrow(path, TOpenMode::Read);   // its folder does not exist
+        TFile::OpenOrThrow(path, TOpenMode::Read);  // its folder does not exist
         FAIL() << "opened a file in a missing folder";
     } catch (...) {
         HandleApplicationError(std::current_exception());
@@ -68,7 +69,7 @@ TEST(ErrorText, NamesAndSystemTextsShowAndLogIntact) {
     EXPECT_EQ(boxes.Shown[0].Text, expected);
     const std::string logged = test::ReadFile(dir / "korinst.log");
     EXPECT_EQ(logged, " AppExcept    " + Utf8ToAnsi(expected) + "\r\n");
-    EXPECT_EQ(AnsiToUtf8(logged), " AppExcept    " + expected + "\r\n");   // nothing became '?'
+    EXPECT_EQ(AnsiToUtf8(logged), " AppExcept    " + expected + "\r\n");  // nothing became '?'
 }
 
 }  // namespace

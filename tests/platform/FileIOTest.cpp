@@ -23,10 +23,10 @@ TEST(FileIO, CreateWriteSeekRead) {
         char buf[16] = {};
         EXPECT_EQ(file.Read(buf, sizeof buf), 5u);
         EXPECT_EQ(std::string(buf), "world");
-        EXPECT_EQ(file.Read(buf, sizeof buf), 0u);   // end of file
+        EXPECT_EQ(file.Read(buf, sizeof buf), 0u);  // end of file
         EXPECT_EQ(file.Seek(-5, TSeekOrigin::End), 6);
     }
-    TFile again = TFile::OpenOrThrow(path, TOpenMode::Create);   // Create truncates
+    TFile again = TFile::OpenOrThrow(path, TOpenMode::Create);  // Create truncates
     EXPECT_EQ(again.Size(), 0);
 }
 

@@ -17,7 +17,10 @@ namespace {
 const std::string kStamp = R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{4})";
 
 TEST(LogTimeStamp, PadsEveryField) {
-    struct { TLocalTime time; const char* text; } cases[] = {
+    struct {
+        TLocalTime time;
+        const char* text;
+    } cases[] = {
         {{2001, 3, 5, 14, 7, 9, 123}, "05.03.2001 14:07:09.1230"},
         {{99, 1, 1, 0, 0, 0, 0}, "01.01.0099 00:00:00.0000"},
         {{2026, 12, 31, 23, 59, 59, 999}, "31.12.2026 23:59:59.9990"},
@@ -36,9 +39,8 @@ TEST(LogWrite, AppendsStampedLinesAndNeverTruncates) {
     log.SetFileName(path);
     log.Write("");
     log.Write(" IN procedure INSTALL");
-    EXPECT_TRUE(std::regex_match(test::ReadFile(path),
-                                 std::regex("earlier run\r\n\\[" + kStamp + "\\]:\r\n\\[" + kStamp +
-                                            "\\]: IN procedure INSTALL\r\n")));
+    EXPECT_TRUE(std::regex_match(test::ReadFile(path), std::regex("earlier run\r\n\\[" + kStamp + "\\]:\r\n\\[" +
+                                                                  kStamp + "\\]: IN procedure INSTALL\r\n")));
     log.FormatString = false;
     log.Write("plain");
     EXPECT_TRUE(test::ReadFile(path).ends_with("INSTALL\r\nplain\r\n"));
@@ -69,16 +71,16 @@ TEST(LogHeader, IsWrittenOnceAfterEachChange) {
     TLogFile log;
     log.FormatString = false;
     log.SetFileName(path);
-    log.Write("a");                      // pending since construction: empty header, stamped
-    log.SetFileName(path);               // the same name: nothing due
+    log.Write("a");         // pending since construction: empty header, stamped
+    log.SetFileName(path);  // the same name: nothing due
     log.Write("b");
     log.SetHeader("H");
     log.Write("c");
     log.FormatHeader = false;
-    log.SetHeader("H");                  // the same text again still makes it due
+    log.SetHeader("H");  // the same text again still makes it due
     log.Write("d");
     log.SetFileName(dir / "other.log");
-    log.SetFileName(path);               // a different name in between: due again
+    log.SetFileName(path);  // a different name in between: due again
     log.WriteHeader = false;
     log.Write("e");
     EXPECT_TRUE(std::regex_match(test::ReadFile(path),
@@ -141,7 +143,8 @@ TEST(LogWrite, TwoThreadsWriteWholeLines) {
     log.SetFileName(dir / "korinst.log");
     constexpr int kLines = 300;
     auto writer = [&log](char tag) {
-        for (int i = 0; i < kLines; ++i) log.Write(std::string(" ") + tag + " line " + std::to_string(i) + " " + std::string(40, tag));
+        for (int i = 0; i < kLines; ++i)
+            log.Write(std::string(" ") + tag + " line " + std::to_string(i) + " " + std::string(40, tag));
     };
     std::thread ui(writer, 'u');
     std::thread engine(writer, 'e');
@@ -158,7 +161,7 @@ TEST(LogWrite, TwoThreadsWriteWholeLines) {
         ASSERT_TRUE(std::regex_match(one, m, line)) << one;
         const int who = m[1] == "u" ? 0 : 1;
         EXPECT_EQ(m[3].str()[0], m[1].str()[0]) << one;
-        EXPECT_EQ(std::stoi(m[2]), next[who]++) << one;   // each thread's lines in order, none lost
+        EXPECT_EQ(std::stoi(m[2]), next[who]++) << one;  // each thread's lines in order, none lost
     }
     EXPECT_EQ(start, text.size());
     EXPECT_EQ(next[0], kLines);

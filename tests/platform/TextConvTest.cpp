@@ -49,7 +49,7 @@ TEST(TextConv, ConvertsUtf8ToAnsiOnlyExactly) {
     }
     const UINT acp = GetACP();
 #else
-    const unsigned acp = 65001;   // names are UTF-8 bytes here
+    const unsigned acp = 65001;  // names are UTF-8 bytes here
 #endif
     if (acp != 1251 && acp != 1252 && acp != 65001) GTEST_SKIP() << "no expectations for code page " << acp;
     using TResult = std::optional<std::string>;
@@ -61,12 +61,15 @@ TEST(TextConv, ConvertsUtf8ToAnsiOnlyExactly) {
         {"ASCII", "plain.txt", "plain.txt", "plain.txt"},
         {"Cyrillic", "отчёт.txt", "\xEE\xF2\xF7\xB8\xF2.txt", std::nullopt},
         {"Latin", "café.txt", std::nullopt, "caf\xE9.txt"},
-        {"a look-alike is no conversion", "\xC4\x81.txt", std::nullopt, std::nullopt},   // a with macron
+        {"a look-alike is no conversion", "\xC4\x81.txt", std::nullopt, std::nullopt},  // a with macron
         {"CJK", "文件.txt", std::nullopt, std::nullopt},
         {"invalid", "bad\xC3(.txt", std::nullopt, std::nullopt},
     };
     for (const TCase& c : cases) {
-        TResult expected = acp == 1251 ? c.On1251 : acp == 1252 ? c.On1252 : IsValidUtf8(c.Utf8) ? TResult(c.Utf8) : std::nullopt;
+        TResult expected = acp == 1251           ? c.On1251
+                           : acp == 1252         ? c.On1252
+                           : IsValidUtf8(c.Utf8) ? TResult(c.Utf8)
+                                                 : std::nullopt;
         EXPECT_EQ(Utf8ToAnsiExact(c.Utf8), expected) << c.Label << " on code page " << acp;
     }
 }

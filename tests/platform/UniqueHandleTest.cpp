@@ -25,18 +25,18 @@ TEST(UniqueHandle, ClosesEachHandleOnceThroughMovesResetsAndRelease) {
         EXPECT_FALSE(a.IsValid());
         EXPECT_EQ(b.Get(), 1);
         THandle c(2);
-        c = std::move(b);   // 2 is closed, 1 moves on
+        c = std::move(b);  // 2 is closed, 1 moves on
         EXPECT_EQ(gClosed, std::vector<int>{2});
-        c.Reset(3);         // 1 is closed
+        c.Reset(3);  // 1 is closed
         EXPECT_EQ(c.Release(), 3);
         EXPECT_FALSE(c);
         THandle d(4);
-        d = std::move(d);   // self-move keeps the handle
+        d = std::move(d);  // self-move keeps the handle
         EXPECT_EQ(d.Get(), 4);
         THandle empty;
-        empty.Reset();      // nothing to close
+        empty.Reset();  // nothing to close
     }
-    EXPECT_EQ(gClosed, (std::vector<int>{2, 1, 4}));   // 3 was released, never closed
+    EXPECT_EQ(gClosed, (std::vector<int>{2, 1, 4}));  // 3 was released, never closed
 }
 
 }  // namespace

@@ -44,12 +44,10 @@ std::string Idf(const std::vector<std::string>& lines) {
 }
 
 const std::vector<std::string> kProduct = {
-    "[SubSystems]", "Base=1", "Docs=2", "Tools=3", "Group=10", "Extra=11",
-    "[Base]", "Short name=Base",
-    "[Docs]", "Short name=Docs", "Parent=1",
-    "[Tools]", "Short name=Tools", "Depend=2",
-    "[Group]", "Short name=Group", "ViewOnly=true",
-    "[Extra]", "Short name=Extra", "ViewParent=10",
+    "[SubSystems]",     "Base=1",        "Docs=2",           "Tools=3",          "Group=10",
+    "Extra=11",         "[Base]",        "Short name=Base",  "[Docs]",           "Short name=Docs",
+    "Parent=1",         "[Tools]",       "Short name=Tools", "Depend=2",         "[Group]",
+    "Short name=Group", "ViewOnly=true", "[Extra]",          "Short name=Extra", "ViewParent=10",
 };
 
 TEST(SetupCheckTree, PrintsTheNodesAfterTheOperations) {
@@ -64,11 +62,17 @@ TEST(SetupCheckTree, PrintsTheNodesAfterTheOperations) {
     const std::vector<TCase> cases = {
         {{}, 0, "1 0 0 Base\n  2 0 0 Docs\n3 0 0 Tools\n10 0 0 Group\n11 0 0 Extra\n"},
         {{"markall", "unmark:2"}, 0, "1 1 0 Base\n  2 0 0 Docs\n3 0 0 Tools\n10 1 1 Group\n11 1 1 Extra\n"},
-        {{"fill", "notinstalled:base,TOOLS,Docs"}, 0, "1 1 1 Base\n  2 1 1 Docs\n3 1 1 Tools\n10 0 0 Group\n11 0 0 Extra\n"},
+        {{"fill", "notinstalled:base,TOOLS,Docs"},
+         0,
+         "1 1 1 Base\n  2 1 1 Docs\n3 1 1 Tools\n10 0 0 Group\n11 0 0 Extra\n"},
         {{"mark:3"}, 0, "1 1 1 Base\n  2 1 1 Docs\n3 1 1 Tools\n10 0 0 Group\n11 0 0 Extra\n"},
         {{"markall", "unmarkall", "mark:11"}, 0, "1 0 0 Base\n  2 0 0 Docs\n3 0 0 Tools\n10 1 1 Group\n11 1 1 Extra\n"},
-        {{"mark:99", "markall"}, 1, "error: no subsystem 99\n1 0 0 Base\n  2 0 0 Docs\n3 0 0 Tools\n10 0 0 Group\n11 0 0 Extra\n"},
-        {{"paint"}, 1, "error: unknown operation paint\n1 0 0 Base\n  2 0 0 Docs\n3 0 0 Tools\n10 0 0 Group\n11 0 0 Extra\n"},
+        {{"mark:99", "markall"},
+         1,
+         "error: no subsystem 99\n1 0 0 Base\n  2 0 0 Docs\n3 0 0 Tools\n10 0 0 Group\n11 0 0 Extra\n"},
+        {{"paint"},
+         1,
+         "error: unknown operation paint\n1 0 0 Base\n  2 0 0 Docs\n3 0 0 Tools\n10 0 0 Group\n11 0 0 Extra\n"},
     };
     for (const TCase& c : cases) {
         std::vector<std::string> args{file};
@@ -90,9 +94,13 @@ TEST(SetupCheckTree, PrintsTheLoadersMessagesAndErrors) {
     const std::vector<TCase> cases = {
         {{"[SubSystems]", "A=1", "B=01"}, {}, 1, "message: Найдены системы с одинаковыми номерами\n"},
         {{"[SubSystems]", "A=1", "B=x"}, {}, 1, "error: EConvertError : 'x' is not a valid integer value\n"},
-        {{"[SubSystems]", "A=1", "B=2", "[A]", "Short name=A", "[B]", "Short name=B", "Depend=x"}, {}, 0,
+        {{"[SubSystems]", "A=1", "B=2", "[A]", "Short name=A", "[B]", "Short name=B", "Depend=x"},
+         {},
+         0,
          "message: Invalid 'depend' string in setup.idf. Section - B\n1 0 0 A\n2 0 0 B\n"},
-        {{"[SubSystems]", "A=1", "B=2", "[A]", "Short name=A", "[B]", "Short name=B", "Depend=1,"}, {"mark:2"}, 1,
+        {{"[SubSystems]", "A=1", "B=2", "[A]", "Short name=A", "[B]", "Short name=B", "Depend=1,"},
+         {"mark:2"},
+         1,
          "error: EConvertError : '' is not a valid integer value\n1 1 1 A\n2 1 1 B\n"},
     };
     for (const TCase& c : cases) {
@@ -105,7 +113,8 @@ TEST(SetupCheckTree, PrintsTheLoadersMessagesAndErrors) {
         EXPECT_EQ(run.Code, c.Code);
     }
     WriteFile(dir / "bad.idf", "not a description");
-    EXPECT_EQ(RunCommand("tree", {dir / "bad.idf"}).Output, "error: " + (dir / "bad.idf") + " is not a description file\n");
+    EXPECT_EQ(RunCommand("tree", {dir / "bad.idf"}).Output,
+              "error: " + (dir / "bad.idf") + " is not a description file\n");
     EXPECT_EQ(RunCommand("tree", {}).Code, 2);
 }
 
@@ -113,43 +122,87 @@ TEST(SetupCheckLint, ReportsWhatWouldSurpriseAMaker) {
     TScratchDir dir;
     WriteFile(dir / "base.zip", "");
     WriteFile(dir / "setup.idf", Idf({
-        "[SubSystems]", "Base=1", "Docs=2", "Again=2", "Bad=x", "Lost=4", "Orphan=5", "Zero=0", "NoSection=6",
-        "Loop1=7", "Loop2=8", "child=12", "Tools=13", "Dep=14", "Arch=15", "Shown=16", "Group=17",
-        "Group2=18",
-        "[Base]", "Short name=Base", "Archive=base.zip",
-        "[Docs]", "Short name=Docs", "Parent=1",
-        "[Again]", "Short name=Again",
-        "[Bad]", "Short name=Bad",
-        "[Lost]", "Short name=Lost", "Parent=9",
-        "[Orphan]", "Short name=Orphan", "Parent=4",
-        "[Zero]", "Short name=Zero",
-        "[Loop1]", "Short name=Loop1", "ViewParent=8",
-        "[Loop2]", "Short name=Loop2", "ViewParent=7",
-        "[Child]", "Short name=Child", "Parent=1",
-        "[Tools]", "Short name=DOCS",
-        "[Dep]", "Short name=Dep", "Depend=1,x,99",
-        "[Arch]", "Short name=Arch", "Archive=base.zip, missing.zip,,",
-        "[Shown]", "Short name=Shown", "ViewParent=77",
-        "[Group]", "Short name=Base", "ViewOnly=true",                 // no record: no collision
-        "[Group2]", "Short name=Group2", "ViewOnly= True ",
-    }));
+                                     "[SubSystems]",
+                                     "Base=1",
+                                     "Docs=2",
+                                     "Again=2",
+                                     "Bad=x",
+                                     "Lost=4",
+                                     "Orphan=5",
+                                     "Zero=0",
+                                     "NoSection=6",
+                                     "Loop1=7",
+                                     "Loop2=8",
+                                     "child=12",
+                                     "Tools=13",
+                                     "Dep=14",
+                                     "Arch=15",
+                                     "Shown=16",
+                                     "Group=17",
+                                     "Group2=18",
+                                     "[Base]",
+                                     "Short name=Base",
+                                     "Archive=base.zip",
+                                     "[Docs]",
+                                     "Short name=Docs",
+                                     "Parent=1",
+                                     "[Again]",
+                                     "Short name=Again",
+                                     "[Bad]",
+                                     "Short name=Bad",
+                                     "[Lost]",
+                                     "Short name=Lost",
+                                     "Parent=9",
+                                     "[Orphan]",
+                                     "Short name=Orphan",
+                                     "Parent=4",
+                                     "[Zero]",
+                                     "Short name=Zero",
+                                     "[Loop1]",
+                                     "Short name=Loop1",
+                                     "ViewParent=8",
+                                     "[Loop2]",
+                                     "Short name=Loop2",
+                                     "ViewParent=7",
+                                     "[Child]",
+                                     "Short name=Child",
+                                     "Parent=1",
+                                     "[Tools]",
+                                     "Short name=DOCS",
+                                     "[Dep]",
+                                     "Short name=Dep",
+                                     "Depend=1,x,99",
+                                     "[Arch]",
+                                     "Short name=Arch",
+                                     "Archive=base.zip, missing.zip,,",
+                                     "[Shown]",
+                                     "Short name=Shown",
+                                     "ViewParent=77",
+                                     "[Group]",
+                                     "Short name=Base",
+                                     "ViewOnly=true",  // no record: no collision
+                                     "[Group2]",
+                                     "Short name=Group2",
+                                     "ViewOnly= True ",
+                                 }));
     TRun run = RunCommand("lint", {dir / "setup.idf"});
-    EXPECT_EQ(run.Output,
-              "Again: number 2 is also the number of Docs: the installer loads nothing\n"
-              "Bad: number \"x\" is not an integer: the installer stops\n"
-              "Lost: \"Parent\" names 9, which is no subsystem: never loaded\n"
-              "Orphan: its parent Lost is never loaded: never loaded\n"
-              "Zero: number 0 without a \"Parent\": never loaded\n"
-              "NoSection: no section [NoSection]: never loaded\n"
-              "Loop1: \"ViewParent\" loops (7 -> 8 -> 7): never shown\n"
-              "Loop2: \"ViewParent\" loops (8 -> 7 -> 8): never shown\n"
-              "child: no entry is named exactly like its section [Child]: loaded with number 0\n"
-              "Tools: short name \"DOCS\" is also the short name of Docs (the installed records do not tell them apart)\n"
-              "Dep: \"Depend\" item \"x\" is not an integer\n"
-              "Dep: \"Depend\" names 99, which is no subsystem\n"
-              "Arch: archive \"missing.zip\" is missing\n"
-              "Arch: \"Archive\" holds an empty name\n"
-              "Shown: \"ViewParent\" names 77, which is no subsystem: never shown\n");
+    EXPECT_EQ(
+        run.Output,
+        "Again: number 2 is also the number of Docs: the installer loads nothing\n"
+        "Bad: number \"x\" is not an integer: the installer stops\n"
+        "Lost: \"Parent\" names 9, which is no subsystem: never loaded\n"
+        "Orphan: its parent Lost is never loaded: never loaded\n"
+        "Zero: number 0 without a \"Parent\": never loaded\n"
+        "NoSection: no section [NoSection]: never loaded\n"
+        "Loop1: \"ViewParent\" loops (7 -> 8 -> 7): never shown\n"
+        "Loop2: \"ViewParent\" loops (8 -> 7 -> 8): never shown\n"
+        "child: no entry is named exactly like its section [Child]: loaded with number 0\n"
+        "Tools: short name \"DOCS\" is also the short name of Docs (the installed records do not tell them apart)\n"
+        "Dep: \"Depend\" item \"x\" is not an integer\n"
+        "Dep: \"Depend\" names 99, which is no subsystem\n"
+        "Arch: archive \"missing.zip\" is missing\n"
+        "Arch: \"Archive\" holds an empty name\n"
+        "Shown: \"ViewParent\" names 77, which is no subsystem: never shown\n");
     EXPECT_EQ(run.Code, 1);
 }
 
@@ -168,7 +221,8 @@ TEST(SetupCheckLint, CleanDescriptionsPassQuietly) {
     EXPECT_EQ(RunCommand("lint", {dir / "zero.idf"}).Output, "Nil: number 0: loaded as a child without a number\n");
 
     WriteFile(dir / "empty.idf", Idf({"[Params]"}));
-    EXPECT_EQ(RunCommand("lint", {dir / "empty.idf"}).Output, "SubSystems: no such section: the installer installs nothing\n");
+    EXPECT_EQ(RunCommand("lint", {dir / "empty.idf"}).Output,
+              "SubSystems: no such section: the installer installs nothing\n");
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST(SystemPathNt, StoredUnexpandedAsAnExpandableStringWhileTheProcessKeepsItsEx
     ASSERT_EQ(CurrentPlatformId(), static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
     TScratchRegistry registry;
     test::TSavedProcessPath savedPath;
-    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kEnvironment, "Path", "%SystemRoot%\\system32;;c:\\sys\\system;C:\\B");
+    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kEnvironment, "Path",
+                                "%SystemRoot%\\system32;;c:\\sys\\system;C:\\B");
     SetEnvironmentVariableA("Path", "C:\\windows\\system32;C:\\B;C:\\Users\\me\\bin");
 
     std::string error;
@@ -102,7 +103,8 @@ public:
         wc.hInstance = GetModuleHandleA(nullptr);
         wc.lpszClassName = "KorTestEnvironmentListener";
         RegisterClassA(&wc);
-        window_.Reset(CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr));
+        window_.Reset(
+            CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr));
         SetWindowLongPtrA(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     int Received = 0;
@@ -145,7 +147,7 @@ private:
         auto* hung = static_cast<THungWindow*>(self);
         hung->window_ = CreateWindowExA(0, "STATIC", "hung", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
         SetEvent(hung->ready_.Get());
-        WaitForSingleObject(hung->release_.Get(), INFINITE);   // no message is handled meanwhile
+        WaitForSingleObject(hung->release_.Get(), INFINITE);  // no message is handled meanwhile
         DestroyWindow(hung->window_);
         return 0;
     }
@@ -248,7 +250,7 @@ TEST_F(AutoexecTest, TheShortFormTheSystemGivesMatchesTheLongName) {
     ASSERT_GT(GetShortPathNameA(longDir.c_str(), shortDir, MAX_PATH), 0u);
     ASSERT_NE(std::string(shortDir), longDir);
     test::WriteFile(Bat(), "PATH C:\\WINDOWS;" + std::string(shortDir) + ";C:\\DOS\r\n");
-    EditAutoexec(Bat(), Backup(), longDir, true, false);   // already there, in its short form
+    EditAutoexec(Bat(), Backup(), longDir, true, false);  // already there, in its short form
     EXPECT_EQ(test::ReadFile(Bat()), "PATH C:\\WINDOWS;" + std::string(shortDir) + ";C:\\DOS\r\n");
     EditAutoexec(Bat(), Backup(), longDir, false, false);
     EXPECT_EQ(test::ReadFile(Bat()), "PATH C:\\WINDOWS;C:\\DOS");
@@ -315,7 +317,8 @@ public:
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process)) {
             ADD_FAILURE() << "cannot start " << commandLine;
             return 99;
         }
@@ -342,7 +345,7 @@ TEST(SystemPath9x, TheStartUpFileOfDriveCIsChangedWhenTheSystemReportsWindows98)
     EXPECT_EQ(test::ReadFile(bat), "SET PATH=%PATH%;C:\\Sys\\SYSTEM\r\nSET PATH=C:\\Sys\\USER;%PATH%");
     EXPECT_FALSE(FileExists(backup));
 
-    ASSERT_EQ(helper.Run("add c:\\sys\\system backup"), 0u);   // already there: nothing changes
+    ASSERT_EQ(helper.Run("add c:\\sys\\system backup"), 0u);  // already there: nothing changes
     EXPECT_FALSE(FileExists(backup));
 
     test::WriteFile(bat, "@ECHO OFF\r\nSET PATH=%PATH%;C:\\Sys\\SYSTEM\r\nPATH C:\\WINDOWS;C:\\Sys\\USER\r\n");

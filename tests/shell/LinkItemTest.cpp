@@ -7,7 +7,10 @@ namespace kor {
 namespace {
 
 TEST(LinkItem, FieldsSplitAtBarsWithMissingOnesEmpty) {
-    struct { const char* text; TLinkItem expected; } cases[] = {
+    struct {
+        const char* text;
+        TLinkItem expected;
+    } cases[] = {
         {"c:\\app\\x.exe|-a|c:\\app\\x.ico|X|Run X", {"c:\\app\\x.exe", "-a", "c:\\app\\x.ico", "X", "Run X"}},
         {"c:\\app\\x.exe|-a|c:\\app\\x.ico", {"c:\\app\\x.exe", "-a", "c:\\app\\x.ico", "", ""}},
         {"|||continue KOR Setup", {"", "", "", "continue KOR Setup", ""}},

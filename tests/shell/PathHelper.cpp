@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
     if (argc != 4) return 2;
     if (kor::CurrentPlatformId() == VER_PLATFORM_WIN32_NT) return 3;
     std::string error;
-    bool ok = kor::ChangeSystemPath(argv[2], std::string(argv[1]) == "add", std::string(argv[3]) == "backup", error,
-                                    false);
+    bool ok =
+        kor::ChangeSystemPath(argv[2], std::string(argv[1]) == "add", std::string(argv[3]) == "backup", error, false);
     if (!ok) std::printf("%s\n", error.c_str());
     return ok ? 0 : 1;
 }

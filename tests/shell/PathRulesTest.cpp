@@ -13,14 +13,19 @@ namespace {
 constexpr char kDir[] = "C:\\Sys\\SYSTEM";
 
 TEST(PathRules, StoredPathDropsEmptyEntriesAndEveryCopyAndPutsAnAddedDirectoryFirst) {
-    struct { const char* value; bool add; const char* expected; } cases[] = {
+    struct {
+        const char* value;
+        bool add;
+        const char* expected;
+    } cases[] = {
         {"C:\\A;;c:\\sys\\system;C:\\B", true, "C:\\Sys\\SYSTEM;C:\\A;C:\\B"},
         {"", true, "C:\\Sys\\SYSTEM;"},
         {"C:\\A;C:\\Sys\\SYSTEM", true, "C:\\Sys\\SYSTEM;C:\\A"},
         {"C:\\SYS\\SYSTEM;%SystemRoot%\\system32;c:\\sys\\system;", false, "%SystemRoot%\\system32"},
         {"C:\\Sys\\SYSTEM", false, ""},
         // Only the directory's own text matches: neighbours and other spellings stay.
-        {"C:\\Sys\\SYSTEM2;C:\\Sys\\SYSTEM\\; C:\\Sys\\SYSTEM", false, "C:\\Sys\\SYSTEM2;C:\\Sys\\SYSTEM\\; C:\\Sys\\SYSTEM"},
+        {"C:\\Sys\\SYSTEM2;C:\\Sys\\SYSTEM\\; C:\\Sys\\SYSTEM", false,
+         "C:\\Sys\\SYSTEM2;C:\\Sys\\SYSTEM\\; C:\\Sys\\SYSTEM"},
     };
     for (const auto& c : cases) EXPECT_EQ(EditPathValue(c.value, kDir, c.add), c.expected) << c.value;
 }
@@ -40,7 +45,11 @@ TEST(PathRules, ALongPathSurvivesAnAddAndARemoveByteForByte) {
 }
 
 TEST(PathRules, ProcessPathKeepsEveryOtherEntryAsItStands) {
-    struct { const char* value; bool add; const char* expected; } cases[] = {
+    struct {
+        const char* value;
+        bool add;
+        const char* expected;
+    } cases[] = {
         {"C:\\WIN;;c:\\sys\\system", true, "C:\\Sys\\SYSTEM;C:\\WIN;"},
         {"", true, "C:\\Sys\\SYSTEM"},
         {"C:\\Sys\\SYSTEM;C:\\WIN;", false, "C:\\WIN;"},
@@ -51,7 +60,8 @@ TEST(PathRules, ProcessPathKeepsEveryOtherEntryAsItStands) {
 }
 
 TEST(PathRules, InstallDirectoriesGoInFrontOfTheProcessPath) {
-    EXPECT_EQ(ProcessPathWithInstallDirs("C:\\Sys", "C:\\WIN"), "C:\\Sys\\EXE\\;C:\\Sys\\SYSTEM\\;C:\\Sys\\USER\\;C:\\WIN");
+    EXPECT_EQ(ProcessPathWithInstallDirs("C:\\Sys", "C:\\WIN"),
+              "C:\\Sys\\EXE\\;C:\\Sys\\SYSTEM\\;C:\\Sys\\USER\\;C:\\WIN");
     EXPECT_EQ(ProcessPathWithInstallDirs("C:\\Sys\\", ""), "C:\\Sys\\EXE\\;C:\\Sys\\SYSTEM\\;C:\\Sys\\USER\\");
 }
 
@@ -78,8 +88,8 @@ TEST(PathRules, AutoexecLines) {
          "rem PATH C:\\Sys\\SYSTEM\r\nREMARK C:\\Sys\\SYSTEM\r\nSET PATH=C:\\Sys\\SYSTEM;%PATH%"},
         {"entries trimmed, empty ones passed over, prefix kept as written", "set path= C:\\A ; ;C:\\B;\nSet Path C:\\C",
          false, "set path=C:\\A;C:\\B\r\nSet Path C:\\C"},
-        {"line ends of every kind, other bytes kept", "a\rb\n\xcf\xf3\xf2\xfc \x1b[1m\r\n\r\nPATH C:\\\xcf\xf0\xee\xe3", false,
-         "a\r\nb\r\n\xcf\xf3\xf2\xfc \x1b[1m\r\n\r\nPATH C:\\\xcf\xf0\xee\xe3"},
+        {"line ends of every kind, other bytes kept", "a\rb\n\xcf\xf3\xf2\xfc \x1b[1m\r\n\r\nPATH C:\\\xcf\xf0\xee\xe3",
+         false, "a\r\nb\r\n\xcf\xf3\xf2\xfc \x1b[1m\r\n\r\nPATH C:\\\xcf\xf0\xee\xe3"},
         {"lines without a PATH prefix stay", "PATH=C:\\Sys\\SYSTEM\r\nSETPATH C:\\Sys\\SYSTEM", false,
          "PATH=C:\\Sys\\SYSTEM\r\nSETPATH C:\\Sys\\SYSTEM"},
     };

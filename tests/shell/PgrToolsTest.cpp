@@ -83,7 +83,7 @@ TEST_F(ProgramGroupTest, AnItemWithoutANameGivesAShortcutNamedDotLnk) {
 }
 
 TEST_F(ProgramGroupTest, AShortcutThatCannotBeSavedIsReportedAndTheOthersAreStillCreated) {
-    ASSERT_TRUE(ForceDirectories(Programs() + "\\G\\A.lnk"));   // a folder takes the first one's name
+    ASSERT_TRUE(ForceDirectories(Programs() + "\\G\\A.lnk"));  // a folder takes the first one's name
     const std::vector<std::string> items{"c:\\a.exe|||A", "c:\\b.exe|||B", "c:\\c.exe|||C"};
     EXPECT_FALSE(Deal(gtCreate, "G", &items, false));
     EXPECT_EQ(error_, "Error creation file " + Programs() + "\\G\\A.lnk");

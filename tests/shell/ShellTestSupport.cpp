@@ -46,7 +46,8 @@ std::string ProcessPath() {
     return value;
 }
 
-TSavedProcessPath::TSavedProcessPath() : saved_(ProcessPath()), existed_(GetEnvironmentVariableA("Path", nullptr, 0) > 0) {}
+TSavedProcessPath::TSavedProcessPath()
+    : saved_(ProcessPath()), existed_(GetEnvironmentVariableA("Path", nullptr, 0) > 0) {}
 
 TSavedProcessPath::~TSavedProcessPath() { SetEnvironmentVariableA("Path", existed_ ? saved_.c_str() : nullptr); }
 

@@ -20,7 +20,8 @@ namespace {
 // Acts on the first modal dialog of this thread that appears, from inside its modal loop.
 class TModalDriver {
 public:
-    explicit TModalDriver(std::function<void(HWND)> act, HWND except = nullptr) : act_(std::move(act)), except_(except) {
+    explicit TModalDriver(std::function<void(HWND)> act, HWND except = nullptr)
+        : act_(std::move(act)), except_(except) {
         current_ = this;
         timer_ = SetTimer(nullptr, 0, 50, Tick);
     }
@@ -100,7 +101,8 @@ TEST_F(TDialogs, SameNamedFilesWarningResults) {
         EXPECT_TRUE(driver.Acted());
         EXPECT_EQ(memo, "Файлы с тем же именем");
         EXPECT_EQ(button1, c.english ? "Continue installation" : "Продолжить инсталляцию");
-        EXPECT_EQ(checkBox, c.english ? "To not output are more this warning" : "Больше не выводить это предупреждение");
+        EXPECT_EQ(checkBox,
+                  c.english ? "To not output are more this warning" : "Больше не выводить это предупреждение");
     }
 }
 
@@ -120,11 +122,11 @@ TEST_F(TDialogs, SameNamedFilesWarningFromAnotherThreadRunsOnTheUiThread) {
 TEST_F(TDialogs, DirectoryDialogOkWritesTheEditAndCancelKeepsIt) {
     const std::string chosen = dir_ / "chosen";
     CreateDirectoryA(chosen.c_str(), nullptr);
-    services_.SelectDirectory = {};   // the real dialog
+    services_.SelectDirectory = {};  // the real dialog
     CreateWizard(WizardDescription(false, {"System path=" + (dir_ / "new")}));
     Next();
     ASSERT_EQ(Next(), 3);
-    SetCurrentDirectoryA(chosen.c_str());   // the dialog opens at the current directory
+    SetCurrentDirectoryA(chosen.c_str());  // the dialog opens at the current directory
     {
         TModalDriver driver([](HWND dialog) { SendDlgItemMessageW(dialog, IDC_DS_BUTTON2, BM_CLICK, 0, 0); },
                             Wizard().Handle());
@@ -227,9 +229,10 @@ TEST_F(TDialogs, DirectoryDialogReportsAnUnreadableDriveOnce) {
         HWND drives = GetDlgItem(dialog, IDC_DS_DRIVES);
         auto choose = [&](const wchar_t* drive) {
             SendMessageW(drives, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(drive));
-            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_DS_DRIVES, CBN_SELCHANGE), reinterpret_cast<LPARAM>(drives));
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_DS_DRIVES, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(drives));
         };
-        SendMessageW(drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Q:"));   // no such drive here
+        SendMessageW(drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Q:"));  // no such drive here
         choose(L"Q:");
         choose(L"Q:");
         choose(L"C:");

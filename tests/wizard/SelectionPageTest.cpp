@@ -130,11 +130,11 @@ TEST_F(TSelectionPage, AddRemoveNeverShowsANegativeRequirement) {
     Next();
     ASSERT_EQ(Next(), 7);
     EXPECT_EQ(Icon("Tools"), tiEmpty);
-    EXPECT_EQ(Icon("Viewer"), tiPartlyTicked);   // Docs is not installed
+    EXPECT_EQ(Icon("Viewer"), tiPartlyTicked);  // Docs is not installed
     Press("Tools", WM_LBUTTONDOWN, WM_LBUTTONUP, true);
-    EXPECT_EQ(Text(IDC_LABEL15), "440 K");   // everything (1100 K) above the installed 660 K
+    EXPECT_EQ(Text(IDC_LABEL15), "440 K");  // everything (1100 K) above the installed 660 K
     Press("Viewer", WM_LBUTTONDOWN, WM_LBUTTONUP, true);
-    EXPECT_EQ(Text(IDC_LABEL15), "0 K");     // Core and Tools (550 K) need less than is installed
+    EXPECT_EQ(Text(IDC_LABEL15), "0 K");  // Core and Tools (550 K) need less than is installed
 }
 
 TEST(TickIcons, FollowTheMarks) {
@@ -145,7 +145,7 @@ TEST(TickIcons, FollowTheMarks) {
     child->Info.FullyMarked = false;
     EXPECT_EQ(TickIconOf(*parent), tiPartlyTicked);
     parent->Info.ViewOnly = true;
-    EXPECT_EQ(TickIconOf(*parent), tiTicked);   // a view group follows its own FullyMarked
+    EXPECT_EQ(TickIconOf(*parent), tiTicked);  // a view group follows its own FullyMarked
     parent->Info.FullyMarked = false;
     EXPECT_EQ(TickIconOf(*parent), tiPartlyTicked);
     parent->Info.Marked = false;

@@ -48,18 +48,22 @@ TEST_F(TWizardChecks, CheckInstallDirAsksAboutExistingDirectoriesAndRoots) {
         EXPECT_EQ(first, "Директория " + c.dir + " уже существует.\r\n Продолжить?");
         EXPECT_EQ(messages_->Shown[0].Flags, unsigned(kMbTaskModal | kMbYesNo));
         if (c.questions == 3) {
-            EXPECT_EQ(messages_->Shown[2].Text, "Возможно директория " + c.dir +
-                                                    " является корневым каталогом диска.\r\nВсе данные будут уничтожены. Продолжить?");
+            EXPECT_EQ(messages_->Shown[2].Text,
+                      "Возможно директория " + c.dir +
+                          " является корневым каталогом диска.\r\nВсе данные будут уничтожены. Продолжить?");
         }
     }
 }
 
 TEST(WizardNames, RootedDirectoriesAndSafeGroupNames) {
-    for (const char* dir : {"C:\\Korvelane", "d:\\", "C:", "\\\\server\\share\\dir"}) EXPECT_TRUE(IsRootedDirectory(dir)) << dir;
+    for (const char* dir : {"C:\\Korvelane", "d:\\", "C:", "\\\\server\\share\\dir"})
+        EXPECT_TRUE(IsRootedDirectory(dir)) << dir;
     for (const char* dir : {"Korvelane", "\\Korvelane", "C:Korvelane", ".\\x", "..\\x", "", "1:\\x"})
         EXPECT_FALSE(IsRootedDirectory(dir)) << dir;
-    for (const char* group : {"Korvelane", "Korvelane Demo", "Maker\\Product", "v1.2"}) EXPECT_TRUE(IsAcceptableGroupName(group)) << group;
-    for (const char* group : {"", "   ", ".", "..", " .. ", "...", "..\\..", "a\\..\\..", "\\a", "a\\", "a\\\\b", "C:\\x", "a/b"})
+    for (const char* group : {"Korvelane", "Korvelane Demo", "Maker\\Product", "v1.2"})
+        EXPECT_TRUE(IsAcceptableGroupName(group)) << group;
+    for (const char* group :
+         {"", "   ", ".", "..", " .. ", "...", "..\\..", "a\\..\\..", "\\a", "a\\", "a\\\\b", "C:\\x", "a/b"})
         EXPECT_FALSE(IsAcceptableGroupName(group)) << group;
 }
 
@@ -70,7 +74,8 @@ TEST_F(TWizardChecks, UnsafeDirectoryAndGroupNamesAreRefusedOnTheirPages) {
     SetText(IDC_EDITSELDIR, "Korvelane");
     EXPECT_EQ(Next(), 3);
     ASSERT_EQ(Shown().size(), 1u);
-    EXPECT_EQ(Shown()[0], "Folder Korvelane must begin with a drive letter (for example C:\\) or with \\\\. Choose any folder");
+    EXPECT_EQ(Shown()[0],
+              "Folder Korvelane must begin with a drive letter (for example C:\\) or with \\\\. Choose any folder");
     SetText(IDC_EDITSELDIR, dir_ / "new\\");
     ASSERT_EQ(Next(), 5);
     EXPECT_EQ(Wizard().Choices().InstallDir, dir_ / "new");
@@ -81,7 +86,7 @@ TEST_F(TWizardChecks, UnsafeDirectoryAndGroupNamesAreRefusedOnTheirPages) {
         EXPECT_EQ(Next(), 5);
         EXPECT_EQ(Shown().size(), 1u);
     }
-    SetText(IDC_EDFOLDER, "");   // an empty edit means the default group
+    SetText(IDC_EDFOLDER, "");  // an empty edit means the default group
     EXPECT_EQ(Wizard().Choices().ProgramGroup, "Korvelane");
     SetText(IDC_EDFOLDER, "Maker\\Product");
     EXPECT_EQ(Next(), 8);
@@ -120,13 +125,14 @@ TEST_F(TWizardChecks, ProgramGroupInTheListInAnotherCaseIsQuestioned) {
     CreateDirectoryA((programs + "\\KORVELANE").c_str(), nullptr);
     CreateDirectoryA((programs + "\\Hidden").c_str(), nullptr);
     SetFileAttributesA((programs + "\\Hidden").c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
-    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE,
+                                "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                                 "Common Programs", programs);
     CreateWizard(WizardDescription(false, {"System path=" + (dir_ / "new")}));
     Next();
     Next();
     ASSERT_EQ(Next(), 5);
-    EXPECT_EQ(SendMessageW(Item(IDC_FOLDERSLISTBOX), LB_GETCOUNT, 0, 0), 1);   // the hidden folder is left out
+    EXPECT_EQ(SendMessageW(Item(IDC_FOLDERSLISTBOX), LB_GETCOUNT, 0, 0), 1);  // the hidden folder is left out
     EXPECT_EQ(Text(IDC_EDFOLDER), "Korvelane");
     Answer({kIdNo});
     EXPECT_EQ(Next(), 5);
@@ -180,7 +186,7 @@ TEST_F(TWizardChecks, RegistrySettingsAndInstalledList) {
 
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane", "Path", "D:\\Sys\\");
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane", "DestDir", "D:\\Req");
-    EXPECT_FALSE(ReadRegistrySettings(dir, group));   // settings read, but nothing installed
+    EXPECT_FALSE(ReadRegistrySettings(dir, group));  // settings read, but nothing installed
     EXPECT_EQ(dir, "D:\\Sys");
     EXPECT_EQ(group, "Before");
     EXPECT_EQ(DestDirSetting, "D:\\Req");

@@ -20,7 +20,8 @@ std::string WizardDescription(bool english, const std::vector<std::string>& extr
         "[SubSystems]\r\nCore=1\r\nViewer=2\r\nSamples=3\r\nDocs=5\r\nTools=4\r\n"
         "[Core]\r\nShort name=Core\r\nFull name=The core of the system\r\nArchive=core.zip\r\n"
         "[Viewer]\r\nShort name=Viewer\r\nFull name=A viewer for the data\r\nArchive=viewer.zip\r\n"
-        "[Samples]\r\nShort name=Samples\r\nFull name=Sample data\r\nParent=2\r\nViewParent=2\r\nArchive=samples.zip\r\n"
+        "[Samples]\r\nShort name=Samples\r\nFull name=Sample "
+        "data\r\nParent=2\r\nViewParent=2\r\nArchive=samples.zip\r\n"
         "[Docs]\r\nShort name=Docs\r\nFull name=Documents\r\nParent=2\r\nViewParent=2\r\n"
         "[Tools]\r\nShort name=Tools\r\nFull name=Command-line tools\r\nDepend=1\r\nArchive=tools.zip\r\n";
     return text;

@@ -22,10 +22,10 @@ TEST_F(TWizardFlow, NewInstallationFullAndCustomWithBack) {
     EXPECT_TRUE(Logged(" Demo was not installed"));
     EXPECT_FALSE(Visible(IDC_BTNPREV));
     EXPECT_EQ(Next(), 3);
-    EXPECT_EQ(Text(IDC_TYPEFULL), "Полная (1M)");   // 1000 K * 1.1 = 1100 K
+    EXPECT_EQ(Text(IDC_TYPEFULL), "Полная (1M)");  // 1000 K * 1.1 = 1100 K
     EXPECT_EQ(Back(), 2);
     EXPECT_EQ(Next(), 3);
-    EXPECT_EQ(Next(), 5);                             // full
+    EXPECT_EQ(Next(), 5);  // full
     EXPECT_EQ(Back(), 3);
     Click(IDC_TYPECUSTOM);
     EXPECT_FALSE(Wizard().FullInstall());
@@ -61,7 +61,7 @@ TEST_F(TWizardFlow, WelcomePageLeadsByRegistryAndCommandLine) {
     } cases[] = {
         {"new system", false, "1", 0, false, 2, amInstall},
         {"installed", true, "1", 0, false, 6, amAddRemove},
-        {"installed, UNINSTALL", true, "1", 0, true, 6, amAddRemove},   // the choice is offered
+        {"installed, UNINSTALL", true, "1", 0, true, 6, amAddRemove},  // the choice is offered
         {"installed, SetupType 1", true, "1", 1, false, 2, amInstall},
         {"installed, SetupType 1, UNINSTALL", true, "1", 1, true, 6, amUninstall},
         {"installed, Install type 0", true, "0", 1, true, 2, amInstall},
@@ -73,8 +73,8 @@ TEST_F(TWizardFlow, WelcomePageLeadsByRegistryAndCommandLine) {
         UninstallRequested = c.uninstall;
         DeleteFileA((dir_ / "korinst.log").c_str());
         if (c.installed) RecordInstalled({"Core"});
-        CreateWizard(WizardDescription(false, {std::string("Install type=") + c.installType,
-                                               "SetupType=" + std::to_string(c.setupType)}));
+        CreateWizard(WizardDescription(
+            false, {std::string("Install type=") + c.installType, "SetupType=" + std::to_string(c.setupType)}));
         EXPECT_EQ(Next(), c.page);
         EXPECT_EQ(Wizard().Choices().ActionMode, c.mode);
         // "Install type" "0": the registry is never consulted.
@@ -90,10 +90,10 @@ TEST_F(TWizardFlow, MaintenanceAddsAndRemovesAndStepsBack) {
     EXPECT_TRUE(Visible(IDC_ACTADDDEL));
     EXPECT_FALSE(Visible(IDC_UNINSTALLLABEL));
     EXPECT_FALSE(Visible(IDC_BTNPREV));
-    EXPECT_EQ(Wizard().Choices().InstallDir, "C:\\Installed");   // from the registry, backslash dropped
+    EXPECT_EQ(Wizard().Choices().InstallDir, "C:\\Installed");  // from the registry, backslash dropped
     EXPECT_EQ(Next(), 7);
     EXPECT_EQ(Text(IDC_LABEL15), "0 K");
-    EXPECT_EQ(Wizard().InstalledK(), 660);   // Core, Viewer, Samples: 600 K * 1.1
+    EXPECT_EQ(Wizard().InstalledK(), 660);  // Core, Viewer, Samples: 600 K * 1.1
     EXPECT_EQ(Back(), 6);
     EXPECT_EQ(Next(), 7);
     // Untick Viewer (and Samples with it), tick Tools.
@@ -103,10 +103,11 @@ TEST_F(TWizardFlow, MaintenanceAddsAndRemovesAndStepsBack) {
     }
     EXPECT_EQ(Next(), 8);
     EXPECT_EQ(Caption(), "Добавление / удаление подсистем Demo");
-    EXPECT_EQ(Text(IDC_LASTMEMO), "\r\nДобавляемые подсистемы:\r\nTools\r\n\r\nУдаляемые подсистемы:\r\nViewer\r\nSamples");
+    EXPECT_EQ(Text(IDC_LASTMEMO),
+              "\r\nДобавляемые подсистемы:\r\nTools\r\n\r\nУдаляемые подсистемы:\r\nViewer\r\nSamples");
     EXPECT_EQ(Back(), 7);
     EXPECT_EQ(Wizard().Choices().InstallTree.ChildCount(), 0);
-    EXPECT_EQ(Wizard().Choices().RemoveTree.ChildCount(), 2);   // Core and Viewer: the installed set again
+    EXPECT_EQ(Wizard().Choices().RemoveTree.ChildCount(), 2);  // Core and Viewer: the installed set again
     EXPECT_EQ(Next(), 8);
     EXPECT_EQ(Next(), 9);
     ASSERT_TRUE(PumpUntilClosed());
@@ -159,8 +160,8 @@ TEST_F(TWizardFlow, PageTextsInBothLanguages) {
         const char* next;
     };
     const std::vector<TPageText> russian = {
-        {1, "Установка системы Demo", "Далее >"}, {2, "Лицензионное соглашение", "Согласен"},
-        {3, "Выбор типа установки", "Далее >"},   {4, "Выбор устанавливаемых подсистем", "Далее >"},
+        {1, "Установка системы Demo", "Далее >"},   {2, "Лицензионное соглашение", "Согласен"},
+        {3, "Выбор типа установки", "Далее >"},     {4, "Выбор устанавливаемых подсистем", "Далее >"},
         {5, "Выбор программной группы", "Далее >"}, {8, "Установка системы Demo", "Установить"},
     };
     const std::vector<TPageText> english = {
@@ -182,8 +183,9 @@ TEST_F(TWizardFlow, PageTextsInBothLanguages) {
         }
         EXPECT_EQ(Text(IDC_BTNPREV), inEnglish ? "Back" : "< Назад");
         EXPECT_EQ(Text(IDC_BTNEXIT), inEnglish ? "Exit" : "Выход");
-        EXPECT_EQ(Text(IDC_LABEL8), inEnglish ? "The installation routine of\r\nDemo\r\nsystem is ready to copying files."
-                                              : "Программа инсталляции системы\r\nDemo\r\nготова к копированию файлов.");
+        EXPECT_EQ(Text(IDC_LABEL8), inEnglish
+                                        ? "The installation routine of\r\nDemo\r\nsystem is ready to copying files."
+                                        : "Программа инсталляции системы\r\nDemo\r\nготова к копированию файлов.");
     }
     // Pages 6 and 7, in English.
     wizard_.reset();
@@ -206,7 +208,7 @@ TEST_F(TWizardFlow, WelcomeTextAndTheMissingLicenceKeepNext) {
     CreateWizard(WizardDescription(false));
     EXPECT_EQ(Text(IDC_LABEL1), "Вас приветствует программа\r\n      установки  системы  \r\nDemo !");
     EXPECT_EQ(Next(), 2);
-    EXPECT_EQ(Text(IDC_BTNNEXT), "Далее >");   // no licence: the button keeps its text
+    EXPECT_EQ(Text(IDC_BTNNEXT), "Далее >");  // no licence: the button keeps its text
     EXPECT_EQ(Text(IDC_LICENSEMEMO), "");
 }
 
@@ -237,17 +239,19 @@ TEST_F(TWizardFlow, SummaryMemoAndLogLines) {
     EXPECT_EQ(Next(), 5);
     EXPECT_EQ(Next(), 8);
     const std::string dir = dir_ / "new";
-    EXPECT_EQ(Text(IDC_LASTMEMO), "Installation type:\r\n   full\r\n\r\nSelected subsystems:\r\nCore\r\nViewer\r\n"
-                                  "Samples\r\nDocs\r\nTools\r\n\r\nDirectory:\r\n   " + dir);
+    EXPECT_EQ(Text(IDC_LASTMEMO),
+              "Installation type:\r\n   full\r\n\r\nSelected subsystems:\r\nCore\r\nViewer\r\n"
+              "Samples\r\nDocs\r\nTools\r\n\r\nDirectory:\r\n   " +
+                  dir);
     std::vector<std::string> lines = LogLines();
     auto start = std::find(lines.begin(), lines.end(), " IN procedure PREPAREINSTALL");
     ASSERT_NE(start, lines.end());
     ASSERT_GE(lines.end() - start, 16);
     EXPECT_EQ(std::vector<std::string>(start, start + 16),
-              (std::vector<std::string>{" IN procedure PREPAREINSTALL", "", " list of subsystems:", "        full", "     ",
-                                        "     Selected subsystems:", "     Core", "     Viewer", "     Samples", "     Docs",
-                                        "     Tools", "     ", "     Directory:", "        " + dir, "",
-                                        " OUT procedure PREPAREINSTALL"}));
+              (std::vector<std::string>{" IN procedure PREPAREINSTALL", "", " list of subsystems:", "        full",
+                                        "     ", "     Selected subsystems:", "     Core", "     Viewer",
+                                        "     Samples", "     Docs", "     Tools", "     ",
+                                        "     Directory:", "        " + dir, "", " OUT procedure PREPAREINSTALL"}));
 }
 
 }  // namespace

@@ -61,10 +61,11 @@ EXPORT KORLIB_BOOL KORLIB_CALL SetTreePointer(uint8_t* buffer) {
 EXPORT uint32_t KORLIB_CALL AskQuestions(void) {
     if (mode != KORLIB_MODE_INSTALL) return KORLIB_DONE;
     if (hideProgress) hideProgress();
-    const char* question = level == KORLIB_LEVEL_DETAILED
-                               ? "How should the viewer start?\n\nYes: with the sample data (the samples are installed).\n"
-                                 "No: empty (the samples are left out).\nCancel: stop the whole installation."
-                               : "Should the viewer start with the sample data?";
+    const char* question =
+        level == KORLIB_LEVEL_DETAILED
+            ? "How should the viewer start?\n\nYes: with the sample data (the samples are installed).\n"
+              "No: empty (the samples are left out).\nCancel: stop the whole installation."
+            : "Should the viewer start with the sample data?";
     int answer = MessageBoxA(NULL, question, "Korvelane Demo Viewer",
                              MB_YESNOCANCEL | MB_ICONQUESTION | MB_TASKMODAL | MB_SETFOREGROUND);
     if (showProgress) showProgress();

@@ -18,7 +18,7 @@ static char installPath[MAX_PATH];
 static uint32_t mode = KORLIB_MODE_INSTALL;
 static TKorProgressCallback progress;
 static TKorLogCallback logLine;
-static HANDLE running;   /* set: Perform may go on; reset while the installer asks about cancelling */
+static HANDLE running; /* set: Perform may go on; reset while the installer asks about cancelling */
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
@@ -91,7 +91,7 @@ EXPORT uint32_t KORLIB_CALL Perform(void) {
         }
         fprintf(file, "step %d\n", step + 1);
         fclose(file);
-        Sleep(kStepMs);   /* stands for real work */
+        Sleep(kStepMs); /* stands for real work */
     }
     if (tree) SetAllBelow(tree);
     Say("demoprog: tools set up");

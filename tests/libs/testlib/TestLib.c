@@ -232,7 +232,8 @@ EXPORT uint32_t KORLIB_CALL Perform(void) {
         Record("Perform resumed %s", WaitForSingleObject(resumed, 60000) == WAIT_OBJECT_0 ? "yes" : "timed out");
     }
     if (Value("progress", value, sizeof(value)) && progressCallback)
-        Record("ProgressCallback(%s) = %lu", value, (unsigned long)progressCallback((int32_t)atoi(value), "working", 7));
+        Record("ProgressCallback(%s) = %lu", value,
+               (unsigned long)progressCallback((int32_t)atoi(value), "working", 7));
 #ifndef KOR_TESTLIB_PERFORM_ONLY
     if (tree && Value("set", value, sizeof(value))) Mark(tree, value, 1);
     if (tree && Value("clear", value, sizeof(value))) Mark(tree, value, 0);
