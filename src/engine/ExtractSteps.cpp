@@ -6,7 +6,6 @@
 #include "archive/InstZip.h"
 #include "archive/ZipNames.h"
 #include "engine/DirTools.h"
-#include "engine/ErrorText.h"
 #include "engine/Steps.h"
 #include "model/InstIDF.h"
 #include "model/RunValues.h"
@@ -131,7 +130,7 @@ bool EXTRACTCOMPONENTSFILES(TStepContext& context) {
     } catch (...) {
         Log(" OUT funtion EXTRACTCOMPONENTFILES");
         if (!context.Progress.Terminated()) {
-            auto [className, message] = ErrorClassAndMessageOf(std::current_exception());
+            auto [className, message] = ErrorClassAndMessage(std::current_exception());
             ShowPlainMessage(className + " : " + message, MessageCaption, kErrorFlags);
         }
         result = false;

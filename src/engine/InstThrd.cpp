@@ -5,7 +5,6 @@
 
 #include <chrono>
 
-#include "engine/ErrorText.h"
 #include "engine/LibraryCallbacks.h"
 #include "engine/ModeSteps.h"
 #include "model/RunValues.h"
@@ -79,7 +78,7 @@ void TProgressThread::Execute() {
             EXTERNALPERFORM();
             LogQuietly(" terminate of install thread");
         } catch (...) {
-            auto [className, message] = ErrorClassAndMessageOf(std::current_exception());
+            auto [className, message] = ErrorClassAndMessage(std::current_exception());
             ShowPlainMessage(className + ": " + message, MessageCaption, kErrorFlags);
         }
     } catch (...) {

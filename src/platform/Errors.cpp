@@ -29,4 +29,16 @@ std::string LastSystemErrorText() {
 #endif
 }
 
+std::pair<std::string, std::string> ErrorClassAndMessage(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return {e.ClassName(), e.Message()};
+    } catch (const std::exception& e) {
+        return {"Exception", e.what()};
+    } catch (...) {
+        return {"Unknown", "unknown error"};
+    }
+}
+
 }  // namespace kor

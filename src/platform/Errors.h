@@ -7,8 +7,10 @@
 // code page, converts back with Utf8ToAnsi, and the screen shows the text through the wide API.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace kor {
 
@@ -34,6 +36,10 @@ KOR_DECLARE_ERROR(EFCreateError, EInOutError);  // a file could not be created
 KOR_DECLARE_ERROR(EReadError, EInOutError);     // a read stopped short
 KOR_DECLARE_ERROR(EWriteError, EInOutError);    // a write stored fewer bytes than asked
 KOR_DECLARE_ERROR(EOSError, Exception);         // a system call failed
+
+// The class name and message of an error as messages show them ("Exception" for a standard
+// error, "Unknown" for anything else).
+std::pair<std::string, std::string> ErrorClassAndMessage(const std::exception_ptr& error);
 
 // Text of the last system error (errno or GetLastError), UTF-8, for error messages.
 std::string LastSystemErrorText();

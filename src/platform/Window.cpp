@@ -71,18 +71,6 @@ void HandleApplicationError(const std::exception_ptr& error) noexcept {
     }
 }
 
-std::pair<std::string, std::string> ErrorClassAndMessage(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        return {e.ClassName(), e.Message()};
-    } catch (const std::exception& e) {
-        return {"Exception", e.what()};
-    } catch (...) {
-        return {"Unknown", "unknown error"};
-    }
-}
-
 TWindow::~TWindow() {
     if (handle_) {
         HWND window = handle_;

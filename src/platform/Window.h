@@ -16,6 +16,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/Errors.h"
+
 namespace kor {
 
 // The application-wide handler for errors that escape a window's handlers. The default logs
@@ -25,9 +27,6 @@ using TApplicationErrorHandler = std::function<void(const std::exception_ptr&)>;
 TApplicationErrorHandler SetApplicationErrorHandler(TApplicationErrorHandler handler);
 // Passes an error to the current handler; never throws.
 void HandleApplicationError(const std::exception_ptr& error) noexcept;
-// The class name and message of an error as messages show them ("Exception" for a standard
-// error, "Unknown" for anything else).
-std::pair<std::string, std::string> ErrorClassAndMessage(const std::exception_ptr& error);
 
 class TWindow {
 public:

@@ -7,20 +7,13 @@
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
 #include "platform/TextConv.h"
+#include "wizard/WizardChecks.h"
 
 namespace kor {
 
 namespace {
 
 constexpr UINT_PTR kStartTimer = 1;
-
-std::string ExecutableDir() {
-    wchar_t path[MAX_PATH + 1] = {};
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::string full = Utf8ToAnsi(WideToUtf8(std::wstring(path, n)));
-    std::size_t slash = full.rfind('\\');
-    return slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
-}
 
 }  // namespace
 

@@ -71,14 +71,6 @@ void NoSpaceMessage() {
                          kMbTaskModal | kMbIconError);
 }
 
-std::string ExecutableDir() {
-    wchar_t path[MAX_PATH + 1] = {};
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::string full = Utf8ToAnsi(WideToUtf8(std::wstring(path, n)));
-    std::size_t slash = full.rfind('\\');
-    return slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
-}
-
 std::string CurrentDirectory() {
     char buffer[MAX_PATH + 1] = {};
     DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);

@@ -29,6 +29,14 @@ bool AskYes(const std::string& russian, const std::string& english) {
 
 }  // namespace
 
+std::string ExecutableDir() {
+    wchar_t path[MAX_PATH + 1] = {};
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::string full = Utf8ToAnsi(WideToUtf8(std::wstring(path, n)));
+    std::size_t slash = full.rfind('\\');
+    return slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
+}
+
 std::string WithoutTrailingBackslash(const std::string& path) {
     if (!path.empty() && path.back() == '\\') return path.substr(0, path.size() - 1);
     return path;

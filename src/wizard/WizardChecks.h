@@ -12,6 +12,8 @@ namespace kor {
 
 // One trailing backslash removed.
 std::string WithoutTrailingBackslash(const std::string& path);
+// The directory of the running program with a trailing backslash (ANSI bytes).
+std::string ExecutableDir();
 // "C:", "C:\" and the like: what the root question of CheckInstallDir asks about.
 bool LooksLikeDriveRoot(const std::string& dir);
 // Begins with a drive letter and a colon (followed by nothing or a backslash) or with two
