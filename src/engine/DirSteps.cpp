@@ -151,7 +151,9 @@ void DeleteRemaining(const std::string& directory, std::vector<std::string>& rem
     if (!IsLink(directory)) {
         for (const TDirEntry& entry : ListEntries(directory, "*.*")) {
             const std::string path = Join(directory, entry.Name);
-            if (entry.Directory && !entry.Link)
+            if (entry.Directory && entry.System && !entry.Link)
+                remaining.push_back(path);  // left alone, as DeleteDirectory leaves it
+            else if (entry.Directory && !entry.Link)
                 DeleteRemaining(path, remaining);
             else if (!(entry.Link ? RemoveOneDirectory(path) : DeleteOneFile(path)))
                 remaining.push_back(path);
