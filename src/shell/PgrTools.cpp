@@ -111,6 +111,16 @@ bool DealProgramGroup(std::uint8_t task, const std::string& groupName, const std
     return thread.TaskOk;
 }
 
+std::string StartupFolderName() {
+    std::optional<std::string> folder;
+    TRegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, kShellFolders)) folder = key.ReadString("Common Startup");
+    if (!folder && key.Open(HKEY_CURRENT_USER, kShellFolders)) folder = key.ReadString("Startup");
+    if (!folder) return {};
+    std::size_t slash = folder->rfind('\\');
+    return slash == std::string::npos ? *folder : folder->substr(slash + 1);
+}
+
 void PrepareShellLinks() {
     HRESULT ignored;
     CreateShellLink(ignored);
