@@ -13,6 +13,8 @@ make)
   bash "$here/make-wineprefix.sh" --fresh
   "$KOR_WINESERVER" -p >/dev/null 2>&1 </dev/null
   (unset DISPLAY; "$KOR_WINE" wineboot >/dev/null 2>&1 </dev/null)
+  # The same for the desktop process that the first window starts, when there is a display.
+  if [ -n "${DISPLAY:-}" ]; then "$KOR_WINE" rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1 </dev/null; fi
   ;;
 remove)
   "$KOR_WINESERVER" -k >/dev/null 2>&1 || true

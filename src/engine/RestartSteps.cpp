@@ -68,7 +68,7 @@ bool PlaceContinuationShortcut(const std::string& stateFile, std::string& errorT
     // Without a recorded Startup folder the shortcut would land in the Programs folder itself,
     // where nothing starts it.
     if (startup.empty()) {
-        errorText = "Startup folder is not recorded";
+        errorText = "Папка автозагрузки не записана в реестре";
         return false;
     }
     try {
@@ -78,6 +78,24 @@ bool PlaceContinuationShortcut(const std::string& stateFile, std::string& errorT
         errorText = e.what();
         return false;
     }
+}
+
+TShutdownPrivilege EnableShutdownPrivilege() {
+    TKernelHandle process(OpenProcess(kProcessAllAccess, FALSE, GetCurrentProcessId()));
+    if (!process) return TShutdownPrivilege::NotEnabled;
+    HANDLE rawToken = nullptr;
+    if (!OpenProcessToken(process.Get(), TOKEN_ADJUST_PRIVILEGES, &rawToken)) return TShutdownPrivilege::NotEnabled;
+    TKernelHandle token(rawToken);
+    TOKEN_PRIVILEGES privileges{};
+    if (!LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid))
+        return TShutdownPrivilege::NotEnabled;
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    // Succeeds also when the privilege is not held; only the last error tells.
+    if (!AdjustTokenPrivileges(token.Get(), FALSE, &privileges, 0, nullptr, nullptr) ||
+        GetLastError() != ERROR_SUCCESS)
+        return TShutdownPrivilege::NotEnabled;
+    return TShutdownPrivilege::Enabled;
 }
 
 }  // namespace
@@ -153,28 +171,6 @@ void ReadSavedInfo(TStepContext& context) {
 }
 
 bool SystemExitWindows(unsigned flags, TShutdownPrivilege) { return ExitWindowsEx(flags, 0) != FALSE; }
-
-namespace {
-
-TShutdownPrivilege EnableShutdownPrivilege() {
-    TKernelHandle process(OpenProcess(kProcessAllAccess, FALSE, GetCurrentProcessId()));
-    if (!process) return TShutdownPrivilege::NotEnabled;
-    HANDLE rawToken = nullptr;
-    if (!OpenProcessToken(process.Get(), TOKEN_ADJUST_PRIVILEGES, &rawToken)) return TShutdownPrivilege::NotEnabled;
-    TKernelHandle token(rawToken);
-    TOKEN_PRIVILEGES privileges{};
-    if (!LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid))
-        return TShutdownPrivilege::NotEnabled;
-    privileges.PrivilegeCount = 1;
-    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    // Succeeds also when the privilege is not held; only the last error tells.
-    if (!AdjustTokenPrivileges(token.Get(), FALSE, &privileges, 0, nullptr, nullptr) ||
-        GetLastError() != ERROR_SUCCESS)
-        return TShutdownPrivilege::NotEnabled;
-    return TShutdownPrivilege::Enabled;
-}
-
-}  // namespace
 
 void RestartWindows(const TExitWindows& exitWindows, std::uint32_t platformId) {
     TShutdownPrivilege privilege = TShutdownPrivilege::NotNeeded;

@@ -167,7 +167,7 @@ TEST_F(RestartStepsTest, AStateOrShortcutThatCannotBePlacedFailsTheStepWithAMess
              TRegKey key;
              ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, kShellFolders, KEY_SET_VALUE) && key.DeleteValue("Common Startup"));
          },
-         true, "Startup folder is not recorded"},
+         true, "Папка автозагрузки не записана в реестре"},
         {"Startup folder cannot be made",
          [this] {
              ASSERT_TRUE(RemoveDirectoryA(Startup().c_str()));
