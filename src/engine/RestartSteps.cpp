@@ -92,8 +92,7 @@ TShutdownPrivilege EnableShutdownPrivilege() {
     privileges.PrivilegeCount = 1;
     privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
     // Succeeds also when the privilege is not held; only the last error tells.
-    if (!AdjustTokenPrivileges(token.Get(), FALSE, &privileges, 0, nullptr, nullptr) ||
-        GetLastError() != ERROR_SUCCESS)
+    if (!AdjustTokenPrivileges(token.Get(), FALSE, &privileges, 0, nullptr, nullptr) || GetLastError() != ERROR_SUCCESS)
         return TShutdownPrivilege::NotEnabled;
     return TShutdownPrivilege::Enabled;
 }

@@ -165,7 +165,8 @@ TEST_F(RestartStepsTest, AStateOrShortcutThatCannotBePlacedFailsTheStepWithAMess
         {"no Startup folder recorded",
          [] {
              TRegKey key;
-             ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, kShellFolders, KEY_SET_VALUE) && key.DeleteValue("Common Startup"));
+             ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, kShellFolders, KEY_SET_VALUE) &&
+                         key.DeleteValue("Common Startup"));
          },
          true, "Папка автозагрузки не записана в реестре"},
         {"Startup folder cannot be made",
@@ -200,9 +201,10 @@ TEST_F(RestartStepsTest, AStateOrShortcutThatCannotBePlacedFailsTheStepWithAMess
                                            " link created error - " + c.Caption, " " + shown.Text,
                                            " OUT procedure MAKESAVEINT"));
         } else {
-            EXPECT_EQ(shown.Text, "The state of the installation could not be saved in " + choices_.InstallDir +
-                                      "\\temp.inf");
-            EXPECT_THAT(lines, ElementsAre(" IN procedure MAKESAVEINT", " " + shown.Text, " OUT procedure MAKESAVEINT"));
+            EXPECT_EQ(shown.Text,
+                      "The state of the installation could not be saved in " + choices_.InstallDir + "\\temp.inf");
+            EXPECT_THAT(lines,
+                        ElementsAre(" IN procedure MAKESAVEINT", " " + shown.Text, " OUT procedure MAKESAVEINT"));
         }
         EXPECT_EQ(FileExists(StateFile()), c.StateSaved);
         EXPECT_FALSE(FileExists(Shortcut()));
@@ -216,9 +218,8 @@ TEST_F(RestartStepsTest, APartialStateFileChangesOnlyWhatItCarries) {
         std::string InstallDir, Group, Sysname;
         int Language, Level;
     } cases[] = {
-        {"no Params",
-         "[SubSystems]\r\nS1=1\r\n[S1]\r\nShort name=Base\r\n",
-         "C:\\Wizard", "Wizard Group", "Wizard Name", 0, 1},
+        {"no Params", "[SubSystems]\r\nS1=1\r\n[S1]\r\nShort name=Base\r\n", "C:\\Wizard", "Wizard Group",
+         "Wizard Name", 0, 1},
         {"neither Language nor Directory",
          "[Params]\r\nSysname=Saved\r\nPath=D:\\Saved\r\nFolder=Saved Group\r\nLevel=2\r\n"
          "[SubSystems]\r\nS1=1\r\n[S1]\r\nShort name=Base\r\n",
