@@ -12,6 +12,9 @@
 
 namespace kor {
 
+// The directory of the running program with a trailing backslash (ANSI bytes).
+std::string ExecutableDir();
+
 // Whether the wizard may install into dir: asks the user about an existing directory, and
 // about a drive root. Refuses an existing directory when onlyNewDir.
 bool CheckInstallDir(const std::string& dir, bool onlyNewDir);
