@@ -5,8 +5,10 @@
 // the place instead of guessing it.
 #include "InstallPlan.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "archive/Archives.h"
