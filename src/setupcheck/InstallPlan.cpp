@@ -13,6 +13,7 @@
 
 #include "archive/Archives.h"
 #include "archive/InstZip.h"
+#include "archive/ZipNames.h"
 #include "model/ChoiceRules.h"
 #include "model/InstIDF.h"
 #include "model/Selection.h"
@@ -280,6 +281,10 @@ void ChooseDirectoryAndGroup(const TPlanRequest& request, const TIDFTextFile& de
     if (!request.InstallDir.empty()) plan.InstallDir = WithoutTrailingBackslash(request.InstallDir);
     if (!IsRootedDirectory(plan.InstallDir))
         throw EPlanError("folder " + plan.InstallDir + " must begin with a drive letter (for example C:\\) or with \\\\");
+    // A first installation starts from an empty directory: the wizard asks, then it is deleted.
+    if (DirectoryExists(SystemPath(plan.InstallDir)))
+        plan.Notes.push_back("directory " + plan.InstallDir +
+                             " exists: the wizard asks, and the installation deletes everything in it first");
 
     plan.ProgramGroup = WithoutTrailingBackslash(ParamValue(description, "Program Group"));
     if (plan.ProgramGroup.empty()) plan.ProgramGroup = kDefaultProgramGroup;

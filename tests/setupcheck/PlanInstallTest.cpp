@@ -231,6 +231,7 @@ TEST_F(PlanAgainstInstallation, DemoProductLeavesWhatThePlanSays) {
     request.ProgramGroup = group;
     const TInstallPlan plan = BuildInstallPlan(request);
     for (const TPlannedLibrary& library : plan.Libraries) EXPECT_EQ(library.FoundAt, "beside the description");
+    for (const std::string& note : plan.Notes) EXPECT_EQ(note.find("exists"), std::string::npos) << note;
 
     Install(installDir, group);
 
@@ -318,6 +319,13 @@ TEST_F(PlanAgainstInstallation, DemoProductLeavesWhatThePlanSays) {
     }
     for (const TPlannedLibrary& library : plan.Libraries) plannedLibraries.push_back(library.Name);
     EXPECT_EQ(loaded, plannedLibraries);
+
+    // Planned again, the installation's directory exists now and is what the next one deletes.
+    const TInstallPlan again = BuildInstallPlan(request);
+    EXPECT_NE(std::find(again.Notes.begin(), again.Notes.end(),
+                        "directory " + installDir +
+                            " exists: the wizard asks, and the installation deletes everything in it first"),
+              again.Notes.end());
 }
 
 }  // namespace
