@@ -192,7 +192,7 @@ bool TDealProgramGroupThread::CreateGroup() {
             SetError("Ошибка при добавлении программного элемента " + AnsiToUtf8(item.Name) + "\r\n" + HResultText(hr));
             break;
         }
-        std::string path = folder + "\\" + item.Name + ".lnk";
+        std::string path = LinkFileName(folder, item);
         hr = FillLink(*link.Get(), item);
         if (FAILED(hr)) {
             SetError("Ошибка при добавлении программного элемента " + AnsiToUtf8(item.Name) + "\r\n" + HResultText(hr));
@@ -209,7 +209,7 @@ void TDealProgramGroupThread::DeleteShortcuts() {
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
     for (const std::string& text : *Items) {
         TLinkItem item = SplitLinkItem(text);
-        std::string file = folder + "\\" + item.Name + ".lnk";
+        std::string file = LinkFileName(folder, item);
         if (FileExists(file) && !DeleteFileA(file.c_str())) {
             SetError("Ошибка при удалении ссылки. Не найдена ссылка " + AnsiToUtf8(GroupName + "\\" + item.Name));
             break;
