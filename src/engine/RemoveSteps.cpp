@@ -12,6 +12,7 @@
 #include "engine/ModeSteps.h"
 #include "engine/Steps.h"
 #include "engine/UseCounts.h"
+#include "model/ChoiceRules.h"
 #include "model/RunValues.h"
 #include "model/Selection.h"
 #include "model/WorkTrees.h"
@@ -84,6 +85,14 @@ bool DeleteInstallDir(TStepContext& context) {
     const std::string directory = ReadInstallPath();
     Log(" deleting directory " + directory);
     if (!context.Progress.SetPosition(20)) return true;
+    // The recorded path is deleted with everything below it: a drive's root (which the wizard
+    // lets a user confirm), or a missing or relative path (which would mean whatever the
+    // current directory is), is no directory of the system's own and is left alone.
+    if (!IsRootedDirectory(directory) || LooksLikeDriveRoot(directory)) {
+        Log(" directory \"" + directory + "\" is not the system's own: not deleted");
+        context.Progress.SetPosition(100);
+        return true;
+    }
     if (!DeleteDirectory(directory, false)) {
         // A file in use stops the first pass at its directory; the rest still goes, and the
         // log says exactly what was left behind.

@@ -382,5 +382,25 @@ TEST_F(Maintenance, UninstallationLogsWhatItCouldNotDelete) {
     EXPECT_EQ(Context->Progress.Snapshot().Position, 100);
 }
 
+// The recorded path is deleted with everything below it, so a path that is not a directory of
+// the system's own is refused: a drive's root, nothing, or a name relative to whatever the
+// current directory is (here a scratch directory holding a file that must survive).
+TEST_F(Maintenance, UninstallationDeletesNoRootAndNoRelativeDirectory) {
+    const std::string bystander = InstallDir + "\\bystander\\keep.txt";
+    ASSERT_TRUE(ForceDirectories(InstallDir + "\\bystander"));
+    test::WriteFile(bystander, "keep");
+    char previous[MAX_PATH] = {};
+    ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, previous), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryA(InstallDir.c_str()));
+    for (const char* recorded : {"Q:\\", "Q:", "", "bystander", "."}) {
+        SCOPED_TRACE(recorded);
+        TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane", "Path", recorded);
+        EXPECT_TRUE(DeleteInstallDir(*Context));
+        EXPECT_TRUE(FileExists(bystander));
+        EXPECT_EQ(LogLinesStarting(" directory \"" + std::string(recorded) + "\" is not the system's own").size(), 1u);
+    }
+    SetCurrentDirectoryA(previous);
+}
+
 }  // namespace
 }  // namespace kor
