@@ -27,12 +27,15 @@ TLinkLists CollectLinkLists(const TSysTree& tree) {
 }
 
 // The shortcuts of the subsystems that are no longer unmarked members of the tree after the
-// libraries' run: those set up, and the top-level ones the follow-up dropped.
+// libraries' run: those set up. The top-level ones the follow-up dropped from the tree were not
+// set up and their files are deleted, so their shortcuts are left out as well.
 void CreateSetUpLinks(TStepContext& context, TLinkLists before) {
     TLinkLists after = CollectLinkLists(context.Choices.InstallTree);
     RemoveCommonLinks(before.Menu, after.Menu);
+    RemoveCommonLinks(before.Menu, context.NotSetMenuLinks);
     PrefixLinks(context, before.Menu);
     RemoveCommonLinks(before.Desktop, after.Desktop);
+    RemoveCommonLinks(before.Desktop, context.NotSetDesktopLinks);
     PrefixLinks(context, before.Desktop);
     MAKEPRGGRPHOLDER(context, before.Desktop, before.Menu);
 }

@@ -192,6 +192,8 @@ void CollectNotSetSystems(TStepContext& context, std::vector<std::int32_t>& conf
 bool DELNOTSETSYSTEMS(TStepContext& context) {
     Log(" IN procedure DELNOTSETSYSTEMS");
     context.NotSetTree = std::make_unique<TSysTree>();
+    context.NotSetMenuLinks.clear();
+    context.NotSetDesktopLinks.clear();
     struct TFreeTrees {
         TStepContext& Context;
         ~TFreeTrees() {
@@ -209,6 +211,8 @@ bool DELNOTSETSYSTEMS(TStepContext& context) {
         Report(context, context.Progress.Snapshot().Position,
                Text("Удаление неустановившихся систем", "Deleting of the unstready subsystems"));
         UnmarkAll(notSet);
+        CollectLinks(notSet, context.NotSetMenuLinks, lkMenu);
+        CollectLinks(notSet, context.NotSetDesktopLinks, lkDesktop);
         context.RemovalArchives = std::make_unique<TArchiveList>();
         CollectArchives(notSet, *context.RemovalArchives, false);
         if (DELCOMPFILES(context))

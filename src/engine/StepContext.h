@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "archive/Archives.h"
 #include "engine/InstallChoices.h"
@@ -60,6 +61,9 @@ struct TStepContext {
     std::unique_ptr<TSysTree> SavedInstallTree;
     // Subsystems a library run left unmarked (DELNOTSETSYSTEMS only).
     std::unique_ptr<TSysTree> NotSetTree;
+    // The menu and desktop shortcuts of the subsystems DELNOTSETSYSTEMS took out of the install
+    // tree: their files are gone, so the shortcuts made after the run leave them out.
+    std::vector<std::string> NotSetMenuLinks, NotSetDesktopLinks;
     // Archives whose files DELCOMPFILES removes; set by DELCOMP and DELNOTSETSYSTEMS.
     std::unique_ptr<TArchiveList> RemovalArchives;
     // Subsystems an addition has counted in the uninstall file that are not recorded as

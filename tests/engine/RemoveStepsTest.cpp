@@ -241,7 +241,8 @@ TEST_F(Maintenance, RemovingOneChildWhileAddingAnotherKeepsTheirParent) {
 // A subsystem whose library fails leaves its dependents in question; each set-up dependent is
 // asked about, and a dependent removed brings its own dependents into question.
 TEST_F(Maintenance, TheDependentsOfASubsystemNotSetUpAreRemovedWhenTheUserSaysSo) {
-    const TSubsystem failed{1, "Failed", "base.zip", ""};
+    // The failed subsystem's files are deleted, so it must get no shortcut either.
+    const TSubsystem failed{1, "Failed", "base.zip", "EXE\\base.exe|||Failed?menu"};
     const TSubsystem user{2, "User", "tools.zip", "EXE\\tools.exe|||User?menu"};
     const TSubsystem other{3, "Other", "extra.zip", ""};
     const TSubsystem second{4, "Second", "shared.zip", "SYSTEM\\shared.dll|||Second?desktop"};
@@ -279,6 +280,7 @@ TEST_F(Maintenance, TheDependentsOfASubsystemNotSetUpAreRemovedWhenTheUserSaysSo
         EXPECT_EQ(asked, c.Asked);
         EXPECT_FALSE(Recorded("Failed"));
         EXPECT_FALSE(Exists("EXE\\base.exe"));
+        EXPECT_FALSE(Shortcut(Programs(), "Failed"));
         const std::pair<const TSubsystem*, const char*> files[] = {
             {&user, "EXE\\tools.exe"}, {&other, "EXE\\extra.exe"}, {&second, "SYSTEM\\shared.dll"}};
         for (const auto& [subsystem, file] : files) {
