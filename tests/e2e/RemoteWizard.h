@@ -100,4 +100,38 @@ inline HTREEITEM TreeItem(HWND tree, UINT relation, HTREEITEM from) {
     return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(from)));
 }
 
+// The text of a tree item of another process (read through a buffer in that process).
+inline std::string TreeItemText(HWND tree, HTREEITEM item, HANDLE process) {
+    struct TRemote {
+        TVITEMW Item;
+        wchar_t Text[256];
+    };
+    auto* remote = static_cast<TRemote*>(VirtualAllocEx(process, nullptr, sizeof(TRemote), MEM_COMMIT, PAGE_READWRITE));
+    if (!remote) return {};
+    TRemote local{};
+    local.Item.mask = TVIF_TEXT;
+    local.Item.hItem = item;
+    local.Item.pszText = remote->Text;
+    local.Item.cchTextMax = 256;
+    WriteProcessMemory(process, remote, &local, sizeof local, nullptr);
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&remote->Item));
+    ReadProcessMemory(process, remote, &local, sizeof local, nullptr);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    local.Text[255] = 0;
+    return WideToUtf8(local.Text);
+}
+
+// The first item, depth first, whose text is text; null when there is none.
+inline HTREEITEM FindTreeItem(HWND tree, const std::string& text, HANDLE process, HTREEITEM from = nullptr) {
+    for (HTREEITEM item = from ? from : TreeItem(tree, TVGN_ROOT, nullptr); item; item = TreeItem(tree, TVGN_NEXT, item)) {
+        if (TreeItemText(tree, item, process) == text) return item;
+        if (HTREEITEM child = TreeItem(tree, TVGN_CHILD, item))
+            if (HTREEITEM found = FindTreeItem(tree, text, process, child)) return found;
+    }
+    return nullptr;
+}
+
+// A click on a button of another process's dialog, as the mouse gives it.
+inline void ClickButton(HWND dialog, int id) { PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
 }  // namespace kor::remote
