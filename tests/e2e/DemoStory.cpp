@@ -33,6 +33,23 @@ constexpr char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\
 
 void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+BOOL CALLBACK FindDefaultButton(HWND child, LPARAM param) {
+    wchar_t className[16] = {};
+    GetClassNameW(child, className, 16);
+    if (lstrcmpiW(className, L"Button") == 0 && (GetWindowLongW(child, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON) {
+        *reinterpret_cast<int*>(param) = GetDlgCtrlID(child);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The button Enter presses: the box's default push button (OK when it has none).
+int DefaultButton(HWND box) {
+    int id = IDOK;
+    EnumChildWindows(box, FindDefaultButton, reinterpret_cast<LPARAM>(&id));
+    return id;
+}
+
 class TProcess {
 public:
     TProcess() = default;
@@ -84,13 +101,7 @@ public:
         TBox seen{WindowText(GetDlgItem(box, 0xFFFF)), WindowText(box)};
         result_.Boxes.push_back(seen);
         Shoot("message");
-        int id = IDOK;
-        if (cancelling && GetDlgItem(box, IDYES)) {
-            id = IDYES;
-        } else {
-            LRESULT def = SendMessageW(box, DM_GETDEFID, 0, 0);
-            if (HIWORD(def) == DC_HASDEFID) id = LOWORD(def);
-        }
+        int id = cancelling && GetDlgItem(box, IDYES) ? IDYES : DefaultButton(box);
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
         for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Pause(50);
         return true;
@@ -331,26 +342,18 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
                                                   std::tolower(static_cast<unsigned char>(b)); });
 }
 
-struct TLinkFolder {
-    std::string Path;  // ANSI
-    bool Group;        // the program group (every link in it is the system's), or a desktop
-};
-
-// The program groups and desktops the installer may write links to (common and the user's).
-std::vector<TLinkFolder> LinkFolders(const std::string& group) {
-    std::vector<TLinkFolder> folders;
+// The folders of the program group in the program menus and on the desktops (common and the
+// user's): the installer puts the menu links and the desktop links in a folder of the group's name.
+std::vector<std::string> GroupFolders(const std::string& group) {
+    std::vector<std::string> folders;
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
         const bool common = root == HKEY_LOCAL_MACHINE;
-        std::string programs = ReadString(root, kShellFolders, common ? "Common Programs" : "Programs");
-        std::string desktop = ReadString(root, kShellFolders, common ? "Common Desktop" : "Desktop");
-        if (!programs.empty()) folders.push_back({Utf8ToAnsi(programs) + "\\" + group, true});
-        if (!desktop.empty()) folders.push_back({Utf8ToAnsi(desktop), false});
+        for (const char* name : {common ? "Common Programs" : "Programs", common ? "Common Desktop" : "Desktop"}) {
+            const std::string folder = ReadString(root, kShellFolders, name);
+            if (!folder.empty()) folders.push_back(Utf8ToAnsi(folder) + "\\" + group);
+        }
     }
     return folders;
-}
-
-bool IsDesktopLink(const TSystemPlaces& places, const std::string& stem) {
-    return std::find(places.DesktopLinks.begin(), places.DesktopLinks.end(), stem) != places.DesktopLinks.end();
 }
 
 }  // namespace
@@ -395,14 +398,10 @@ TMachine Inspect(const TSystemPlaces& places) {
             machine.UninstallEntry);
     for (const std::string& entry : SplitPath(MachinePath()))
         if (StartsWithNoCase(Utf8ToAnsi(entry), places.InstallDir)) machine.PathEntries.push_back(entry);
-    for (const TLinkFolder& folder : LinkFolders(places.ProgramGroup)) {
+    for (const std::string& folder : GroupFolders(places.ProgramGroup)) {
         std::map<std::string, unsigned long long> links;
-        ListFiles(WithBackslash(folder.Path), "", links);
-        for (const auto& [name, size] : links) {
-            if (name.size() < 4 || name.substr(name.size() - 4) != ".lnk") continue;
-            if (folder.Group || IsDesktopLink(places, Utf8ToAnsi(name.substr(0, name.size() - 4))))
-                machine.Shortcuts.push_back(AnsiToUtf8(folder.Path) + "\\" + name);
-        }
+        ListFiles(WithBackslash(folder), "", links);
+        for (const auto& link : links) machine.Shortcuts.push_back(AnsiToUtf8(folder) + "\\" + link.first);
     }
     return machine;
 }
@@ -432,13 +431,7 @@ void Clean(const TSystemPlaces& places) {
     DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey);
     DeleteRegistryTree(HKEY_LOCAL_MACHINE, kUninstallEntries + places.SystemName);
     DeleteTree(places.InstallDir);
-    for (const TLinkFolder& folder : LinkFolders(places.ProgramGroup)) {
-        if (folder.Group) {
-            DeleteTree(folder.Path);
-        } else {
-            for (const std::string& link : places.DesktopLinks) DeleteFileA((folder.Path + "\\" + link + ".lnk").c_str());
-        }
-    }
+    for (const std::string& folder : GroupFolders(places.ProgramGroup)) DeleteTree(folder);
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEnvironmentKey, 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS) {
         std::string kept;

@@ -60,14 +60,13 @@ struct TMachine {
     std::map<std::string, std::string> Registry;     // the system's key: "Sub\\Name" -> value
     std::map<std::string, std::string> UninstallEntry;
     std::vector<std::string> PathEntries;  // entries of the machine's PATH inside the installation
-    std::vector<std::string> Shortcuts;    // links in the program group and on the desktops
+    std::vector<std::string> Shortcuts;    // files in the program group's folders (menus, desktops)
 };
 
 struct TSystemPlaces {
     std::string InstallDir;  // ANSI, as the description gives it
     std::string ProgramGroup;
     std::string SystemName;
-    std::vector<std::string> DesktopLinks;  // link names (without .lnk) the product puts there
 };
 
 TMachine Inspect(const TSystemPlaces& places);

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     const std::string tag = argv[3];
     const bool english = argc > 4 && std::string(argv[4]) == "english";
 
-    const TSystemPlaces places{"C:\\Korvelane Demo", "Korvelane Demo", "Korvelane Demo", {"Demo viewer"}};
+    const TSystemPlaces places{"C:\\Korvelane Demo", "Korvelane Demo", "Korvelane Demo"};
     struct TStep {
         const char* Name;
         TRunPlan Plan;
