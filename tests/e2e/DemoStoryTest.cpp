@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -75,6 +76,13 @@ protected:
         CreateDirectoryA(Work().c_str(), nullptr);
     }
     void TearDown() override { Clean(kDemo); }
+
+    // The suite runs every program under both ANSI code pages; a run of several minutes is
+    // worth having once: each language under the code page of its users' machines.
+    bool OnItsCodePage(bool english) const {
+        const char* acp = std::getenv("KOR_EXPECT_ACP");
+        return !acp || std::string(acp) == (english ? "1252" : "1251");
+    }
 
     // A copy of the demo product as the build assembled it, in the language given.
     void CopyProduct(bool english) {
@@ -144,6 +152,7 @@ std::set<std::string> LinkNames(const TMachine& machine) {
 }
 
 TEST_F(DemoProduct, AFullInstallationLeavesTheWholeSystemRegistered) {
+    if (!OnItsCodePage(true)) GTEST_SKIP() << "English runs under code page 1252";
     CopyProduct(true);
     TRunResult run = Run({TRunKind::Full, {}, kDemo.SystemName, true});
     EXPECT_EQ(Texts(run), (std::vector<std::string>{"Should the viewer start with the sample data?",
@@ -176,6 +185,7 @@ TEST_F(DemoProduct, AFullInstallationLeavesTheWholeSystemRegistered) {
 // Russian throughout: a custom installation without the samples and the extras, then the
 // samples added and the tools removed, then the uninstallation, which leaves nothing.
 TEST_F(DemoProduct, ACustomInstallationChangedAndUninstalledLeavesNothing) {
+    if (!OnItsCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
     CopyProduct(false);
     TRunResult custom = Run({TRunKind::Custom, {"Samples", "Extras"}, kDemo.SystemName, false});
     ASSERT_FALSE(custom.Boxes.empty());
@@ -215,6 +225,7 @@ TEST_F(DemoProduct, ACustomInstallationChangedAndUninstalledLeavesNothing) {
 // A product whose copying lasts long enough to be cancelled: one subsystem, one archive of
 // thousands of small files (creating files is what takes time).
 TEST_F(DemoProduct, CancelDuringTheCopyingRegistersNothing) {
+    if (!OnItsCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
     const TSystemPlaces places{dir_ / "target", "Cancel Group", "Cancel Demo"};
     std::vector<test::TMemberSpec> members;
     for (int i = 0; i < 4000; ++i)
