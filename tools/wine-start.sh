@@ -8,5 +8,5 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh"
 bash "$here/make-wineprefix.sh"
 "$KOR_WINESERVER" -p >/dev/null 2>&1 </dev/null || true   # already running is fine
-"$KOR_WINE" cmd /c exit >/dev/null 2>&1 </dev/null
-"$KOR_WINE" rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1 </dev/null
+"$KOR_WINE" cmd /c exit >/dev/null 2>&1 </dev/null || true
+"$KOR_WINE" rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1 </dev/null || true
