@@ -69,9 +69,11 @@ public:
 // Steps through one run; every wait serves the message boxes that come up meanwhile.
 class TDriver {
 public:
-    TDriver(const TRunPlan& plan, const TShoot& shoot, TProcess& process, TRunResult& result, int timeoutSeconds)
+    TDriver(const TRunPlan& plan, const TShoot& shoot, TProcess& process, TRunResult& result, int timeoutSeconds,
+            bool windowsOfChild)
         : plan_(plan), shoot_(shoot), process_(process), result_(result),
-          deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds)) {}
+          deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds)),
+          windowsOf_(windowsOfChild ? 0 : process.info.dwProcessId) {}
 
     std::string Pick(const std::string& russian, const std::string& english) const {
         return plan_.English ? english : russian;
@@ -95,7 +97,7 @@ public:
     // Answers a message box that is showing; true when there was one.
     // After a Cancel the question is answered Yes.
     bool ServeBox(bool cancelling = false) {
-        HWND box = FindDialog(process_.info.dwProcessId, true);
+        HWND box = FindDialog(windowsOf_, true);
         if (!box) return false;
         Pause(100);
         TBox seen{WindowText(GetDlgItem(box, 0xFFFF)), WindowText(box)};
@@ -111,7 +113,7 @@ public:
     HWND Wizard() {
         while (TimeLeft() && process_.Running()) {
             if (ServeBox()) continue;
-            if (HWND wizard = FindDialog(process_.info.dwProcessId, false)) return wizard;
+            if (HWND wizard = FindDialog(windowsOf_, false)) return wizard;
             Pause(50);
         }
         Fail("the wizard never showed");
@@ -151,7 +153,7 @@ public:
         bool progressShot = false, cancelled = false;
         while (TimeLeft() && process_.Running()) {
             if (ServeBox(cancelled)) continue;
-            HWND progress = FindDialog(process_.info.dwProcessId, false);
+            HWND progress = FindDialog(windowsOf_, false);
             if (progress && GetDlgItem(progress, IDC_BTNCANCEL)) {
                 if (!progressShot) {
                     progressShot = true;
@@ -231,6 +233,7 @@ private:
     TRunResult& result_;
     std::chrono::steady_clock::time_point deadline_;
     int shots_ = 0;
+    DWORD windowsOf_;  // the process whose windows are driven; 0: any but this one
 };
 
 std::string WithBackslash(std::string dir) {
@@ -358,11 +361,10 @@ std::vector<std::string> GroupFolders(const std::string& group) {
 
 }  // namespace
 
-TRunResult Perform(const TRunPlan& plan, const std::string& setupExe, const std::string& workDir,
+TRunResult Perform(const TRunPlan& plan, const std::string& command, const std::string& workDir,
                    const std::string& tempDir, const TShoot& shoot, int timeoutSeconds) {
     TRunResult result;
-    const std::string exe = setupExe.empty() ? WithBackslash(workDir) + "setup.exe" : setupExe;
-    std::string commandLine = "\"" + exe + "\"";
+    std::string commandLine = command.empty() ? "\"" + WithBackslash(workDir) + "setup.exe\"" : command;
     char previousTmp[MAX_PATH + 1] = {};
     const bool hadTmp = GetEnvironmentVariableA("TMP", previousTmp, sizeof previousTmp) > 0;
     if (!tempDir.empty()) SetEnvironmentVariableA("TMP", tempDir.c_str());
@@ -376,12 +378,16 @@ TRunResult Perform(const TRunPlan& plan, const std::string& setupExe, const std:
         result.Failure = "cannot start " + commandLine;
         return result;
     }
-    TDriver driver(plan, shoot, process, result, timeoutSeconds);
+    TDriver driver(plan, shoot, process, result, timeoutSeconds, !command.empty());
     driver.Run();
     if (WaitForSingleObject(process.info.hProcess, 5000) == WAIT_TIMEOUT && result.Failure.empty())
         result.Failure = "setup.exe did not end";
     GetExitCodeProcess(process.info.hProcess, &result.ExitCode);
     return result;
+}
+
+std::string UninstallCommand(const std::string& systemName) {
+    return Utf8ToAnsi(ReadString(HKEY_LOCAL_MACHINE, kUninstallEntries + AnsiToUtf8(systemName), "UnInstallString"));
 }
 
 TMachine Inspect(const TSystemPlaces& places) {
@@ -432,6 +438,9 @@ void Clean(const TSystemPlaces& places) {
     DeleteRegistryTree(HKEY_LOCAL_MACHINE, kUninstallEntries + places.SystemName);
     DeleteTree(places.InstallDir);
     for (const std::string& folder : GroupFolders(places.ProgramGroup)) DeleteTree(folder);
+    // The uninstaller is copied only when missing: an old copy would outlive a rebuilt one.
+    char windows[MAX_PATH + 1] = {};
+    if (GetWindowsDirectoryA(windows, MAX_PATH)) DeleteFileA((WithBackslash(windows) + "zidaveru.exe").c_str());
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEnvironmentKey, 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS) {
         std::string kept;

@@ -46,12 +46,16 @@ struct TRunResult {
 // driver takes a picture there, the tests pass nothing.
 using TShoot = std::function<void(const std::string& name)>;
 
-// Runs setup.exe (setupExe, or the one in workDir when empty) in workDir with tempDir as its
-// TMP (the process's own when empty), steps through the run as planned and answers every
-// message box with its default button (the cancel question with Yes). Gives up after
-// timeoutSeconds.
-TRunResult Perform(const TRunPlan& plan, const std::string& setupExe, const std::string& workDir,
+// Runs commandLine (setup.exe in workDir when empty) in workDir with tempDir as its TMP (the
+// process's own when empty), steps through the run as planned and answers every message box
+// with its default button (the cancel question with Yes). When the command is the uninstaller,
+// the windows are those of the installer it starts. Gives up after timeoutSeconds.
+TRunResult Perform(const TRunPlan& plan, const std::string& commandLine, const std::string& workDir,
                    const std::string& tempDir, const TShoot& shoot, int timeoutSeconds = 120);
+
+// The command the Windows list of installed programs runs to remove the system; empty when the
+// system has no entry there.
+std::string UninstallCommand(const std::string& systemName);
 
 // What Windows holds of an installed system.
 struct TMachine {

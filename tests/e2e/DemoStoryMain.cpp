@@ -1,7 +1,8 @@
 // The demo command's driver (tools/demo.sh without a display): plays the demo product's story
 // on a copy of the product, as a person at the machine would: a full installation, its
 // uninstallation, a custom installation with the samples unticked, an addition (the samples)
-// and a removal (the tools), and the uninstallation. At every page, dialog and message it asks
+// and a removal (the tools), and the uninstallation from the list of installed programs (the
+// uninstaller the entry names). At every page, dialog and message it asks
 // the script to photograph the screen ("READY name" in SIGNAL_DIR\ready.txt, answered by the
 // file done-name); after every run it prints what the run left on the machine.
 // usage: demo_story PRODUCT_DIR SIGNAL_DIR TAG [english]
@@ -50,13 +51,14 @@ int main(int argc, char** argv) {
     struct TStep {
         const char* Name;
         TRunPlan Plan;
+        bool FromProgramsList;  // started as the Windows list of installed programs starts it
     };
     const TStep steps[] = {
-        {"full", {TRunKind::Full, {}, places.SystemName, english}},
-        {"uninstall", {TRunKind::Uninstall, {}, places.SystemName, english}},
-        {"custom", {TRunKind::Custom, {"Samples"}, places.SystemName, english}},
-        {"add-remove", {TRunKind::Change, {"Samples", "Tools"}, places.SystemName, english}},
-        {"uninstall", {TRunKind::Uninstall, {}, places.SystemName, english}},
+        {"full", {TRunKind::Full, {}, places.SystemName, english}, false},
+        {"uninstall", {TRunKind::Uninstall, {}, places.SystemName, english}, false},
+        {"custom", {TRunKind::Custom, {"Samples"}, places.SystemName, english}, false},
+        {"add-remove", {TRunKind::Change, {"Samples", "Tools"}, places.SystemName, english}, false},
+        {"uninstaller", {TRunKind::Uninstall, {}, places.SystemName, english}, true},
     };
     Clean(places);
     int failures = 0;
@@ -65,8 +67,15 @@ int main(int argc, char** argv) {
         ++number;
         const std::string prefix = tag + "-" + std::to_string(number) + "-" + step.Name + "-";
         const std::string log = TempLog();
-        TRunResult run = Perform(step.Plan, "", product, "", [&](const std::string& name) { Shoot(prefix + name); });
+        const std::string command = step.FromProgramsList ? UninstallCommand(places.SystemName) : std::string();
         std::printf("\n===== %s, run %d: %s =====\n", tag.c_str(), number, step.Name);
+        if (step.FromProgramsList) std::printf("the uninstall entry's command: %s\n", command.c_str());
+        if (step.FromProgramsList && command.empty()) {
+            std::printf("THE RUN DID NOT GO AS PLANNED: no uninstall entry\n");
+            ++failures;
+            continue;
+        }
+        TRunResult run = Perform(step.Plan, command, product, "", [&](const std::string& name) { Shoot(prefix + name); });
         std::printf("pages: %zu; setup.exe exit code %lu\n", run.Pages.size(), run.ExitCode);
         for (const TBox& box : run.Boxes)
             std::printf("message [%s]: %s\n", box.Caption.c_str(), box.Text.c_str());

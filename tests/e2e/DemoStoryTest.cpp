@@ -104,8 +104,8 @@ protected:
         }
     }
 
-    TRunResult Run(const TRunPlan& plan) {
-        TRunResult run = Perform(plan, "", Work(), Temp(), {});
+    TRunResult Run(const TRunPlan& plan, const std::string& command = "") {
+        TRunResult run = Perform(plan, command, Work(), Temp(), {});
         EXPECT_EQ(run.Failure, "") << LogTail();
         EXPECT_EQ(run.ExitCode, 0u);
         return run;
@@ -184,7 +184,8 @@ TEST_F(DemoProduct, AFullInstallationLeavesTheWholeSystemRegistered) {
 }
 
 // Russian throughout: a custom installation without the samples and the extras, then the
-// samples added and the tools removed, then the uninstallation, which leaves nothing.
+// samples added and the tools removed, then the uninstallation from the list of installed
+// programs, which leaves nothing, not even its entry in that list.
 TEST_F(DemoProduct, ACustomInstallationChangedAndUninstalledLeavesNothing) {
     if (!OnItsCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
     CopyProduct(false);
@@ -216,7 +217,10 @@ TEST_F(DemoProduct, ACustomInstallationChangedAndUninstalledLeavesNothing) {
     EXPECT_EQ(inf.Uses.at("common.zip"), 2);
     EXPECT_EQ(LinkNames(machine).count("Demo tool.lnk"), 0u);
 
-    TRunResult uninstall = Run({TRunKind::Uninstall, {}, kDemo.SystemName, false});
+    // As the Windows list of installed programs removes it: through the uninstaller the entry names.
+    const std::string command = UninstallCommand(kDemo.SystemName);
+    ASSERT_NE(command, "");
+    TRunResult uninstall = Run({TRunKind::Uninstall, {}, kDemo.SystemName, false}, command);
     ASSERT_FALSE(uninstall.Boxes.empty());
     EXPECT_EQ(uninstall.Boxes.back().Text, "Деинсталляция завершена") << LogTail();
     machine = Inspect(kDemo);

@@ -34,7 +34,8 @@ inline BOOL CALLBACK FindDialogOfProcess(HWND hwnd, LPARAM param) {
     GetWindowThreadProcessId(hwnd, &pid);
     wchar_t className[32] = {};
     GetClassNameW(hwnd, className, 32);
-    if (pid == find->ProcessId && hwnd != find->Except && IsWindowVisible(hwnd) &&
+    const bool ofProcess = find->ProcessId ? pid == find->ProcessId : pid != GetCurrentProcessId();
+    if (ofProcess && hwnd != find->Except && IsWindowVisible(hwnd) &&
         std::wstring(className) == L"#32770" && (GetDlgItem(hwnd, 0xFFFF) != nullptr) == find->MessageBox) {
         find->Found = hwnd;
         return FALSE;
@@ -42,7 +43,7 @@ inline BOOL CALLBACK FindDialogOfProcess(HWND hwnd, LPARAM param) {
     return TRUE;
 }
 
-// A visible dialog of the process, or null.
+// A visible dialog of the process (of any other process when processId is 0), or null.
 inline HWND FindDialog(DWORD processId, bool messageBox, HWND except = nullptr) {
     TFindDialog find{processId, messageBox, except, nullptr};
     EnumWindows(FindDialogOfProcess, reinterpret_cast<LPARAM>(&find));
