@@ -79,6 +79,27 @@ DWORD RunAndWait(const std::string& program, const std::string& arguments, const
     return exitCode;
 }
 
+// The installer loads the subsystems' libraries by name, and runs here from a folder of its
+// own: put beside it every library the product's description names, from the installation's
+// SYSTEM or EXE folder, where the product installed them.
+void CopyLibraries(const std::string& temp, const TIDFTextFile& uninstallDescription) {
+    TIDFTextFile product;
+    if (!product.LoadFromFile(temp + "\\setup.idf")) return;
+    const TIDFSection* dirs = uninstallDescription.SectionByName("Directories");
+    if (!dirs) return;
+    for (int s = 0; s < product.SectionCount(); ++s) {
+        const TIDFParam* library = product.GetSection(s)->ParamByName("Library");
+        const std::string name = library ? library->AsString() : std::string();
+        if (name.empty() || FileExists(temp + "\\" + name)) continue;
+        for (int d = 0; d < dirs->ParamCount(); ++d)
+            for (const char* folder : {"\\SYSTEM\\", "\\EXE\\"}) {
+                const std::string from = dirs->GetParam(d)->Name + folder + name;
+                if (!FileExists(temp + "\\" + name) && FileExists(from))
+                    CopyFileA(from.c_str(), (temp + "\\" + name).c_str(), FALSE);
+            }
+    }
+}
+
 void Uninstall(const std::string& descriptionPath) {
     TIDFTextFile description;
     if (!description.LoadFromFile(descriptionPath))
@@ -95,6 +116,8 @@ void Uninstall(const std::string& descriptionPath) {
     if (!ForceDirectories(temp)) throw EInOutError("Cannot create \"" + AnsiToUtf8(temp) + "\"");
     CopyOrThrow(installer, temp + "\\setup.exe");
     CopyOrThrow(DirectoryOf(installer) + "\\setup.idf", temp + "\\setup.idf");
+
+    CopyLibraries(temp, description);
 
     DeleteRegistryTree(HKEY_CURRENT_USER, kHandOverKey);
     RunAndWait(temp + "\\setup.exe", arguments ? arguments->AsString() : "", temp);

@@ -137,7 +137,7 @@ const std::set<std::string> kFullFiles = {
     "DATA\\samples\\measurements.csv", "DATA\\samples\\sample1.dat", "DATA\\samples\\sample2.dat",
     "DATA\\samples\\sample3.dat", "EXE\\demotool.cmd",
     "EXE\\demotool.txt", "EXE\\setup.exe", "EXE\\setup.idf", "EXE\\viewer.txt", "SYSTEM\\common.dat",
-    "SYSTEM\\runtime-tables.dat", "SYSTEM\\runtime.dat", "USER\\extras.txt", "tools-setup.txt", "uninst.idf", "uninst.inf", "viewer.cfg"};
+    "SYSTEM\\demoask.dll", "SYSTEM\\demoprog.dll", "SYSTEM\\runtime-tables.dat", "SYSTEM\\runtime.dat", "USER\\extras.txt", "tools-setup.txt", "uninst.idf", "uninst.inf", "viewer.cfg"};
 
 std::set<std::string> Subsystems(const TMachine& machine) {
     std::set<std::string> names;
