@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
             continue;
         }
         TRunResult run = Perform(step.Plan, command, product, "", [&](const std::string& name) { Shoot(prefix + name); });
-        std::printf("pages: %zu; setup.exe exit code %lu\n", run.Pages.size(), run.ExitCode);
+        std::printf("pages: %zu; exit code %lu\n", run.Pages.size(), run.ExitCode);
         for (const TBox& box : run.Boxes)
             std::printf("message [%s]: %s\n", box.Caption.c_str(), box.Text.c_str());
         if (!run.Failure.empty()) {
