@@ -71,7 +71,10 @@ class TDriver {
 public:
     TDriver(const TRunPlan& plan, const TShoot& shoot, TProcess& process, TRunResult& result, int timeoutSeconds,
             bool windowsOfChild)
-        : plan_(plan), shoot_(shoot), process_(process), result_(result),
+        : plan_(plan),
+          shoot_(shoot),
+          process_(process),
+          result_(result),
           deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds)),
           windowsOf_(windowsOfChild ? 0 : process.info.dwProcessId) {}
 
@@ -251,8 +254,8 @@ void ListFiles(const std::string& dir, const std::string& relative, std::map<std
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             ListFiles(dir, relative + name + "\\", files);
         else
-            files[AnsiToUtf8(relative + name)] = (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) |
-                                                  found.nFileSizeLow;
+            files[AnsiToUtf8(relative + name)] =
+                (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
     } while (FindNextFileA(find, &found));
     FindClose(find);
 }
@@ -339,10 +342,9 @@ std::vector<std::string> SplitPath(const std::string& path) {
 }
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                  std::tolower(static_cast<unsigned char>(b)); });
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
 }
 
 // The folders of the program group in the program menus and on the desktops (common and the
@@ -372,7 +374,7 @@ TRunResult Perform(const TRunPlan& plan, const std::string& command, const std::
     startup.cb = sizeof startup;
     TProcess process;
     const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                       workDir.c_str(), &startup, &process.info);
+                                        workDir.c_str(), &startup, &process.info);
     if (!tempDir.empty()) SetEnvironmentVariableA("TMP", hadTmp ? previousTmp : nullptr);
     if (!started) {
         result.Failure = "cannot start " + commandLine;

@@ -60,8 +60,8 @@ std::string UninstallCommand(const std::string& systemName);
 // What Windows holds of an installed system.
 struct TMachine {
     std::map<std::string, unsigned long long> Files;  // below the installation directory: size
-    std::string UninstInf;                           // the use-count file, as written
-    std::map<std::string, std::string> Registry;     // the system's key: "Sub\\Name" -> value
+    std::string UninstInf;                            // the use-count file, as written
+    std::map<std::string, std::string> Registry;      // the system's key: "Sub\\Name" -> value
     std::map<std::string, std::string> UninstallEntry;
     std::vector<std::string> PathEntries;  // entries of the machine's PATH inside the installation
     std::vector<std::string> Shortcuts;    // files in the program group's folders (menus, desktops)

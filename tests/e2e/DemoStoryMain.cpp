@@ -75,10 +75,10 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        TRunResult run = Perform(step.Plan, command, product, "", [&](const std::string& name) { Shoot(prefix + name); });
+        TRunResult run =
+            Perform(step.Plan, command, product, "", [&](const std::string& name) { Shoot(prefix + name); });
         std::printf("pages: %zu; exit code %lu\n", run.Pages.size(), run.ExitCode);
-        for (const TBox& box : run.Boxes)
-            std::printf("message [%s]: %s\n", box.Caption.c_str(), box.Text.c_str());
+        for (const TBox& box : run.Boxes) std::printf("message [%s]: %s\n", box.Caption.c_str(), box.Text.c_str());
         if (!run.Failure.empty()) {
             std::printf("THE RUN DID NOT GO AS PLANNED: %s\n", run.Failure.c_str());
             ++failures;

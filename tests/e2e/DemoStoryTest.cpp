@@ -126,18 +126,34 @@ std::string Payload(const std::string& archive, const std::string& file) {
 
 // Every archive of the demo product, the subsystem records and the files a full installation
 // leaves (besides the installer's own files).
-const std::map<std::string, int> kFullUses = {{"core.zip", 1},      {"common.zip", 2},    {"viewer.zip", 1},
-                                              {"samples.zip", 1},   {"tools.zip", 1},     {"manual-en.zip", 1},
-                                              {"manual-ru.zip", 1}, {"runtime.zip", 1},   {"extras.zip", 1}};
-const std::set<std::string> kFullSubsystems = {"Core",    "Viewer",           "Samples",          "Tools",
-                                               "Tool help", "Manual (English)", "Manual (Russian)", "Runtime",
-                                               "Extras"};
-const std::set<std::string> kFullFiles = {
-    "DATA\\doc\\manual-en.txt", "DATA\\doc\\manual-ru.txt", "DATA\\korcore.cfg", "DATA\\readme.txt",
-    "DATA\\samples\\measurements.csv", "DATA\\samples\\sample1.dat", "DATA\\samples\\sample2.dat",
-    "DATA\\samples\\sample3.dat", "EXE\\demotool.cmd",
-    "EXE\\demotool.txt", "EXE\\setup.exe", "EXE\\setup.idf", "EXE\\viewer.txt", "SYSTEM\\common.dat",
-    "SYSTEM\\demoask.dll", "SYSTEM\\demoprog.dll", "SYSTEM\\runtime-tables.dat", "SYSTEM\\runtime.dat", "USER\\extras.txt", "tools-setup.txt", "uninst.idf", "uninst.inf", "viewer.cfg"};
+const std::map<std::string, int> kFullUses = {{"core.zip", 1},      {"common.zip", 2},  {"viewer.zip", 1},
+                                              {"samples.zip", 1},   {"tools.zip", 1},   {"manual-en.zip", 1},
+                                              {"manual-ru.zip", 1}, {"runtime.zip", 1}, {"extras.zip", 1}};
+const std::set<std::string> kFullSubsystems = {
+    "Core", "Viewer", "Samples", "Tools", "Tool help", "Manual (English)", "Manual (Russian)", "Runtime", "Extras"};
+const std::set<std::string> kFullFiles = {"DATA\\doc\\manual-en.txt",
+                                          "DATA\\doc\\manual-ru.txt",
+                                          "DATA\\korcore.cfg",
+                                          "DATA\\readme.txt",
+                                          "DATA\\samples\\measurements.csv",
+                                          "DATA\\samples\\sample1.dat",
+                                          "DATA\\samples\\sample2.dat",
+                                          "DATA\\samples\\sample3.dat",
+                                          "EXE\\demotool.cmd",
+                                          "EXE\\demotool.txt",
+                                          "EXE\\setup.exe",
+                                          "EXE\\setup.idf",
+                                          "EXE\\viewer.txt",
+                                          "SYSTEM\\common.dat",
+                                          "SYSTEM\\demoask.dll",
+                                          "SYSTEM\\demoprog.dll",
+                                          "SYSTEM\\runtime-tables.dat",
+                                          "SYSTEM\\runtime.dat",
+                                          "USER\\extras.txt",
+                                          "tools-setup.txt",
+                                          "uninst.idf",
+                                          "uninst.inf",
+                                          "viewer.cfg"};
 
 std::set<std::string> Subsystems(const TMachine& machine) {
     std::set<std::string> names;
@@ -156,8 +172,8 @@ TEST_F(DemoProduct, AFullInstallationLeavesTheWholeSystemRegistered) {
     if (!OnItsCodePage(true)) GTEST_SKIP() << "English runs under code page 1252";
     CopyProduct(true);
     TRunResult run = Run({TRunKind::Full, {}, kDemo.SystemName, true});
-    EXPECT_EQ(Texts(run), (std::vector<std::string>{"Should the viewer start with the sample data?",
-                                                    "Installation is completed"}))
+    EXPECT_EQ(Texts(run),
+              (std::vector<std::string>{"Should the viewer start with the sample data?", "Installation is completed"}))
         << LogTail();
     const TMachine machine = Inspect(kDemo);
 
@@ -176,7 +192,8 @@ TEST_F(DemoProduct, AFullInstallationLeavesTheWholeSystemRegistered) {
     EXPECT_EQ(machine.Registry.at("Demo\\Imported"), "yes");  // the product's registry file
     EXPECT_EQ(machine.UninstallEntry.at("DisplayName"), kDemo.SystemName);
     EXPECT_NE(machine.UninstallEntry.at("UnInstallString").find("C:\\Korvelane Demo\\uninst.idf"), std::string::npos);
-    EXPECT_EQ(machine.PathEntries, (std::vector<std::string>{"C:\\Korvelane Demo\\USER", "C:\\Korvelane Demo\\SYSTEM"}));
+    EXPECT_EQ(machine.PathEntries,
+              (std::vector<std::string>{"C:\\Korvelane Demo\\USER", "C:\\Korvelane Demo\\SYSTEM"}));
     // The menu links, and the viewer's desktop link (in a folder of the group's name).
     EXPECT_EQ(LinkNames(machine), (std::set<std::string>{"Demo tool.lnk", "Demo viewer.lnk", "Manual (English).lnk",
                                                          "Manual (Russian).lnk", "Read me.lnk"}));
@@ -238,7 +255,8 @@ TEST_F(DemoProduct, CancelDuringTheCopyingRegistersNothing) {
     test::BuildZipFile(Work() + "\\big.zip", members);
     test::WriteFile(Work() + "\\setup.idf",
                     "IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=Russian\r\n[Params]\r\nSystem name=Cancel Demo\r\n"
-                    "System path=" + places.InstallDir +
+                    "System path=" +
+                        places.InstallDir +
                         "\r\nProgram Group=Cancel Group\r\n[SubSystems]\r\nBig=1\r\n"
                         "[Big]\r\nShort name=Big\r\nArchive=big.zip\r\nMenuLink1=DATA\\part0.dat|||Big|Big data\r\n");
     test::WriteFile(Work() + "\\licence.txt", "Licence\r\n");

@@ -35,8 +35,8 @@ inline BOOL CALLBACK FindDialogOfProcess(HWND hwnd, LPARAM param) {
     wchar_t className[32] = {};
     GetClassNameW(hwnd, className, 32);
     const bool ofProcess = find->ProcessId ? pid == find->ProcessId : pid != GetCurrentProcessId();
-    if (ofProcess && hwnd != find->Except && IsWindowVisible(hwnd) &&
-        std::wstring(className) == L"#32770" && (GetDlgItem(hwnd, 0xFFFF) != nullptr) == find->MessageBox) {
+    if (ofProcess && hwnd != find->Except && IsWindowVisible(hwnd) && std::wstring(className) == L"#32770" &&
+        (GetDlgItem(hwnd, 0xFFFF) != nullptr) == find->MessageBox) {
         find->Found = hwnd;
         return FALSE;
     }
@@ -124,7 +124,8 @@ inline std::string TreeItemText(HWND tree, HTREEITEM item, HANDLE process) {
 
 // The first item, depth first, whose text is text; null when there is none.
 inline HTREEITEM FindTreeItem(HWND tree, const std::string& text, HANDLE process, HTREEITEM from = nullptr) {
-    for (HTREEITEM item = from ? from : TreeItem(tree, TVGN_ROOT, nullptr); item; item = TreeItem(tree, TVGN_NEXT, item)) {
+    for (HTREEITEM item = from ? from : TreeItem(tree, TVGN_ROOT, nullptr); item;
+         item = TreeItem(tree, TVGN_NEXT, item)) {
         if (TreeItemText(tree, item, process) == text) return item;
         if (HTREEITEM child = TreeItem(tree, TVGN_CHILD, item))
             if (HTREEITEM found = FindTreeItem(tree, text, process, child)) return found;
