@@ -145,6 +145,37 @@ bool DeleteFiles(const std::string& directory, const std::string& mask, bool sho
     return true;
 }
 
+namespace {
+
+void DeleteRemaining(const std::string& directory, std::vector<std::string>& remaining) {
+    if (!IsLink(directory)) {
+        for (const TDirEntry& entry : ListEntries(directory, "*.*")) {
+            const std::string path = Join(directory, entry.Name);
+            if (entry.Directory && entry.System && !entry.Link)
+                remaining.push_back(path);  // left alone, as DeleteDirectory leaves it
+            else if (entry.Directory && !entry.Link)
+                DeleteRemaining(path, remaining);
+            else if (!(entry.Link ? RemoveOneDirectory(path) : DeleteOneFile(path)))
+                remaining.push_back(path);
+        }
+    }
+    if (!RemoveOneDirectory(directory)) remaining.push_back(directory);
+}
+
+}  // namespace
+
+std::vector<std::string> DeleteWhatCanBeDeleted(const std::string& directory) {
+    std::vector<std::string> remaining;
+    if (directory.empty() || !DirectoryExists(SystemPath(directory))) return remaining;
+    try {
+        DeleteRemaining(SystemPath(directory), remaining);
+    } catch (...) {
+        LogError(std::current_exception());
+        remaining.push_back(directory);
+    }
+    return remaining;
+}
+
 bool DeleteDirectory(const std::string& directory, bool showErrors) {
     bool result = false;
     Log(" deleting directory " + directory);

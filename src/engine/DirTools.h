@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kor {
 
@@ -16,6 +17,10 @@ bool DeleteDirectory(const std::string& directory, bool showErrors);
 // Deletes the files of the directory that match the mask (read-only, hidden and system ones
 // too); true when every one was deleted. Stops at the first file it cannot delete, showing it
 // when showErrors is set.
+// Deletes what can be deleted of the directory tree, going on past every file or directory that
+// cannot be (DeleteDirectory stops at the first file); returns the paths that remain, the
+// directory itself last. Links are removed, never followed.
+std::vector<std::string> DeleteWhatCanBeDeleted(const std::string& directory);
 bool DeleteFiles(const std::string& directory, const std::string& mask, bool showErrors);
 
 }  // namespace kor

@@ -15,6 +15,7 @@
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
 #include "platform/TextConv.h"
+#include "platform/TextUtil.h"
 
 namespace kor {
 namespace {
@@ -22,6 +23,22 @@ namespace {
 constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;
 
 std::string UninstallFilePath(const std::string& installDir) { return installDir + "\\" + UninstInfName; }
+
+bool IsUsesCount(const TIDFParam& param) { return SameNameAsciiCase(param.Name, "UsesCount"); }
+
+// True when every file recorded for the archive is on disk.
+bool RecordedFilesPresent(const TIDFSection& section) {
+    for (int i = 0; i < section.ParamCount(); ++i) {
+        const TIDFParam& param = *section.GetParam(i);
+        if (!IsUsesCount(param) && !FileExists(SystemPath(param.Name))) return false;
+    }
+    return true;
+}
+
+void ForgetRecordedFiles(TIDFSection& section) {
+    for (int i = section.ParamCount(); i-- > 0;)
+        if (!IsUsesCount(*section.GetParam(i))) section.DeleteParam(i);
+}
 
 // The step's body; false ends it without saving the uninstall file.
 bool ExtractArchives(TStepContext& context, TIDFTextFile& uninstall) {
@@ -51,16 +68,21 @@ bool ExtractArchives(TStepContext& context, TIDFTextFile& uninstall) {
             if (!progress.SetProgress(now.Position, text, now.ProgressExtra)) return false;
         }
 
-        if (TIDFSection* recorded = uninstall.SectionByName(name)) {
+        TIDFSection* recorded = uninstall.SectionByName(name);
+        if (recorded) {
             if (TIDFParam* uses = recorded->ParamByName("UsesCount"))
                 uses->SetInteger(uses->AsInteger() + archive.Count());
             else if (TIDFParam* inserted = recorded->InsertParam("UsesCount", 0))
                 inserted->SetInteger(archive.Count());
             Log(" increment uninstall file");
-            continue;
+            if (RecordedFilesPresent(*recorded)) continue;
+            // A removal cancelled half-way leaves the record but not all of its files: the
+            // archive is written again, and its files recorded afresh.
+            Log(" files of " + name + " are missing, extracting again");
+            ForgetRecordedFiles(*recorded);
         }
-        TIDFSection& section = *uninstall.AddSection(name);
-        section.AddParam("UsesCount")->SetInteger(archive.Count());
+        TIDFSection& section = recorded ? *recorded : *uninstall.AddSection(name);
+        if (!recorded) section.AddParam("UsesCount")->SetInteger(archive.Count());
         if (!progress.SetPosition(progress.Snapshot().Position)) return false;
 
         bool complete = false;

@@ -2,6 +2,7 @@
 #include "engine/ModeSteps.h"
 
 #include "engine/Steps.h"
+#include "engine/UseCounts.h"
 #include "model/RunValues.h"
 #include "model/Selection.h"
 #include "model/WorkTrees.h"
@@ -34,6 +35,26 @@ void CreateSetUpLinks(TStepContext& context, TLinkLists before) {
     RemoveCommonLinks(before.Desktop, after.Desktop);
     PrefixLinks(context, before.Desktop);
     MAKEPRGGRPHOLDER(context, before.Desktop, before.Menu);
+}
+
+// The extraction has raised the use counts of every subsystem to add; until the registry
+// records them, those uses are owed back.
+void NoteUnrecordedUses(TStepContext& context) {
+    context.UnrecordedUses.clear();
+    for (TSysNode* node : context.Choices.InstallTree.AllNodes())
+        if (!node->Info.Marked) context.UnrecordedUses[node->Info.Number] = node->Info.Archive;
+}
+
+// An addition that ended without recording its subsystems gives their uses back, so the counts
+// again match the subsystems recorded as installed and a later removal can bring them to 0.
+void GiveBackUnrecordedUses(TStepContext& context) {
+    if (InstallTypeCheck && !context.UnrecordedUses.empty()) {
+        Log(" giving back the uses of the subsystems not added");
+        TArchiveList archives;
+        ArchivesOfUses(context.UnrecordedUses, archives);
+        ReleaseArchiveUses(context, context.Choices.InstallDir, archives, false);
+    }
+    context.UnrecordedUses.clear();
 }
 
 }  // namespace
@@ -103,12 +124,22 @@ bool ADDCOMP(TStepContext& context) {
     SaveMarks(tree);
     bool result = false;
     if (EXTRACTCOMPONENTSFILES(context)) {
+        NoteUnrecordedUses(context);
         TLinkLists before = CollectLinkLists(tree);
         Log(" adding components");
-        if (PROCDLLS(context, 1) && ADDDELREGCOMP(context, true)) {
-            CreateSetUpLinks(context, std::move(before));
-            result = true;
+        bool recorded = false;
+        if (PROCDLLS(context, 1)) {
+            // Cancelled by now, the registry step records nothing.
+            recorded = !context.Progress.Terminated();
+            if (ADDDELREGCOMP(context, true)) {
+                CreateSetUpLinks(context, std::move(before));
+                result = true;
+            }
         }
+        if (recorded)
+            context.UnrecordedUses.clear();
+        else
+            GiveBackUnrecordedUses(context);
     }
     Log(" OUT function ADDCOMP");
     return result;

@@ -16,6 +16,7 @@ bool TProgress::Report(std::int32_t position, const std::string& text, std::int3
     }
     // Only here, with the lock released and no file open, may the engine be held.
     if (mayPause) gate_.Pass();
+    if (OnReport) OnReport();
     return !terminated_;
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -47,6 +48,10 @@ public:
     bool Paused() const { return gate_.IsClosed(); }
     // True once the engine waits at the gate (for the window and for tests).
     bool WaitUntilHeld(std::chrono::milliseconds timeout) const { return gate_.WaitForWorkerStopped(timeout); }
+
+    // Called on the reporting thread at every report, after the record is stored and before
+    // the cancellation is answered; set before the run starts (tests cancel at a chosen point).
+    std::function<void()> OnReport;
 
     // Guards Position, ProgressText and ProgressExtra. Readers copy under it and make no window
     // call while holding it.

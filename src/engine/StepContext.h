@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,6 +62,11 @@ struct TStepContext {
     std::unique_ptr<TSysTree> NotSetTree;
     // Archives whose files DELCOMPFILES removes; set by DELCOMP and DELNOTSETSYSTEMS.
     std::unique_ptr<TArchiveList> RemovalArchives;
+    // Subsystems an addition has counted in the uninstall file that are not recorded as
+    // installed yet (number -> "Archive" key). ADDCOMP fills it after extracting and gives
+    // the uses back when its run fails; the removal steps strike out what they already gave
+    // back, so no use is given back twice.
+    std::map<std::int32_t, std::string> UnrecordedUses;
 
     // Hiding and showing the progress window around the libraries' questions; both run the
     // work on the UI thread (directly when called there).

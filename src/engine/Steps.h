@@ -3,6 +3,7 @@
 // stops when the run is cancelled. Every step runs on the installation thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,22 @@ TLibraryRunResult RunLibraries(TStepContext& context, int mode);
 
 // --- Removal, conflict checks, save and restart (RemoveSteps.cpp, SearchSteps.cpp, RestartSteps.cpp) ---
 bool UNINSTALL(TStepContext& context);
+// Deletes the recorded install directory; true in every case. What cannot be deleted is
+// passed over and every path that remains is logged.
+bool DeleteInstallDir(TStepContext& context);
+// Removes the unmarked subsystems of the remove tree; true when there was nothing to remove
+// or the removal ran to its end.
 bool DELCOMP(TStepContext& context);
+// Gives back the uses of RemovalArchives in the uninstall file, deleting the files no
+// subsystem uses any more; true when the file was saved.
+bool DELCOMPFILES(TStepContext& context);
+// After an installation's libraries ran: deletes the files of the subsystems they left
+// unmarked and removes the dependents the user agrees to remove.
 bool DELNOTSETSYSTEMS(TStepContext& context);
+// Moves the unmarked subsystems of the install tree into NotSetTree and asks about each set-up
+// subsystem depending on them; those confirmed are merged, unmarked, into the remove tree and
+// their numbers appended to confirmed.
+void CollectNotSetSystems(TStepContext& context, std::vector<std::int32_t>& confirmed);
 bool SEARCHFILES(TStepContext& context);
 bool FINDREQFILES(TStepContext& context);
 bool MAKESAVEINT(TStepContext& context);

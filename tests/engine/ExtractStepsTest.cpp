@@ -102,6 +102,8 @@ TEST_F(ExtractStep, AnArchiveRecordedEarlierIsCountedNotExtractedAgain) {
     const std::string earlier = "IDF-CPS-text\r\n\r\n[base.zip]\r\nUsesCount=1\r\n" + Installed("a.txt") +
                                 "=\r\n[old.zip]\r\n" + Installed("old.txt") + "=\r\n";
     test::WriteFile(UninstallFile(), earlier);
+    test::WriteFile(SystemPath(Installed("a.txt")), "a");
+    test::WriteFile(SystemPath(Installed("old.txt")), "old");
     AddSubsystem(3, "Extra", "Base.zip");  // the archive itself is not even here
     AddSubsystem(4, "Older", "old.zip");
     TSysNode& parent = AddSubsystem(5, "Parent", "");
@@ -115,6 +117,25 @@ TEST_F(ExtractStep, AnArchiveRecordedEarlierIsCountedNotExtractedAgain) {
     EXPECT_EQ(LogLinesStarting(" increment uninstall file").size(), 2u);
     EXPECT_EQ(LogLinesStarting(" loading file" + InstallDir + "\\uninst.inf").size(), 1u);
     EXPECT_TRUE(LogLinesStarting(" file ").empty());
+    EXPECT_TRUE(Messages.Shown.empty());
+}
+
+// A removal cancelled half-way deletes some of an archive's files but keeps its record: the
+// next subsystem that needs the archive brings the files back, recorded afresh.
+TEST_F(ExtractStep, AnArchiveWhoseRecordedFilesAreMissingIsExtractedAgain) {
+    WriteZip("base.zip", {Member("a.txt", "new a"), Member("EXE/b.txt", "new b")});
+    ASSERT_TRUE(ForceDirectories(SystemPath(InstallDir)));
+    test::WriteFile(SystemPath(Installed("a.txt")), "old a");  // b.txt is gone
+    test::WriteFile(UninstallFile(), "IDF-CPS-text\r\n\r\n[base.zip]\r\nUsesCount=1\r\n" + Installed("a.txt") +
+                                         "=\r\n" + Installed("gone.txt") + "=\r\n");
+    AddSubsystem(3, "Extra", "base.zip");
+
+    ASSERT_TRUE(EXTRACTCOMPONENTSFILES(*Context));
+
+    EXPECT_EQ(test::ReadFile(UninstallFile()), "IDF-CPS-text\r\n\r\n[base.zip]\r\nUsesCount=2\r\n" +
+                                                   Installed("a.txt") + "=\r\n" + Installed("EXE\\b.txt") + "=\r\n");
+    EXPECT_EQ(test::ReadFile(SystemPath(Installed("EXE\\b.txt"))), "new b");
+    EXPECT_EQ(test::ReadFile(SystemPath(Installed("a.txt"))), "new a");
     EXPECT_TRUE(Messages.Shown.empty());
 }
 

@@ -44,8 +44,8 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
          {},
          2,
          {true, false},
-         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "RunLibraries 1", "DELNOTSETSYSTEMS",
-          "REGISTERCOMP", "MAKEPRGGRPHOLDER", "UNINSTALLCOPY"},
+         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "RunLibraries 1", "REGISTERCOMP",
+          "MAKEPRGGRPHOLDER", "UNINSTALLCOPY"},
          true,
          true},
         {"9x family",
@@ -69,7 +69,7 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
          {},
          2,
          {true, false},
-         {"SEARCHFILES", "AddProcessPath " + dir, "RunLibraries 1", "DELNOTSETSYSTEMS", "MAKEPRGGRPHOLDER"},
+         {"SEARCHFILES", "AddProcessPath " + dir, "RunLibraries 1", "MAKEPRGGRPHOLDER"},
          true,
          true},
         {"search aborted", true, {{"SEARCHFILES", false}}, 2, {true, false}, {"SEARCHFILES"}, false, false},
@@ -79,7 +79,9 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
          {},
          2,
          {false, false},
-         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "RunLibraries 1", "UNINSTALL"},
+         // the rollback's uninstallation
+         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "RunLibraries 1", "RunLibraries 2",
+          "ReadInstallPath", "ReadInstallPath", "DELPATH " + dir, "DeleteProgramGroup", "ClearRegistry"},
          false,
          true},
         {"libraries cancelled",
@@ -96,6 +98,7 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
         test::TEngineFixture run;
         test::ResetSteps();
         run.Choices.InstallDir = dir;
+        test::Steps().InstallPath = dir;
         run.AddSubsystem(1, "Base", "");
         InstallTypeCheck = c.TypeCheck;
         test::Steps().Results = c.Results;
@@ -128,7 +131,7 @@ TEST_F(ModeSteps, TheShortcutsOfTheSetUpSubsystemsAreCreated) {
     done.Info.Links = "done.exe|Done?menu*done.exe|Done?desktop";
     TSysNode& failed = AddSubsystem(2, "Failed", "", &done);
     failed.Info.Links = "failed.exe|Failed?menu";
-    test::Steps().LibraryAction = [](TStepContext& context) {
+    test::Steps().LibraryAction = [](TStepContext& context, int) {
         context.Choices.InstallTree.GetChild(0)->Info.Marked = true;
     };
 
@@ -145,62 +148,92 @@ TEST_F(ModeSteps, AFailedLibraryRunRollsTheInstallationBack) {
     AddSubsystem(1, "Base", "");
     AddSubsystem(2, "Extra", "");
     test::Steps().Libraries = {false, false};
-    test::Steps().LibraryAction = [](TStepContext& context) {
+    std::vector<int> removed;
+    test::Steps().LibraryAction = [&removed](TStepContext& context, int mode) {
+        if (mode == 2) {
+            for (TSysNode* node : context.Choices.RemoveTree.AllNodes()) removed.push_back(node->Info.Number);
+            return;
+        }
         context.SavedInstallTree = std::make_unique<TSysTree>();
         MergeInto(context.Choices.InstallTree, context.SavedInstallTree.get());
         context.Choices.InstallTree.GetChild(0)->Info.Marked = true;  // Base was set up
     };
-    std::vector<int> removed;
-    test::Steps().Actions["UNINSTALL"] = [&removed](TStepContext& context) {
-        for (TSysNode* node : context.Choices.RemoveTree.AllNodes()) removed.push_back(node->Info.Number);
-        return true;
-    };
+    test::Steps().InstallPath = InstallDir;
 
     INSTALLCONTINUE(*Context);
 
     EXPECT_FALSE(Context->Success);
     EXPECT_EQ(removed, std::vector<int>{1});
-    EXPECT_EQ(test::Steps().Calls, (TCalls{"RunLibraries 1", "UNINSTALL"}));
+    EXPECT_EQ(test::Steps().Calls, (TCalls{"RunLibraries 1", "RunLibraries 2", "ReadInstallPath", "ReadInstallPath",
+                                           "DELPATH " + InstallDir, "DeleteProgramGroup", "ClearRegistry"}));
     EXPECT_FALSE(Context->SavedInstallTree);
 }
 
+// The removal runs twice: inside the libraries' follow-up, and again on what that pass left.
 TEST_F(ModeSteps, AnAdditionExtractsRunsTheLibrariesRegistersThenRemoves) {
     struct TCase {
         const char* Name;
-        bool Empty;
+        bool Add, Remove;
         std::map<std::string, bool> Results;
-        TLibraryRunResult Libraries;
+        TLibraryRunResult Libraries, RemovalLibraries;
         TCalls Calls;
         bool Success;
     };
     const TCase cases[] = {
         {"all well",
+         true,
          false,
          {},
          {true, false},
-         {"FINDREQFILES", "RunLibraries 1", "DELNOTSETSYSTEMS", "ADDDELREGCOMP register", "MAKEPRGGRPHOLDER",
-          "DELCOMP"},
-         true},
-        {"nothing to add", true, {}, {true, false}, {"DELCOMP"}, true},
-        {"required files missing", false, {{"FINDREQFILES", false}}, {true, false}, {"FINDREQFILES"}, false},
-        {"libraries failed", false, {}, {false, false}, {"FINDREQFILES", "RunLibraries 1", "DELNOTSETSYSTEMS"}, false},
-        {"removal failed",
-         false,
-         {{"DELCOMP", false}},
          {true, false},
-         {"FINDREQFILES", "RunLibraries 1", "DELNOTSETSYSTEMS", "ADDDELREGCOMP register", "MAKEPRGGRPHOLDER",
-          "DELCOMP"},
+         {"FINDREQFILES", "RunLibraries 1", "ADDDELREGCOMP register", "MAKEPRGGRPHOLDER"},
+         true},
+        {"nothing to add", false, false, {}, {true, false}, {true, false}, {}, true},
+        {"required files missing", true, false, {{"FINDREQFILES", false}}, {true, false}, {true, false}, {"FINDREQFILES"},
          false},
+        {"libraries failed",
+         true,
+         false,
+         {},
+         {false, false},
+         {true, false},
+         {"FINDREQFILES", "RunLibraries 1", "ReadInstallPath"},  // the not-set subsystem's files
+         false},
+        {"removal failed",
+         true,
+         true,
+         {},
+         {true, false},
+         {false, false},
+         {"FINDREQFILES", "RunLibraries 1", "RunLibraries 2", "ADDDELREGCOMP register", "MAKEPRGGRPHOLDER",
+          "RunLibraries 2"},
+         false},
+        {"removal done",
+         false,
+         true,
+         {},
+         {true, false},
+         {true, false},
+         {"RunLibraries 2", "ReadInstallPath", "ADDDELREGCOMP unregister", "DELPRGGRPHOLDER"},
+         true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         test::TEngineFixture run;
         test::ResetSteps();
         run.Choices.ActionMode = amAddRemove;
+        test::Steps().InstallPath = run.InstallDir;
         ASSERT_TRUE(ForceDirectories(SystemPath(run.InstallDir)));  // installed earlier
-        if (!c.Empty) run.AddSubsystem(1, "Added", "");
+        if (c.Add) run.AddSubsystem(1, "Added", "");
+        if (c.Remove) {
+            auto node = std::make_unique<TSysNode>();
+            node->Info.Number = 2;
+            node->Info.Marked = false;
+            run.Choices.RemoveTree.AddChild(std::move(node));
+        }
         test::Steps().Results = c.Results;
         test::Steps().Libraries = c.Libraries;
+        test::Steps().RemovalLibraries = c.RemovalLibraries;
 
         DispatchActionMode(*run.Context);
         ReportResult(*run.Context);

@@ -34,7 +34,7 @@ bool ADDDELREGCOMP(TStepContext& c, bool registerMode) {
     return Step(registerMode ? "ADDDELREGCOMP register" : "ADDDELREGCOMP unregister", &c);
 }
 bool ClearRegistry(TStepContext& c) { return Step("ClearRegistry", &c); }
-std::string ReadInstallPath() { return Step("ReadInstallPath", nullptr), std::string(); }
+std::string ReadInstallPath() { return Step("ReadInstallPath", nullptr), test::Steps().InstallPath; }
 
 bool REGISTERCOMPONENTPATH(TStepContext& c, const std::string& dir) {
     bool result = Step("REGISTERCOMPONENTPATH " + dir, &c);
@@ -62,14 +62,20 @@ bool UNINSTALLCOPY(TStepContext& c) { return Step("UNINSTALLCOPY", &c); }
 void WriteUninstallSystemName() { Step("WriteUninstallSystemName", nullptr); }
 
 TLibraryRunResult RunLibraries(TStepContext& c, int mode) {
-    test::Steps().Calls.push_back("RunLibraries " + std::to_string(mode));
-    if (test::Steps().LibraryAction) test::Steps().LibraryAction(c);
-    return test::Steps().Libraries;
+    test::TStepScript& script = test::Steps();
+    script.Calls.push_back("RunLibraries " + std::to_string(mode));
+    if (script.LibraryAction) {
+        script.LibraryAction(c, mode);
+        return mode == 1 ? script.Libraries : script.RemovalLibraries;
+    }
+    const TLibraryRunResult result = mode == 1 ? script.Libraries : script.RemovalLibraries;
+    if (result.Result && !result.Exited) {
+        TSysTree& tree = mode == 1 ? c.Choices.InstallTree : c.Choices.RemoveTree;
+        for (TSysNode* node : tree.AllNodes()) node->Info.Marked = true;
+    }
+    return result;
 }
 
-bool UNINSTALL(TStepContext& c) { return Step("UNINSTALL", &c); }
-bool DELCOMP(TStepContext& c) { return Step("DELCOMP", &c); }
-bool DELNOTSETSYSTEMS(TStepContext& c) { return Step("DELNOTSETSYSTEMS", &c); }
 bool SEARCHFILES(TStepContext& c) { return Step("SEARCHFILES", &c); }
 bool FINDREQFILES(TStepContext& c) { return Step("FINDREQFILES", &c); }
 bool MAKESAVEINT(TStepContext& c) { return Step("MAKESAVEINT", &c); }

@@ -17,8 +17,14 @@ struct TStepScript {
     std::vector<std::string> Calls;
     std::map<std::string, bool> Results;
     std::map<std::string, std::function<bool(TStepContext&)>> Actions;
+    // The outcome of the installation run (mode 1) and of the removal run (mode 2). Without a
+    // LibraryAction a run that succeeds marks every node of its tree, as the libraries mark
+    // what they set up or removed.
     TLibraryRunResult Libraries{true, false};
-    std::function<void(TStepContext&)> LibraryAction;
+    TLibraryRunResult RemovalLibraries{true, false};
+    std::function<void(TStepContext&, int mode)> LibraryAction;
+    // What ReadInstallPath answers.
+    std::string InstallPath;
     // The install directory PrefixLinks and MAKEPRGGRPHOLDER saw, for the shortcut tests.
     std::vector<std::string> CreatedDesktop, CreatedMenu;
 };

@@ -1,0 +1,121 @@
+// The bookkeeping of the uninstall file when subsystems go away: counts lowered by the
+// subsystems removed, files deleted only when no subsystem uses their archive any more, and a
+// cancel that leaves the file on disk as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "archive/ZipNames.h"
+#include "engine/UseCounts.h"
+#include "platform/FileIO.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace kor {
+namespace {
+
+class UseCounts : public ::testing::Test, public test::TEngineFixture {
+protected:
+    UseCounts() { ForceDirectories(SystemPath(InstallDir)); }
+    std::string Installed(const std::string& name) const { return InstallDir + "\\" + name; }
+    std::string UninstallFile() const { return SystemPath(Installed("uninst.inf")); }
+    void Put(const std::string& name) { test::WriteFile(SystemPath(Installed(name)), name); }
+    bool Exists(const std::string& name) const { return FileExists(SystemPath(Installed(name))); }
+    // An archive list as CollectArchives makes it: the archive once per subsystem using it.
+    static TArchiveList Archives(const std::vector<std::string>& names) {
+        TArchiveList list;
+        for (const std::string& name : names) list.AddArchive(name, nullptr);
+        return list;
+    }
+};
+
+TEST_F(UseCounts, CountsGoDownAndOnlyArchivesNoLongerUsedLoseTheirFiles) {
+    for (const char* name : {"a1", "b1", "b2", "ro"}) Put(name);
+    ASSERT_TRUE(SetFileAttributesTo(SystemPath(Installed("ro")), 0x07));  // read-only, hidden, system
+    test::WriteFile(UninstallFile(), "IDF-CPS-text\r\n\r\n"
+                                     "[a.zip]\r\nUsesCount=2\r\n" + Installed("a1") + "=\r\n"
+                                     "[B.ZIP]\r\nUsesCount=2\r\n" + Installed("b1") + "=\r\n" + Installed("gone") +
+                                         "=\r\n" + Installed("b2") + "=\r\n" + Installed("ro") + "=\r\n"
+                                     "[empty.zip]\r\n"
+                                     "[count.zip]\r\nUsesCount=1\r\n"
+                                     "[kept.zip]\r\nUsesCount=1\r\n");
+
+    // a.zip used by one removed subsystem of two; b.zip by both of its two; count.zip by its only one.
+    const TReleaseOutcome outcome =
+        ReleaseArchiveUses(*Context, InstallDir, Archives({"a.zip", " b.zip", "b.zip", "empty.zip", "count.zip"}), true);
+
+    EXPECT_EQ(outcome, TReleaseOutcome::Saved);
+    EXPECT_EQ(test::ReadFile(UninstallFile()), "IDF-CPS-text\r\n\r\n"
+                                               "[a.zip]\r\nUsesCount=1\r\n" + Installed("a1") + "=\r\n"
+                                               "[empty.zip]\r\n"
+                                               "[kept.zip]\r\nUsesCount=1\r\n");
+    EXPECT_TRUE(Exists("a1"));
+    for (const char* name : {"b1", "b2", "ro"}) EXPECT_FALSE(Exists(name)) << name;
+    EXPECT_TRUE(Messages.Shown.empty());  // the file already gone is passed over silently
+}
+
+TEST_F(UseCounts, AnUnreadableFileDeletesNothing) {
+    Put("a1");
+    const TReleaseOutcome outcome = ReleaseArchiveUses(*Context, InstallDir, Archives({"a.zip"}), true);
+    EXPECT_EQ(outcome, TReleaseOutcome::Unreadable);
+    ASSERT_EQ(Messages.Shown.size(), 1u);
+    EXPECT_EQ(Messages.Shown[0].Text, "error of reading uninst.inf");
+    EXPECT_EQ(Messages.Shown[0].Flags, 0x2010u);
+    EXPECT_FALSE(FileExists(UninstallFile()));
+}
+
+// Cancelled: the file on disk keeps its counts, so a later removal still
+// knows the archive; without reporting (after a cancelled run) the same work goes to its end.
+TEST_F(UseCounts, ACancelLeavesTheFileAsItWasUnlessNotReporting) {
+    const std::string recorded =
+        "IDF-CPS-text\r\n\r\n[a.zip]\r\nUsesCount=1\r\n" + Installed("a1") + "=\r\n" + Installed("a2") + "=\r\n";
+    for (bool reporting : {true, false}) {
+        SCOPED_TRACE(reporting ? "reporting" : "not reporting");
+        Put("a1");
+        Put("a2");
+        test::WriteFile(UninstallFile(), recorded);
+        TStepContext context(Choices);
+        context.Progress.Terminate();
+
+        const TReleaseOutcome outcome = ReleaseArchiveUses(context, InstallDir, Archives({"a.zip"}), reporting);
+
+        if (reporting) {
+            EXPECT_EQ(outcome, TReleaseOutcome::Cancelled);
+            EXPECT_EQ(test::ReadFile(UninstallFile()), recorded);
+            EXPECT_TRUE(Exists("a1") && Exists("a2"));  // cancelled before the first deletion
+        } else {
+            EXPECT_EQ(outcome, TReleaseOutcome::Saved);
+            EXPECT_EQ(test::ReadFile(UninstallFile()), "IDF-CPS-text\r\n\r\n");
+            EXPECT_FALSE(Exists("a1") || Exists("a2"));
+        }
+    }
+}
+
+#ifdef _WIN32
+// A file that cannot be deleted is shown and passed over; the archive's record still goes.
+TEST_F(UseCounts, AFileInUseIsReportedAndTheRestStillGoes) {
+    Put("busy");
+    Put("free");
+    test::WriteFile(UninstallFile(), "IDF-CPS-text\r\n\r\n[a.zip]\r\nUsesCount=1\r\n" + Installed("busy") + "=\r\n" +
+                                         Installed("free") + "=\r\n");
+    HANDLE busy = CreateFileA(Installed("busy").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(busy, INVALID_HANDLE_VALUE);
+
+    const TReleaseOutcome outcome = ReleaseArchiveUses(*Context, InstallDir, Archives({"a.zip"}), true);
+    CloseHandle(busy);
+
+    EXPECT_EQ(outcome, TReleaseOutcome::Saved);
+    ASSERT_EQ(Messages.Shown.size(), 1u);
+    EXPECT_EQ(Messages.Shown[0].Text, "error of deleting of the file " + Installed("busy"));
+    EXPECT_TRUE(Exists("busy"));
+    EXPECT_FALSE(Exists("free"));
+    EXPECT_EQ(test::ReadFile(UninstallFile()), "IDF-CPS-text\r\n\r\n");
+}
+#endif
+
+}  // namespace
+}  // namespace kor
