@@ -8,13 +8,7 @@ export KOR_WINE_ARCH=$1
 build=$2
 shift 2
 . "$here/wine-env.sh"
-bash "$here/make-wineprefix.sh"
-# Wine's background processes inherit the first program's output pipe, and ctest would wait
-# for them: start them first with their output on /dev/null.
-"$KOR_WINESERVER" -p >/dev/null 2>&1 || true   # already running is fine
-"$KOR_WINE" cmd /c exit >/dev/null 2>&1
-# The same for the desktop process that the first window starts.
-"$KOR_WINE" rundll32.exe user32.dll,GetDesktopWindow >/dev/null 2>&1
+bash "$here/wine-start.sh"
 trap '"$KOR_WINESERVER" -k >/dev/null 2>&1 || true' EXIT
 jobs=$(nproc)
 for acp in 1251:ru_RU.UTF-8 1252:en_US.UTF-8; do

@@ -13,7 +13,7 @@ PKGS=(
   xvfb xauth imagemagick xdotool locales
   cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev
   clang libclang-rt-14-dev
-  unzip zip libarchive-tools
+  unzip zip libarchive-tools python3
   wine64 g++-mingw-w64-x86-64-posix
 )
 

@@ -34,15 +34,16 @@ inline BOOL CALLBACK FindDialogOfProcess(HWND hwnd, LPARAM param) {
     GetWindowThreadProcessId(hwnd, &pid);
     wchar_t className[32] = {};
     GetClassNameW(hwnd, className, 32);
-    if (pid == find->ProcessId && hwnd != find->Except && IsWindowVisible(hwnd) &&
-        std::wstring(className) == L"#32770" && (GetDlgItem(hwnd, 0xFFFF) != nullptr) == find->MessageBox) {
+    const bool ofProcess = find->ProcessId ? pid == find->ProcessId : pid != GetCurrentProcessId();
+    if (ofProcess && hwnd != find->Except && IsWindowVisible(hwnd) && std::wstring(className) == L"#32770" &&
+        (GetDlgItem(hwnd, 0xFFFF) != nullptr) == find->MessageBox) {
         find->Found = hwnd;
         return FALSE;
     }
     return TRUE;
 }
 
-// A visible dialog of the process, or null.
+// A visible dialog of the process (of any other process when processId is 0), or null.
 inline HWND FindDialog(DWORD processId, bool messageBox, HWND except = nullptr) {
     TFindDialog find{processId, messageBox, except, nullptr};
     EnumWindows(FindDialogOfProcess, reinterpret_cast<LPARAM>(&find));
@@ -99,5 +100,40 @@ inline bool ClickTreeIcon(HWND tree, HTREEITEM item, HANDLE process) {
 inline HTREEITEM TreeItem(HWND tree, UINT relation, HTREEITEM from) {
     return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(from)));
 }
+
+// The text of a tree item of another process (read through a buffer in that process).
+inline std::string TreeItemText(HWND tree, HTREEITEM item, HANDLE process) {
+    struct TRemote {
+        TVITEMW Item;
+        wchar_t Text[256];
+    };
+    auto* remote = static_cast<TRemote*>(VirtualAllocEx(process, nullptr, sizeof(TRemote), MEM_COMMIT, PAGE_READWRITE));
+    if (!remote) return {};
+    TRemote local{};
+    local.Item.mask = TVIF_TEXT;
+    local.Item.hItem = item;
+    local.Item.pszText = remote->Text;
+    local.Item.cchTextMax = 256;
+    WriteProcessMemory(process, remote, &local, sizeof local, nullptr);
+    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&remote->Item));
+    ReadProcessMemory(process, remote, &local, sizeof local, nullptr);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    local.Text[255] = 0;
+    return WideToUtf8(local.Text);
+}
+
+// The first item, depth first, whose text is text; null when there is none.
+inline HTREEITEM FindTreeItem(HWND tree, const std::string& text, HANDLE process, HTREEITEM from = nullptr) {
+    for (HTREEITEM item = from ? from : TreeItem(tree, TVGN_ROOT, nullptr); item;
+         item = TreeItem(tree, TVGN_NEXT, item)) {
+        if (TreeItemText(tree, item, process) == text) return item;
+        if (HTREEITEM child = TreeItem(tree, TVGN_CHILD, item))
+            if (HTREEITEM found = FindTreeItem(tree, text, process, child)) return found;
+    }
+    return nullptr;
+}
+
+// A click on a button of another process's dialog, as the mouse gives it.
+inline void ClickButton(HWND dialog, int id) { PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 
 }  // namespace kor::remote

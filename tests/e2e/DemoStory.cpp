@@ -1,0 +1,478 @@
+// Driving one run of setup.exe from outside and reading back what it left: see DemoStory.h.
+#include "DemoStory.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "RemoteWizard.h"
+#include "platform/Registry.h"
+#include "platform/TextConv.h"
+#include "wizard/InstProcIds.h"
+#include "wizard/WizardIds.h"
+
+namespace kor::story {
+
+using namespace remote;
+
+namespace {
+
+constexpr char kSystemKey[] = "Software\\Korvelane";
+constexpr char kUninstallEntries[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr char kEnvironmentKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+constexpr char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+BOOL CALLBACK FindDefaultButton(HWND child, LPARAM param) {
+    wchar_t className[16] = {};
+    GetClassNameW(child, className, 16);
+    if (lstrcmpiW(className, L"Button") == 0 && (GetWindowLongW(child, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON) {
+        *reinterpret_cast<int*>(param) = GetDlgCtrlID(child);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The button Enter presses: the box's default push button (OK when it has none).
+int DefaultButton(HWND box) {
+    int id = IDOK;
+    EnumChildWindows(box, FindDefaultButton, reinterpret_cast<LPARAM>(&id));
+    return id;
+}
+
+class TProcess {
+public:
+    TProcess() = default;
+    TProcess(const TProcess&) = delete;
+    TProcess& operator=(const TProcess&) = delete;
+    ~TProcess() {
+        if (info.hProcess) {
+            if (WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info.hProcess, 1);
+            CloseHandle(info.hProcess);
+        }
+        if (info.hThread) CloseHandle(info.hThread);
+    }
+    bool Running() const { return WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT; }
+    PROCESS_INFORMATION info{};
+};
+
+// Steps through one run; every wait serves the message boxes that come up meanwhile.
+class TDriver {
+public:
+    TDriver(const TRunPlan& plan, const TShoot& shoot, TProcess& process, TRunResult& result, int timeoutSeconds,
+            bool windowsOfChild)
+        : plan_(plan),
+          shoot_(shoot),
+          process_(process),
+          result_(result),
+          deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds)),
+          windowsOf_(windowsOfChild ? 0 : process.info.dwProcessId) {}
+
+    std::string Pick(const std::string& russian, const std::string& english) const {
+        return plan_.English ? english : russian;
+    }
+
+    void Shoot(const std::string& name) {
+        if (!shoot_) return;
+        Pause(400);  // let the window finish painting
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d-", ++shots_);
+        shoot_(number + name);
+    }
+
+    bool Fail(const std::string& why) {
+        if (result_.Failure.empty()) result_.Failure = why;
+        return false;
+    }
+
+    bool TimeLeft() const { return std::chrono::steady_clock::now() < deadline_; }
+
+    // Answers a message box that is showing; true when there was one.
+    // After a Cancel the question is answered Yes.
+    bool ServeBox(bool cancelling = false) {
+        HWND box = FindDialog(windowsOf_, true);
+        if (!box) return false;
+        Pause(100);
+        TBox seen{WindowText(GetDlgItem(box, 0xFFFF)), WindowText(box)};
+        result_.Boxes.push_back(seen);
+        Shoot("message");
+        int id = cancelling && GetDlgItem(box, IDYES) ? IDYES : DefaultButton(box);
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
+        for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Pause(50);
+        return true;
+    }
+
+    // Waits for the wizard's first page.
+    HWND Wizard() {
+        while (TimeLeft() && process_.Running()) {
+            if (ServeBox()) continue;
+            if (HWND wizard = FindDialog(windowsOf_, false)) return wizard;
+            Pause(50);
+        }
+        Fail("the wizard never showed");
+        return nullptr;
+    }
+
+    // Waits until the wizard shows the page with this caption, and photographs it.
+    bool Page(HWND wizard, const std::string& caption, const std::string& shot) {
+        while (TimeLeft() && process_.Running()) {
+            if (ServeBox()) continue;
+            if (IsWindowVisible(wizard) && WindowText(wizard) == caption) {
+                result_.Pages.push_back(caption);
+                if (!shot.empty()) Shoot(shot);
+                return true;
+            }
+            Pause(50);
+        }
+        return Fail("the wizard did not reach \"" + caption + "\"; it shows \"" + WindowText(wizard) + "\"");
+    }
+
+    bool Toggle(HWND wizard) {
+        HWND tree = GetDlgItem(wizard, IDC_COMPONENTTREE);
+        for (const std::string& name : plan_.Toggle) {
+            HTREEITEM item = FindTreeItem(tree, name, process_.info.hProcess);
+            if (!item) return Fail("no subsystem \"" + name + "\" in the selection tree");
+            SendMessageW(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+            if (!ClickTreeIcon(tree, item, process_.info.hProcess)) return Fail("cannot click \"" + name + "\"");
+            SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+            Pause(100);
+        }
+        return true;
+    }
+
+    // From the summary's button to the end: the progress window (cancelled when planned) and
+    // the messages up to the final one.
+    bool ToTheEnd() {
+        bool progressShot = false, cancelled = false;
+        while (TimeLeft() && process_.Running()) {
+            if (ServeBox(cancelled)) continue;
+            HWND progress = FindDialog(windowsOf_, false);
+            if (progress && GetDlgItem(progress, IDC_BTNCANCEL)) {
+                if (!progressShot) {
+                    progressShot = true;
+                    Shoot("progress");
+                }
+                if (plan_.Kind == TRunKind::CancelCopying && !cancelled &&
+                    WindowText(GetDlgItem(progress, IDC_PROCESSMESLABEL))
+                            .rfind(Pick("Копирование файлов", "Copy files"), 0) == 0) {
+                    ClickButton(progress, IDC_BTNCANCEL);
+                    cancelled = true;
+                }
+            }
+            Pause(50);
+        }
+        if (plan_.Kind == TRunKind::CancelCopying && !cancelled) return Fail("the copying was over before Cancel");
+        if (process_.Running()) return Fail("setup.exe did not end");
+        return true;
+    }
+
+    bool Run() {
+        HWND wizard = Wizard();
+        if (!wizard) return false;
+        const std::string& name = plan_.SystemName;
+        if (!Page(wizard, Pick("Установка системы ", "Installation of system ") + name, "welcome")) return false;
+        ClickButton(wizard, IDC_BTNNEXT);
+        switch (plan_.Kind) {
+        case TRunKind::Full:
+        case TRunKind::Custom:
+        case TRunKind::CancelCopying: {
+            if (!Page(wizard, Pick("Лицензионное соглашение", "The license agreement"), "licence")) return false;
+            PressEnter(wizard);
+            if (!Page(wizard, Pick("Выбор типа установки", "Select install type"), "")) return false;
+            const bool custom = plan_.Kind == TRunKind::Custom;
+            ClickButton(wizard, custom ? IDC_TYPECUSTOM : IDC_TYPEFULL);
+            Pause(100);
+            Shoot(custom ? "type-custom" : "type-full");
+            ClickButton(wizard, IDC_BTNNEXT);
+            if (custom) {
+                if (!Page(wizard, Pick("Выбор устанавливаемых подсистем", "Select of installed subsystems"), ""))
+                    return false;
+                if (!Toggle(wizard)) return false;
+                Shoot("selection");
+                ClickButton(wizard, IDC_BTNNEXT);
+            }
+            if (!Page(wizard, Pick("Выбор программной группы", "Select program group"), "group")) return false;
+            ClickButton(wizard, IDC_BTNNEXT);
+            if (!Page(wizard, Pick("Установка системы ", "Installation of ") + name, "summary")) return false;
+            break;
+        }
+        case TRunKind::Change:
+            if (!Page(wizard, Pick("Выбор действия", "Select process"), "action")) return false;
+            ClickButton(wizard, IDC_ACTADDDEL);
+            ClickButton(wizard, IDC_BTNNEXT);
+            if (!Page(wizard, Pick("Выбор добавляемых/удаляемых подсистем", "Select of add/delete subsystems"), ""))
+                return false;
+            if (!Toggle(wizard)) return false;
+            Shoot("add-remove");
+            ClickButton(wizard, IDC_BTNNEXT);
+            if (!Page(wizard, Pick("Добавление / удаление подсистем ", "Add/Delete of ") + name, "summary"))
+                return false;
+            break;
+        case TRunKind::Uninstall:
+            if (!Page(wizard, Pick("Выбор действия", "Select process"), "")) return false;
+            ClickButton(wizard, IDC_ACTUNINSTALL);
+            Pause(100);
+            Shoot("action-uninstall");
+            break;
+        }
+        ClickButton(wizard, IDC_BTNNEXT);
+        return ToTheEnd();
+    }
+
+private:
+    const TRunPlan& plan_;
+    const TShoot& shoot_;
+    TProcess& process_;
+    TRunResult& result_;
+    std::chrono::steady_clock::time_point deadline_;
+    int shots_ = 0;
+    DWORD windowsOf_;  // the process whose windows are driven; 0: any but this one
+};
+
+std::string WithBackslash(std::string dir) {
+    if (!dir.empty() && dir.back() != '\\') dir += '\\';
+    return dir;
+}
+
+void ListFiles(const std::string& dir, const std::string& relative, std::map<std::string, unsigned long long>& files) {
+    WIN32_FIND_DATAA found{};
+    HANDLE find = FindFirstFileA((dir + relative + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ListFiles(dir, relative + name + "\\", files);
+        else
+            files[AnsiToUtf8(relative + name)] =
+                (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+}
+
+void DeleteTree(const std::string& dir) {
+    WIN32_FIND_DATAA found{};
+    HANDLE find = FindFirstFileA((WithBackslash(dir) + "*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string path = WithBackslash(dir) + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                DeleteTree(path);
+            } else {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
+std::string ValueText(DWORD type, const std::vector<BYTE>& data, DWORD size) {
+    if (type == REG_SZ || type == REG_EXPAND_SZ) {
+        std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
+        while (!text.empty() && text.back() == L'\0') text.pop_back();
+        return WideToUtf8(text);
+    }
+    if (type == REG_DWORD && size >= 4) {
+        DWORD value = 0;
+        std::memcpy(&value, data.data(), 4);
+        return std::to_string(value);
+    }
+    return "(" + std::to_string(size) + " bytes of type " + std::to_string(type) + ")";
+}
+
+// Every value below root\path, as "Sub\\Name" -> text ("" names the key's default value).
+void ReadKey(HKEY root, const std::wstring& path, const std::string& prefix, std::map<std::string, std::string>& out) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[512];
+        DWORD nameLength = 512, type = 0, size = 0;
+        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+        std::vector<BYTE> data(size + 2);
+        nameLength = 512;
+        RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data.data(), &size);
+        out[prefix + WideToUtf8(name)] = ValueText(type, data, size);
+    }
+    std::vector<std::wstring> subkeys;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[512];
+        DWORD nameLength = 512;
+        if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        subkeys.emplace_back(name);
+    }
+    RegCloseKey(key);
+    for (const std::wstring& sub : subkeys) ReadKey(root, path + L"\\" + sub, prefix + WideToUtf8(sub) + "\\", out);
+}
+
+std::string ReadString(HKEY root, const std::string& path, const std::string& name) {
+    std::map<std::string, std::string> values;
+    ReadKey(root, Utf8ToWide(path), "", values);
+    auto found = values.find(name);
+    return found == values.end() ? std::string() : found->second;
+}
+
+std::string MachinePath() {
+    std::map<std::string, std::string> values;
+    ReadKey(HKEY_LOCAL_MACHINE, Utf8ToWide(kEnvironmentKey), "", values);
+    for (auto& [name, value] : values)
+        if (name.find('\\') == std::string::npos && (name == "PATH" || name == "Path" || name == "path")) return value;
+    return {};
+}
+
+std::vector<std::string> SplitPath(const std::string& path) {
+    std::vector<std::string> entries;
+    std::stringstream in(path);
+    for (std::string entry; std::getline(in, entry, ';');)
+        if (!entry.empty()) entries.push_back(entry);
+    return entries;
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// The folders of the program group in the program menus and on the desktops (common and the
+// user's): the installer puts the menu links and the desktop links in a folder of the group's name.
+std::vector<std::string> GroupFolders(const std::string& group) {
+    std::vector<std::string> folders;
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        const bool common = root == HKEY_LOCAL_MACHINE;
+        for (const char* name : {common ? "Common Programs" : "Programs", common ? "Common Desktop" : "Desktop"}) {
+            const std::string folder = ReadString(root, kShellFolders, name);
+            if (!folder.empty()) folders.push_back(Utf8ToAnsi(folder) + "\\" + group);
+        }
+    }
+    return folders;
+}
+
+}  // namespace
+
+TRunResult Perform(const TRunPlan& plan, const std::string& command, const std::string& workDir,
+                   const std::string& tempDir, const TShoot& shoot, int timeoutSeconds) {
+    TRunResult result;
+    std::string commandLine = command.empty() ? "\"" + WithBackslash(workDir) + "setup.exe\"" : command;
+    char previousTmp[MAX_PATH + 1] = {};
+    const bool hadTmp = GetEnvironmentVariableA("TMP", previousTmp, sizeof previousTmp) > 0;
+    if (!tempDir.empty()) SetEnvironmentVariableA("TMP", tempDir.c_str());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    TProcess process;
+    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        workDir.c_str(), &startup, &process.info);
+    if (!tempDir.empty()) SetEnvironmentVariableA("TMP", hadTmp ? previousTmp : nullptr);
+    if (!started) {
+        result.Failure = "cannot start " + commandLine;
+        return result;
+    }
+    TDriver driver(plan, shoot, process, result, timeoutSeconds, !command.empty());
+    driver.Run();
+    if (WaitForSingleObject(process.info.hProcess, 5000) == WAIT_TIMEOUT && result.Failure.empty())
+        result.Failure = "setup.exe did not end";
+    GetExitCodeProcess(process.info.hProcess, &result.ExitCode);
+    return result;
+}
+
+std::string UninstallCommand(const std::string& systemName) {
+    return Utf8ToAnsi(ReadString(HKEY_LOCAL_MACHINE, kUninstallEntries + AnsiToUtf8(systemName), "UnInstallString"));
+}
+
+TMachine Inspect(const TSystemPlaces& places) {
+    TMachine machine;
+    const std::string dir = WithBackslash(places.InstallDir);
+    ListFiles(dir, "", machine.Files);
+    if (std::ifstream in{dir + "uninst.inf", std::ios::binary}) {
+        std::stringstream text;
+        text << in.rdbuf();
+        machine.UninstInf = AnsiToUtf8(text.str());
+    }
+    ReadKey(HKEY_LOCAL_MACHINE, Utf8ToWide(kSystemKey), "", machine.Registry);
+    ReadKey(HKEY_LOCAL_MACHINE, Utf8ToWide(kUninstallEntries + AnsiToUtf8(places.SystemName)), "",
+            machine.UninstallEntry);
+    for (const std::string& entry : SplitPath(MachinePath()))
+        if (StartsWithNoCase(Utf8ToAnsi(entry), places.InstallDir)) machine.PathEntries.push_back(entry);
+    for (const std::string& folder : GroupFolders(places.ProgramGroup)) {
+        std::map<std::string, unsigned long long> links;
+        ListFiles(WithBackslash(folder), "", links);
+        for (const auto& link : links) machine.Shortcuts.push_back(AnsiToUtf8(folder) + "\\" + link.first);
+    }
+    return machine;
+}
+
+std::string Describe(const TMachine& machine) {
+    std::ostringstream out;
+    out << "files (" << machine.Files.size() << "):\n";
+    for (const auto& [name, size] : machine.Files) out << "  " << name << "  " << size << " bytes\n";
+    out << "uninst.inf:" << (machine.UninstInf.empty() ? " (none)\n" : "\n");
+    std::stringstream inf(machine.UninstInf);
+    for (std::string line; std::getline(inf, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) out << "  " << line << "\n";
+    }
+    out << "registry, the system's key (" << machine.Registry.size() << " values):\n";
+    for (const auto& [name, value] : machine.Registry) out << "  " << name << " = " << value << "\n";
+    out << "uninstall entry:" << (machine.UninstallEntry.empty() ? " (none)\n" : "\n");
+    for (const auto& [name, value] : machine.UninstallEntry) out << "  " << name << " = " << value << "\n";
+    out << "PATH entries of the system:" << (machine.PathEntries.empty() ? " (none)\n" : "\n");
+    for (const std::string& entry : machine.PathEntries) out << "  " << entry << "\n";
+    out << "shortcuts:" << (machine.Shortcuts.empty() ? " (none)\n" : "\n");
+    for (const std::string& link : machine.Shortcuts) out << "  " << link << "\n";
+    return out.str();
+}
+
+void Clean(const TSystemPlaces& places) {
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey);
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, kUninstallEntries + places.SystemName);
+    DeleteTree(places.InstallDir);
+    for (const std::string& folder : GroupFolders(places.ProgramGroup)) DeleteTree(folder);
+    // The uninstaller is copied only when missing: an old copy would outlive a rebuilt one.
+    char windows[MAX_PATH + 1] = {};
+    if (GetWindowsDirectoryA(windows, MAX_PATH)) DeleteFileA((WithBackslash(windows) + "zidaveru.exe").c_str());
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEnvironmentKey, 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS) {
+        std::string kept;
+        bool taken = false;
+        for (const std::string& entry : SplitPath(MachinePath())) {
+            if (StartsWithNoCase(Utf8ToAnsi(entry), places.InstallDir))
+                taken = true;
+            else
+                kept += (kept.empty() ? "" : ";") + entry;
+        }
+        const std::wstring wide = Utf8ToWide(kept);
+        if (taken)
+            RegSetValueExW(key, L"PATH", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                           static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+}
+
+std::string LastLines(const std::string& file, int count) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(AnsiToUtf8(line));
+    }
+    std::string out;
+    for (std::size_t i = lines.size() > static_cast<std::size_t>(count) ? lines.size() - count : 0; i < lines.size();
+         ++i)
+        out += "  " + lines[i] + "\n";
+    return out;
+}
+
+}  // namespace kor::story

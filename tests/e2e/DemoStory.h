@@ -1,0 +1,83 @@
+// The demo product's story as a person lives it: setup.exe started on the product's folder and
+// its wizard, progress window and message boxes driven from outside (clicks and keys on the
+// real windows), then what the run left on the machine read back from Windows. Shared by the
+// demo command's driver (demo_story.exe, which photographs every step and prints a report)
+// and the end-to-end tests (which check what the runs left).
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kor::story {
+
+// What a run does in the wizard.
+enum class TRunKind {
+    Full,          // a new system, full installation
+    Custom,        // a new system, custom installation with the ticks of Toggle flipped
+    Change,        // an installed system: add and remove, the ticks of Toggle flipped
+    Uninstall,     // an installed system: uninstall
+    CancelCopying  // a new system, full installation, cancelled in the progress window
+};
+
+struct TRunPlan {
+    TRunKind Kind = TRunKind::Full;
+    std::vector<std::string> Toggle;  // short names of the subsystems whose tick is flipped
+    std::string SystemName;           // as the description names it
+    bool English = false;             // the language of the description, so of every window
+};
+
+struct TBox {
+    std::string Text;  // UTF-8, as shown
+    std::string Caption;
+};
+
+struct TRunResult {
+    DWORD ExitCode = 0xFFFFFFFF;
+    std::vector<TBox> Boxes;
+    std::vector<std::string> Pages;  // captions of the wizard pages passed, in order
+    std::string Failure;             // what kept the run from going as planned; empty when it did
+};
+
+// Called at every page, dialog and message box with a name for it ("03-type"); the demo's
+// driver takes a picture there, the tests pass nothing.
+using TShoot = std::function<void(const std::string& name)>;
+
+// Runs commandLine (setup.exe in workDir when empty) in workDir with tempDir as its TMP (the
+// process's own when empty), steps through the run as planned and answers every message box
+// with its default button (the cancel question with Yes). When the command is the uninstaller,
+// the windows are those of the installer it starts. Gives up after timeoutSeconds.
+TRunResult Perform(const TRunPlan& plan, const std::string& commandLine, const std::string& workDir,
+                   const std::string& tempDir, const TShoot& shoot, int timeoutSeconds = 120);
+
+// The command the Windows list of installed programs runs to remove the system; empty when the
+// system has no entry there.
+std::string UninstallCommand(const std::string& systemName);
+
+// What Windows holds of an installed system.
+struct TMachine {
+    std::map<std::string, unsigned long long> Files;  // below the installation directory: size
+    std::string UninstInf;                            // the use-count file, as written
+    std::map<std::string, std::string> Registry;      // the system's key: "Sub\\Name" -> value
+    std::map<std::string, std::string> UninstallEntry;
+    std::vector<std::string> PathEntries;  // entries of the machine's PATH inside the installation
+    std::vector<std::string> Shortcuts;    // files in the program group's folders (menus, desktops)
+};
+
+struct TSystemPlaces {
+    std::string InstallDir;  // ANSI, as the description gives it
+    std::string ProgramGroup;
+    std::string SystemName;
+};
+
+TMachine Inspect(const TSystemPlaces& places);
+std::string Describe(const TMachine& machine);
+// Takes away whatever an earlier run left of the system, so the next starts on a clean machine.
+void Clean(const TSystemPlaces& places);
+// The last lines of a text file in the ANSI code page, as UTF-8.
+std::string LastLines(const std::string& file, int count);
+
+}  // namespace kor::story

@@ -1,0 +1,283 @@
+// The real setup.exe on the demo product, driven from outside as a person would, and what
+// Windows holds afterwards: a full installation, a custom one with a change of its subsystems
+// and the uninstallation, a cancel in the middle of the copying; in English and in Russian.
+// These runs write to HKLM, the program menus and the machine's PATH: ctest gives this program
+// a Wine prefix of its own and runs its tests one at a time (tests/e2e/CMakeLists.txt).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "DemoStory.h"
+#include "TestSupport.h"
+#include "archive/ZipTestTools.h"
+
+namespace kor {
+namespace {
+
+using namespace story;
+
+// The build passes Unix paths; Wine maps the Unix root to drive Z:.
+std::string WinePath(std::string path) {
+    if (!path.empty() && path.front() == '/') {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        path = "Z:" + path;
+    }
+    return path;
+}
+
+const TSystemPlaces kDemo{"C:\\Korvelane Demo", "Korvelane Demo", "Korvelane Demo"};
+
+// The archives' use counts in uninst.inf ("name" -> UsesCount), and the files each lists.
+struct TUninstInf {
+    std::map<std::string, int> Uses;
+    std::map<std::string, std::set<std::string>> Files;
+};
+
+TUninstInf ParseUninstInf(const std::string& text) {
+    TUninstInf inf;
+    std::stringstream in(text);
+    std::string section;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 2 && line.front() == '[') {
+            section = line.substr(1, line.size() - 2);
+        } else if (line.rfind("UsesCount=", 0) == 0) {
+            inf.Uses[section] = std::stoi(line.substr(10));
+        } else if (!section.empty() && !line.empty()) {
+            inf.Files[section].insert(line.substr(0, line.find('=')));
+        }
+    }
+    return inf;
+}
+
+std::set<std::string> Keys(const std::map<std::string, unsigned long long>& files) {
+    std::set<std::string> keys;
+    for (const auto& file : files) keys.insert(file.first);
+    return keys;
+}
+
+std::vector<std::string> Texts(const TRunResult& run) {
+    std::vector<std::string> texts;
+    for (const TBox& box : run.Boxes) texts.push_back(box.Text);
+    return texts;
+}
+
+class DemoProduct : public testing::Test {
+protected:
+    void SetUp() override {
+        Clean(kDemo);
+        CreateDirectoryA(Temp().c_str(), nullptr);
+        CreateDirectoryA(Work().c_str(), nullptr);
+    }
+    void TearDown() override { Clean(kDemo); }
+
+    // The suite runs every program under both ANSI code pages; a run of several minutes is
+    // worth having once: each language under the code page of its users' machines.
+    bool OnItsCodePage(bool english) const {
+        const char* acp = std::getenv("KOR_EXPECT_ACP");
+        return !acp || std::string(acp) == (english ? "1252" : "1251");
+    }
+
+    // A copy of the demo product as the build assembled it, in the language given.
+    void CopyProduct(bool english) {
+        const std::string from = WinePath(KOR_DEMO_DIR) + "\\";
+        WIN32_FIND_DATAA found{};
+        HANDLE find = FindFirstFileA((from + "*").c_str(), &found);
+        ASSERT_NE(find, INVALID_HANDLE_VALUE) << "no demo product in " << from;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                CopyFileA((from + found.cFileName).c_str(), (Work() + "\\" + found.cFileName).c_str(), FALSE);
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+        if (!english) {
+            std::string description = test::ReadFile(Work() + "\\setup.idf");
+            const std::size_t at = description.find("Language=English");
+            ASSERT_NE(at, std::string::npos);
+            description.replace(at, 16, "Language=Russian");
+            test::WriteFile(Work() + "\\setup.idf", description);
+        }
+    }
+
+    TRunResult Run(const TRunPlan& plan, const std::string& command = "") {
+        TRunResult run = Perform(plan, command, Work(), Temp(), {});
+        EXPECT_EQ(run.Failure, "") << LogTail();
+        EXPECT_EQ(run.ExitCode, 0u);
+        return run;
+    }
+
+    std::string Temp() const { return dir_ / "temp"; }
+    std::string Work() const { return dir_ / "work"; }
+    std::string LogTail() const { return "the log ends:\n" + LastLines(Temp() + "\\korinst.log", 30); }
+
+    test::TScratchDir dir_;
+};
+
+std::string Payload(const std::string& archive, const std::string& file) {
+    std::string path = std::string(KOR_DEMO_PAYLOAD) + "/" + archive + "/" + file;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return test::ReadFile(WinePath(path));
+}
+
+// Every archive of the demo product, the subsystem records and the files a full installation
+// leaves (besides the installer's own files).
+const std::map<std::string, int> kFullUses = {{"core.zip", 1},      {"common.zip", 2},  {"viewer.zip", 1},
+                                              {"samples.zip", 1},   {"tools.zip", 1},   {"manual-en.zip", 1},
+                                              {"manual-ru.zip", 1}, {"runtime.zip", 1}, {"extras.zip", 1}};
+const std::set<std::string> kFullSubsystems = {
+    "Core", "Viewer", "Samples", "Tools", "Tool help", "Manual (English)", "Manual (Russian)", "Runtime", "Extras"};
+const std::set<std::string> kFullFiles = {"DATA\\doc\\manual-en.txt",
+                                          "DATA\\doc\\manual-ru.txt",
+                                          "DATA\\korcore.cfg",
+                                          "DATA\\readme.txt",
+                                          "DATA\\samples\\measurements.csv",
+                                          "DATA\\samples\\sample1.dat",
+                                          "DATA\\samples\\sample2.dat",
+                                          "DATA\\samples\\sample3.dat",
+                                          "EXE\\demotool.cmd",
+                                          "EXE\\demotool.txt",
+                                          "EXE\\setup.exe",
+                                          "EXE\\setup.idf",
+                                          "EXE\\viewer.txt",
+                                          "SYSTEM\\common.dat",
+                                          "SYSTEM\\demoask.dll",
+                                          "SYSTEM\\demoprog.dll",
+                                          "SYSTEM\\runtime-tables.dat",
+                                          "SYSTEM\\runtime.dat",
+                                          "USER\\extras.txt",
+                                          "tools-setup.txt",
+                                          "uninst.idf",
+                                          "uninst.inf",
+                                          "viewer.cfg"};
+
+std::set<std::string> Subsystems(const TMachine& machine) {
+    std::set<std::string> names;
+    for (const auto& [name, value] : machine.Registry)
+        if (name.rfind("SubSystems\\", 0) == 0 && value == "Installed") names.insert(name.substr(11));
+    return names;
+}
+
+std::set<std::string> LinkNames(const TMachine& machine) {
+    std::set<std::string> names;
+    for (const std::string& link : machine.Shortcuts) names.insert(link.substr(link.rfind('\\') + 1));
+    return names;
+}
+
+TEST_F(DemoProduct, AFullInstallationLeavesTheWholeSystemRegistered) {
+    if (!OnItsCodePage(true)) GTEST_SKIP() << "English runs under code page 1252";
+    CopyProduct(true);
+    TRunResult run = Run({TRunKind::Full, {}, kDemo.SystemName, true});
+    EXPECT_EQ(Texts(run),
+              (std::vector<std::string>{"Should the viewer start with the sample data?", "Installation is completed"}))
+        << LogTail();
+    const TMachine machine = Inspect(kDemo);
+
+    EXPECT_EQ(Keys(machine.Files), kFullFiles);
+    EXPECT_EQ(test::ReadFile(kDemo.InstallDir + "\\DATA\\readme.txt"), Payload("core", "DATA/readme.txt"));
+    EXPECT_EQ(test::ReadFile(kDemo.InstallDir + "\\SYSTEM\\common.dat"), Payload("common", "SYSTEM/common.dat"));
+    EXPECT_EQ(test::ReadFile(kDemo.InstallDir + "\\viewer.cfg"), "[Viewer]\r\nstart=samples\r\n");
+
+    const TUninstInf inf = ParseUninstInf(machine.UninstInf);
+    EXPECT_EQ(inf.Uses, kFullUses);
+    EXPECT_EQ(inf.Files.at("common.zip"), std::set<std::string>{"C:\\Korvelane Demo\\SYSTEM\\common.dat"});
+
+    EXPECT_EQ(Subsystems(machine), kFullSubsystems);
+    EXPECT_EQ(machine.Registry.at("Path"), kDemo.InstallDir);
+    EXPECT_EQ(machine.Registry.at("Program Group"), kDemo.ProgramGroup);
+    EXPECT_EQ(machine.Registry.at("Demo\\Imported"), "yes");  // the product's registry file
+    EXPECT_EQ(machine.UninstallEntry.at("DisplayName"), kDemo.SystemName);
+    EXPECT_NE(machine.UninstallEntry.at("UnInstallString").find("C:\\Korvelane Demo\\uninst.idf"), std::string::npos);
+    EXPECT_EQ(machine.PathEntries,
+              (std::vector<std::string>{"C:\\Korvelane Demo\\USER", "C:\\Korvelane Demo\\SYSTEM"}));
+    // The menu links, and the viewer's desktop link (in a folder of the group's name).
+    EXPECT_EQ(LinkNames(machine), (std::set<std::string>{"Demo tool.lnk", "Demo viewer.lnk", "Manual (English).lnk",
+                                                         "Manual (Russian).lnk", "Read me.lnk"}));
+    EXPECT_EQ(machine.Shortcuts.size(), 6u);
+}
+
+// Russian throughout: a custom installation without the samples and the extras, then the
+// samples added and the tools removed, then the uninstallation from the list of installed
+// programs, which leaves nothing, not even its entry in that list.
+TEST_F(DemoProduct, ACustomInstallationChangedAndUninstalledLeavesNothing) {
+    if (!OnItsCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
+    CopyProduct(false);
+    TRunResult custom = Run({TRunKind::Custom, {"Samples", "Extras"}, kDemo.SystemName, false});
+    ASSERT_FALSE(custom.Boxes.empty());
+    EXPECT_EQ(custom.Boxes.back().Text, "Инсталляция завершена") << LogTail();
+    TMachine machine = Inspect(kDemo);
+    std::set<std::string> subsystems = kFullSubsystems;
+    subsystems.erase("Samples");
+    subsystems.erase("Extras");
+    EXPECT_EQ(Subsystems(machine), subsystems);
+    EXPECT_EQ(machine.Files.count("DATA\\samples\\sample1.dat"), 0u);
+    EXPECT_EQ(machine.Files.count("USER\\extras.txt"), 0u);
+    EXPECT_EQ(ParseUninstInf(machine.UninstInf).Uses.count("samples.zip"), 0u);
+
+    TRunResult change = Run({TRunKind::Change, {"Samples", "Tools"}, kDemo.SystemName, false});
+    ASSERT_FALSE(change.Boxes.empty());
+    EXPECT_EQ(change.Boxes.back().Text, "Добавление/удаление подсистем завершено") << LogTail();
+    machine = Inspect(kDemo);
+    subsystems.insert("Samples");
+    subsystems.erase("Tools");
+    subsystems.erase("Tool help");
+    EXPECT_EQ(Subsystems(machine), subsystems);
+    EXPECT_EQ(machine.Files.count("DATA\\samples\\sample1.dat"), 1u);
+    EXPECT_EQ(machine.Files.count("EXE\\demotool.cmd"), 0u);
+    const TUninstInf inf = ParseUninstInf(machine.UninstInf);
+    EXPECT_EQ(inf.Uses.count("samples.zip"), 1u);
+    EXPECT_EQ(inf.Uses.count("tools.zip"), 0u);
+    EXPECT_EQ(inf.Uses.at("common.zip"), 2);
+    EXPECT_EQ(LinkNames(machine).count("Demo tool.lnk"), 0u);
+
+    // As the Windows list of installed programs removes it: through the uninstaller the entry names.
+    const std::string command = UninstallCommand(kDemo.SystemName);
+    ASSERT_NE(command, "");
+    TRunResult uninstall = Run({TRunKind::Uninstall, {}, kDemo.SystemName, false}, command);
+    ASSERT_FALSE(uninstall.Boxes.empty());
+    EXPECT_EQ(uninstall.Boxes.back().Text, "Деинсталляция завершена") << LogTail();
+    machine = Inspect(kDemo);
+    EXPECT_EQ(Describe(machine), Describe(TMachine{})) << LogTail();
+}
+
+// A product whose copying lasts long enough to be cancelled: one subsystem, one archive of
+// thousands of small files (creating files is what takes time).
+TEST_F(DemoProduct, CancelDuringTheCopyingRegistersNothing) {
+    if (!OnItsCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
+    const TSystemPlaces places{dir_ / "target", "Cancel Group", "Cancel Demo"};
+    std::vector<test::TMemberSpec> members;
+    for (int i = 0; i < 4000; ++i)
+        members.push_back(test::Stored("DATA/part" + std::to_string(i) + ".dat", std::string(1024, 'k')));
+    test::BuildZipFile(Work() + "\\big.zip", members);
+    test::WriteFile(Work() + "\\setup.idf",
+                    "IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=Russian\r\n[Params]\r\nSystem name=Cancel Demo\r\n"
+                    "System path=" +
+                        places.InstallDir +
+                        "\r\nProgram Group=Cancel Group\r\n[SubSystems]\r\nBig=1\r\n"
+                        "[Big]\r\nShort name=Big\r\nArchive=big.zip\r\nMenuLink1=DATA\\part0.dat|||Big|Big data\r\n");
+    test::WriteFile(Work() + "\\licence.txt", "Licence\r\n");
+    CopyFileA((WinePath(KOR_DEMO_DIR) + "\\setup.exe").c_str(), (Work() + "\\setup.exe").c_str(), FALSE);
+    Clean(places);
+
+    TRunResult run = Run({TRunKind::CancelCopying, {}, places.SystemName, false});
+    EXPECT_EQ(Texts(run), (std::vector<std::string>{
+                              "Установка не закончена.\r\nСистема будет установлена некорректно.\r\n\r\nПрервать "
+                              "установку?",
+                              "Установка была прервана"}))
+        << LogTail();
+    const std::string log = test::ReadFile(Temp() + "\\korinst.log");
+    EXPECT_NE(log.find(" cancel archive operation\r\n"), std::string::npos) << LogTail();
+    TMachine machine = Inspect(places);
+    EXPECT_TRUE(machine.Registry.empty()) << Describe(machine);
+    EXPECT_TRUE(machine.UninstallEntry.empty());
+    EXPECT_TRUE(machine.PathEntries.empty());
+    EXPECT_TRUE(machine.Shortcuts.empty());
+    Clean(places);
+}
+
+}  // namespace
+}  // namespace kor
