@@ -2,22 +2,28 @@
 // everything written so far is on disk whatever happens to the process; a file another
 // writer holds is retried for about five seconds. Lines are bytes in the ANSI code page.
 // Both the UI thread and the installation thread write it: one line is written at a time.
+// During a burst (TLogBurst) lines go through one handle kept open between them instead.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+
+#include "platform/FileIO.h"
 
 namespace kor {
-
-class TFile;
 
 class TLogFile {
 public:
     // The owner is kept for symmetry with components dropped on a form; it is not used.
     explicit TLogFile(void* owner = nullptr);
-    virtual ~TLogFile() = default;
+    virtual ~TLogFile();
+    TLogFile(const TLogFile&) = delete;
+    TLogFile& operator=(const TLogFile&) = delete;
 
     const std::string& FileName() const { return fileName_; }
     void SetFileName(const std::string& name);  // a different name makes a header due
@@ -38,11 +44,57 @@ public:
     // Appends one line; does nothing while FileName is empty. Errors reach the caller.
     virtual void Write(std::string_view text);
 
+    // How a burst shares the file with other writers (see TLogBurst). A kept handle is let go
+    // after IdleClose without a line, and after HoldLimit of lines in a row, for ReleaseWindow
+    // in which every line opens and closes the file again.
+    static constexpr std::chrono::milliseconds kIdleClose{50};
+    static constexpr std::chrono::milliseconds kHoldLimit{2000};
+    static constexpr std::chrono::milliseconds kReleaseWindow{150};
+    // True while a burst holds the file open; for tests.
+    bool HoldsFile();
+
 private:
+    friend class TLogBurst;
+    using TClock = std::chrono::steady_clock;
+
+    void BeginBurst();
+    void EndBurst();
+    // Opens the file in the mode given, retrying as OpenStream does.
+    TFile OpenWithRetry(bool shared) const;
+    void WriteLocked(const std::string& bytes);
+    void CloseIdleHandles(unsigned generation);
+
     std::string fileName_;
     std::string header_;
     bool headerPending_ = true;
-    std::mutex writeLock_;
+    std::mutex writeLock_;  // also guards the burst state below
+    std::condition_variable burstChanged_;
+    int burstDepth_ = 0;
+    unsigned burstGeneration_ = 0;  // a burst's idle closer ends when it changes
+    TFile kept_;  // open only during a burst
+    TClock::time_point keptSince_, lastLine_, releasedUntil_;
+    std::thread idleCloser_;
+};
+
+// While it lives, the log's lines are appended through one handle kept open between them
+// instead of an open-append-close each: thousands of lines in a row (one per extracted file)
+// then cost a write each. Every line is still handed to the system at once, whole, in one
+// write, so a reader sees it and a crash loses nothing written. The kept handle appends with
+// others allowed to read and write, so another process's burst interleaves whole lines with
+// ours; a writer that denies writing to others (every line outside a burst, as the file's
+// protocol has it) gets the file when the burst lets it go: after a short pause without lines
+// (a message box, the Cancel question) or, in a long run of lines, for a window of
+// per-line writes every couple of seconds, well within that writer's five seconds of retries.
+// Bursts nest; a null log (no log in this run) makes no burst.
+class TLogBurst {
+public:
+    explicit TLogBurst(TLogFile* log);
+    ~TLogBurst();
+    TLogBurst(const TLogBurst&) = delete;
+    TLogBurst& operator=(const TLogBurst&) = delete;
+
+private:
+    TLogFile* log_;  // not owned; outlives the burst
 };
 
 // Formats a local date and time as the log does; hundredths of a microsecond are ignored.
