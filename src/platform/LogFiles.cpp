@@ -155,29 +155,30 @@ TFile TLogFile::OpenWithRetry(bool shared) const {
 void TLogFile::Write(std::string_view text) {
     // Lines of the UI thread and the installation thread never interleave, and neither waits
     // out the other's retries; other processes are still met by the retry in OpenStream.
-    std::lock_guard<std::mutex> lock(writeLock_);
+    std::unique_lock<std::mutex> lock(writeLock_);
     if (fileName_.empty()) return;
     std::string bytes = FormatLine(text);
     bytes += "\r\n";
     if (headerPending_ && WriteHeader) bytes.insert(0, HeaderLine() + "\r\n");
-    WriteLocked(bytes);
+    WriteLocked(lock, bytes);
     headerPending_ = false;
 }
 
-void TLogFile::WriteLocked(const std::string& bytes) {
+void TLogFile::WriteLocked(std::unique_lock<std::mutex>& lock, const std::string& bytes) {
     if (burstDepth_ == 0) {
         OpenStream().WriteAll(bytes);
         return;
     }
-    const TClock::time_point now = TClock::now();
+    TClock::time_point now = TClock::now();
     if (kept_.IsOpen() && now - keptSince_ >= kHoldLimit) {
         kept_.Close();
         releasedUntil_ = now + kReleaseWindow;
     }
-    if (!kept_.IsOpen() && now < releasedUntil_) {
-        // Letting go of the file: a writer that denies writing gets in between these lines.
-        OpenWithRetry(true).WriteAll(bytes);
-        return;
+    if (now < releasedUntil_) {
+        // The file is free for a while: a writer that denies writing to others, retrying every
+        // 100 ms, gets it now. The lock is free meanwhile, the lines wait.
+        burstChanged_.wait_until(lock, releasedUntil_, [this] { return TClock::now() >= releasedUntil_; });
+        now = TClock::now();
     }
     if (!kept_.IsOpen()) {
         kept_ = OpenWithRetry(true);

@@ -45,11 +45,14 @@ public:
     virtual void Write(std::string_view text);
 
     // How a burst shares the file with other writers (see TLogBurst). A kept handle is let go
-    // after IdleClose without a line, and after HoldLimit of lines in a row, for ReleaseWindow
-    // in which every line opens and closes the file again.
+    // after kIdleClose without a line, and after kHoldLimit of lines in a row for
+    // kReleaseWindow, in which lines wait: longer than the 100 ms between a denying writer's
+    // tries, and both together shorter than its five seconds of them.
     static constexpr std::chrono::milliseconds kIdleClose{50};
-    static constexpr std::chrono::milliseconds kHoldLimit{2000};
+    static constexpr std::chrono::milliseconds kHoldLimit{4000};
     static constexpr std::chrono::milliseconds kReleaseWindow{150};
+    static_assert(kReleaseWindow > std::chrono::milliseconds(100) &&
+                  kHoldLimit + kReleaseWindow < std::chrono::milliseconds(4500));
     // True while a burst holds the file open; for tests.
     bool HoldsFile();
 
@@ -61,7 +64,7 @@ private:
     void EndBurst();
     // Opens the file in the mode given, retrying as OpenStream does.
     TFile OpenWithRetry(bool shared) const;
-    void WriteLocked(const std::string& bytes);
+    void WriteLocked(std::unique_lock<std::mutex>& lock, const std::string& bytes);
     void CloseIdleHandles(unsigned generation);
 
     std::string fileName_;
@@ -83,8 +86,9 @@ private:
 // others allowed to read and write, so another process's burst interleaves whole lines with
 // ours; a writer that denies writing to others (every line outside a burst, as the file's
 // protocol has it) gets the file when the burst lets it go: after a short pause without lines
-// (a message box, the Cancel question) or, in a long run of lines, for a window of
-// per-line writes every couple of seconds, well within that writer's five seconds of retries.
+// (a message box, the Cancel question) or, in a long run of lines, for a moment every few
+// seconds, within that writer's five seconds of retries. Those moments cost a long burst a few
+// per cent of its time; a line is never held back in memory, so a crash still loses nothing.
 // Bursts nest; a null log (no log in this run) makes no burst.
 class TLogBurst {
 public:
