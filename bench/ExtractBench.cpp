@@ -230,6 +230,8 @@ int main(int argc, char** argv) {
         fs::create_directories(work);
         fs::current_path(work);
 
+        const auto began = std::chrono::steady_clock::now();
+        auto since = [&began] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
         std::uint32_t seed = 7;
         std::vector<TFileSpec> files;
         {
@@ -266,6 +268,8 @@ int main(int argc, char** argv) {
                 {"no-log step", [&] { ExtractStep(archive, out, std::string()); }},
             };
             if (many) contenders.push_back({"floor", [&] { Floor(files, out); }});
+            std::fprintf(stderr, "[%.1f s] %s: %zu contenders, %d rounds\n", since(), archive, contenders.size(),
+                         rounds);
             RunRounds(out, contenders, rounds);
             double bare = contenders[0].Best, step = contenders[1].Best, quiet = contenders[2].Best;
             std::printf("%-10s %9.3f %9.3f %11.3f %13.3f %14.3f", archive, bare, step, step / bare, quiet,
@@ -275,6 +279,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             fs::remove(log);
         }
+        std::fprintf(stderr, "[%.1f s] done\n", since());
         fs::current_path(work.parent_path());
         fs::remove_all(work);
     } catch (const std::exception& e) {
