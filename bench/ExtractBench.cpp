@@ -189,29 +189,29 @@ void Floor(const std::vector<TFileSpec>& files, const std::string& out) {
 
 struct TContender {
     const char* Name;
-    std::function<void()> Work;
+    std::function<void(const std::string& out)> Work;
     double Best = 1e30;
 };
 
 // Runs the contenders in turn, round after round, each round starting with the next one, so that
-// a burst of load on the machine or the file system's cleaning up after the last run hits them
-// alike, and keeps each one's best time.
-// KOR_BENCH_ONLY=NAME runs only that contender, e.g. under a profiler.
-void RunRounds(const std::string& out, std::vector<TContender>& contenders, int rounds) {
+// a burst of load on the machine hits them alike, and keeps each one's best time. Every run
+// writes into a new folder under outRoot: clearing the last run's files between runs takes far
+// longer than a run under Wine. KOR_BENCH_ONLY=NAME runs only that contender, e.g. under a
+// profiler.
+void RunRounds(const std::string& outRoot, std::vector<TContender>& contenders, int rounds, int& runs) {
     const char* only = std::getenv("KOR_BENCH_ONLY");
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
             TContender& contender = contenders[(turn + round) % contenders.size()];
             if (only && std::string(only) != contender.Name) continue;
-            fs::remove_all(Native(out));
+            const std::string out = outRoot + "/" + std::to_string(++runs);
             fs::create_directories(Native(out));
             auto start = std::chrono::steady_clock::now();
-            contender.Work();
+            contender.Work(out);
             double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             contender.Best = std::min(contender.Best, seconds);
         }
     }
-    fs::remove_all(Native(out));
 }
 
 }  // namespace
@@ -254,6 +254,7 @@ int main(int argc, char** argv) {
         }
 
         const std::string out = (work / "out").string();
+        int runs = 0;
         const std::string log = std::getenv("KOR_BENCH_LOG") ? std::getenv("KOR_BENCH_LOG") : (work / "korinst.log").string();
         std::printf("best of %d rounds; step = the whole extraction step with its log, floor = only creating the "
                     "same files\n",
@@ -263,14 +264,14 @@ int main(int argc, char** argv) {
         for (const char* archive : {"many.zip", "large.zip"}) {
             const bool many = std::string(archive) == "many.zip";
             std::vector<TContender> contenders = {
-                {"reader", [&] { ExtractBare(archive, out); }},
-                {"step", [&] { ExtractStep(archive, out, log); }},
-                {"no-log step", [&] { ExtractStep(archive, out, std::string()); }},
+                {"reader", [&](const std::string& to) { ExtractBare(archive, to); }},
+                {"step", [&](const std::string& to) { ExtractStep(archive, to, log); }},
+                {"no-log step", [&](const std::string& to) { ExtractStep(archive, to, std::string()); }},
             };
-            if (many) contenders.push_back({"floor", [&] { Floor(files, out); }});
+            if (many) contenders.push_back({"floor", [&](const std::string& to) { Floor(files, to); }});
             std::fprintf(stderr, "[%.1f s] %s: %zu contenders, %d rounds\n", since(), archive, contenders.size(),
                          rounds);
-            RunRounds(out, contenders, rounds);
+            RunRounds(out, contenders, rounds, runs);
             double bare = contenders[0].Best, step = contenders[1].Best, quiet = contenders[2].Best;
             std::printf("%-10s %9.3f %9.3f %11.3f %13.3f %14.3f", archive, bare, step, step / bare, quiet,
                         quiet / bare);
@@ -281,7 +282,8 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "[%.1f s] done\n", since());
         fs::current_path(work.parent_path());
-        fs::remove_all(work);
+        // KOR_BENCH_KEEP=1: the caller removes the work folder (natively, much faster than Wine).
+        if (!std::getenv("KOR_BENCH_KEEP")) fs::remove_all(work);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "extract_bench: %s\n", e.what());
         return 1;

@@ -2,9 +2,8 @@
 # Builds and runs the extraction step benchmark (see bench/ExtractBench.cpp): the installer's
 # extraction step against the bare reader and a file-creation floor, natively and with the
 # Windows builds of the same benchmark under 32-bit Wine (where the machine runs 32-bit code)
-# and 64-bit Wine. Uses about 600 MB of disk under the build directory and removes it at the
-# end. Under Wine the preparation (making the archives, clearing the output between runs) takes
-# several minutes on its own.
+# and 64-bit Wine. Uses a few GB of disk under the build directory and removes it at the
+# end (each run extracts into a folder of its own; they are removed natively afterwards).
 # Usage: tools/bench-extract.sh [FILES [FOLDERS [ROUNDS]]]   (default 20000 files in 2221 folders,
 # best of 3 rounds); KOR_BENCH_WINE="win32 win64" (the default) chooses the Wine runs, "" none.
 set -euo pipefail
@@ -36,7 +35,9 @@ for arch in ${KOR_BENCH_WINE-win32 win64}; do
     "$KOR_WINE" cmd /c exit >/dev/null 2>&1
     trap '"$KOR_WINESERVER" -k >/dev/null 2>&1 || true' EXIT
     echo "=== $arch Wine"
-    "$KOR_WINE" "build/$arch-bench/bench/extract_bench.exe" \
+    rm -rf "build/$arch-bench/extractwork"
+    KOR_BENCH_KEEP=1 "$KOR_WINE" "build/$arch-bench/bench/extract_bench.exe" \
       "Z:${root//\//\\}\\build\\$arch-bench\\extractwork" "$files" "$folders" "$rounds"
+    rm -rf "build/$arch-bench/extractwork"  # natively: far faster than under Wine
   )
 done

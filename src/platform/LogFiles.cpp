@@ -157,18 +157,31 @@ void TLogFile::Write(std::string_view text) {
     // out the other's retries; other processes are still met by the retry in OpenStream.
     std::unique_lock<std::mutex> lock(writeLock_);
     if (fileName_.empty()) return;
-    std::string bytes = FormatLine(text);
-    bytes += "\r\n";
-    if (headerPending_ && WriteHeader) bytes.insert(0, HeaderLine() + "\r\n");
-    WriteLocked(lock, bytes);
+    // The file first, then the text: a line that waited for the file carries the time it was
+    // written.
+    auto compose = [&] {
+        std::string bytes;
+        if (headerPending_ && WriteHeader) bytes = HeaderLine() + "\r\n";
+        bytes += FormatLine(text);
+        bytes += "\r\n";
+        return bytes;
+    };
+    if (burstDepth_ == 0) {
+        OpenStream().WriteAll(compose());
+    } else {
+        TFile& kept = KeptFile(lock);
+        try {
+            kept.WriteAll(compose());
+        } catch (...) {
+            kept.Close();  // the next line starts afresh, with the retry
+            throw;
+        }
+        lastLine_ = TClock::now();
+    }
     headerPending_ = false;
 }
 
-void TLogFile::WriteLocked(std::unique_lock<std::mutex>& lock, const std::string& bytes) {
-    if (burstDepth_ == 0) {
-        OpenStream().WriteAll(bytes);
-        return;
-    }
+TFile& TLogFile::KeptFile(std::unique_lock<std::mutex>& lock) {
     TClock::time_point now = TClock::now();
     if (kept_.IsOpen() && now - keptSince_ >= kHoldLimit) {
         kept_.Close();
@@ -182,16 +195,10 @@ void TLogFile::WriteLocked(std::unique_lock<std::mutex>& lock, const std::string
     }
     if (!kept_.IsOpen()) {
         kept_ = OpenWithRetry(true);
-        keptSince_ = now;
+        keptSince_ = lastLine_ = now;
         burstChanged_.notify_all();  // the idle closer starts watching
     }
-    try {
-        kept_.WriteAll(bytes);
-    } catch (...) {
-        kept_.Close();  // the next line starts afresh, with the retry
-        throw;
-    }
-    lastLine_ = now;
+    return kept_;
 }
 
 bool TLogFile::HoldsFile() {

@@ -64,7 +64,9 @@ private:
     void EndBurst();
     // Opens the file in the mode given, retrying as OpenStream does.
     TFile OpenWithRetry(bool shared) const;
-    void WriteLocked(std::unique_lock<std::mutex>& lock, const std::string& bytes);
+    // The burst's open handle: opened (with the retry) when none is, after a pause while the
+    // file is let go. Called with writeLock_ held through lock.
+    TFile& KeptFile(std::unique_lock<std::mutex>& lock);
     void CloseIdleHandles(unsigned generation);
 
     std::string fileName_;
