@@ -13,6 +13,11 @@ shift
 bash "$here/make-wineprefix.sh" >/dev/null
 if [ -z "${DISPLAY:-}" ]; then
   display=:57
+  # A socket left by an Xvfb that is gone (the machine restarted, /tmp kept) is not a display.
+  lock=/tmp/.X${display#:}-lock
+  if [ -e "$lock" ] && ! kill -0 "$(tr -d ' ' <"$lock")" 2>/dev/null; then
+    rm -f "$lock" "/tmp/.X11-unix/X${display#:}"
+  fi
   if [ ! -e "/tmp/.X11-unix/X${display#:}" ]; then
     (setsid Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &)
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done

@@ -121,19 +121,8 @@ std::string JoinedCommandLine(const std::vector<std::string>& params) {
     return joined;
 }
 
-std::string StartupFolderName() {
-    constexpr char kShellFolders[] = "\\Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-    std::optional<std::string> folder;
-    TRegKey key;
-    if (key.Open(HKEY_LOCAL_MACHINE, kShellFolders)) folder = key.ReadString("Common Startup");
-    if (!folder && key.Open(HKEY_CURRENT_USER, kShellFolders)) folder = key.ReadString("Startup");
-    if (!folder) return {};
-    std::size_t slash = folder->rfind('\\');
-    return slash == std::string::npos ? *folder : folder->substr(slash + 1);
-}
-
 void RemoveContinuationShortcut() {
-    const std::vector<std::string> items{"|||continue KOR Setup"};
+    const std::vector<std::string> items{std::string("|||") + kContinuationShortcutName};
     std::string errorText;
     DealProgramGroup(gtDeleteShortcuts, StartupFolderName(), &items, false, errorText);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/RunValues.h"
+#include "shell/PgrTools.h"
 
 namespace kor {
 
@@ -27,10 +28,6 @@ struct TStartupStages {
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // Joins the parameters with one blank each, skipping the blank while the text so far is blank.
 std::string JoinedCommandLine(const std::vector<std::string>& params);
-
-// The Startup folder's own name (e.g. "Startup"): the last component of the "Common Startup"
-// shell folder of the machine, or else of the user's "Startup" folder; empty when neither is set.
-std::string StartupFolderName();
 
 // Deletes the shortcut "continue KOR Setup" from the Startup folder (the start-up stage of a
 // continuation). Errors are the caller's to ignore.

@@ -7,12 +7,13 @@
 #include "app/SETUP.h"
 #include "app/WindowStage.h"
 #include "engine/InstThrd.h"
+#include "engine/Restart.h"
 #include "wizard/InstProc.h"
 #include "wizard/SelDir.h"
 #include "wizard/search.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    kor::TStartupStages stages;  // the restart joins as it is built
+    kor::TStartupStages stages;
     stages.RemoveContinuationShortcut = kor::RemoveContinuationShortcut;
     stages.RunWindows = [] {
         kor::TWizardServices services;
@@ -21,5 +22,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             kor::SelectDirectory);
         kor::RunWindowStage(services);
     };
+    stages.RestartWindows = [] { kor::RestartWindows(kor::SystemExitWindows); };
     return kor::RunSetup(kor::SplitCommandLine(GetCommandLineA()), stages);
 }

@@ -697,6 +697,13 @@ void TZipReader::EnsureDirectory(const std::string& directory) {
         throw EFCreateError("Cannot create directory \"" + AnsiToUtf8(directory) + "\". " + LastSystemErrorText());
 }
 
+TMemberFate MemberFate(const TZipHeaderInfo& member, bool recreateDirs) {
+    const std::string relativeDir = recreateDirs ? StripRoot(member.DirPart) : std::string();
+    if (member.NameUnconvertible || !IsSafeRelativeName(relativeDir + member.NamePart)) return TMemberFate::Refused;
+    if (member.NamePart.empty()) return TMemberFate::Directory;
+    return member.Flags & 1 ? TMemberFate::Encrypted : TMemberFate::File;
+}
+
 int TZipReader::Extract() {
     canceled_ = false;
     int result = 0;
@@ -728,8 +735,8 @@ int TZipReader::Extract() {
 
 void TZipReader::ExtractMember(int index, TZipHeaderInfo& member, int& result) {
     std::string relativeDir = RecreateDirs ? StripRoot(member.DirPart) : std::string();
-    const bool unsafe = !IsSafeRelativeName(relativeDir + member.NamePart);
-    if (unsafe || member.NameUnconvertible) {
+    const TMemberFate fate = MemberFate(member, RecreateDirs);
+    if (fate == TMemberFate::Refused) {
         std::string name = member.DirPart + member.NamePart;
         if (member.NameUnconvertible)
             Log(" refused member " + std::to_string(index) + " " + name +
@@ -756,7 +763,7 @@ void TZipReader::ExtractMember(int index, TZipHeaderInfo& member, int& result) {
     if (member.NamePart.empty()) return;
 
     std::string target = SystemPath(directory + member.NamePart);
-    if (member.Flags & 1) {  // encrypted, and no password is ever set
+    if (fate == TMemberFate::Encrypted) {
         --result;
         return;
     }

@@ -59,6 +59,13 @@ struct TZipHeaderInfo {
     bool Selected = false;
 };
 
+// What an extraction does with a member: writes its file, only makes its directory (a member
+// without a file name), refuses it (a name leading outside the destination or not writable in
+// the system's code page), or fails it as encrypted (no password is ever set).
+enum class TMemberFate { File, Directory, Refused, Encrypted };
+// recreateDirs as the reader's RecreateDirs: whether the member's directory part is kept.
+TMemberFate MemberFate(const TZipHeaderInfo& member, bool recreateDirs);
+
 // The end-of-central-directory record; a field that holds all ones there is taken from the
 // ZIP64 end record when the archive has one.
 struct TEndCentral {

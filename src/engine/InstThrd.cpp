@@ -5,7 +5,6 @@
 
 #include <chrono>
 
-#include "engine/LibraryCallbacks.h"
 #include "engine/ModeSteps.h"
 #include "model/RunValues.h"
 #include "platform/AppWindow.h"
@@ -73,7 +72,6 @@ void TProgressThread::Start(std::unique_ptr<TProgressThread> thread) {
 void TProgressThread::Execute() {
     try {
         LogQuietly(" execute of install thread");
-        TRunningInstallation running(context_);
         try {
             EXTERNALPERFORM();
             LogQuietly(" terminate of install thread");

@@ -68,7 +68,7 @@ TRunningInstallation::~TRunningInstallation() {
     Registration().Idle.wait(lock, [] { return Registration().InUse == 0; });
 }
 
-std::uint8_t KOR_STDCALL ProgressCallback(std::int32_t position, const char* text, std::int32_t extra) {
+std::uint32_t KOR_STDCALL ProgressCallback(std::int32_t position, const char* text, std::int32_t extra) {
     try {
         TCallbackUse use;
         if (!use.Context) return 0;
@@ -79,7 +79,7 @@ std::uint8_t KOR_STDCALL ProgressCallback(std::int32_t position, const char* tex
                    ? 1
                    : 0;
     } catch (...) {
-        return 0;
+        return 1;  // a failed report is no cancellation
     }
 }
 

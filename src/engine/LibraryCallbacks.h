@@ -17,15 +17,17 @@
 
 namespace kor {
 
-// Reports progress; the result (1 go on, 0 stop) tells the library whether to go on.
-std::uint8_t KOR_STDCALL ProgressCallback(std::int32_t position, const char* text, std::int32_t extra);
+// Reports progress; the result (1 go on, 0 stop) tells the library whether to go on. It is a
+// 32-bit value, as the libraries' kit declares it: a byte would leave the rest of the return
+// register undefined for a library that reads all of it.
+std::uint32_t KOR_STDCALL ProgressCallback(std::int32_t position, const char* text, std::int32_t extra);
 // Writes the text to the log unchanged.
 void KOR_STDCALL LogCallback(const char* text);
 // Hide and show the progress window on the UI thread (directly when called there).
 void KOR_STDCALL HideProgressCallback();
 void KOR_STDCALL ShowProgressCallback();
 
-using TProgressProc = std::uint8_t(KOR_STDCALL*)(std::int32_t, const char*, std::int32_t);
+using TProgressProc = std::uint32_t(KOR_STDCALL*)(std::int32_t, const char*, std::int32_t);
 using TLogProc = void(KOR_STDCALL*)(const char*);
 using TProgressWindowProc = void(KOR_STDCALL*)();
 

@@ -1,15 +1,17 @@
 // The libraries' part of PROCDLLS: the container package, the loader with its settings, the
-// protocol run with its cancellation checks, and the four callbacks the libraries call.
+// protocol run with its cancellation checks.
 //
-// The callbacks are plain stdcall functions without a context argument, and the progress
-// window's Cancel button may reach for the running libraries at any moment. Both find the run
-// through one process-wide object, TRunningLibraries: the context of the one RunLibraries in
-// progress and the loader while its records are stable. RunLibraries sets and clears both; it
-// lives for the process, so a pointer the Cancel button holds never dangles.
+// The progress window's Cancel button may reach for the running libraries at any moment. It
+// finds them through one process-wide object, TRunningLibraries: the context of the one
+// RunLibraries in progress and the loader while its records are stable. RunLibraries sets and
+// clears both; it lives for the process, so a pointer the Cancel button holds never dangles.
+// The libraries' callbacks (LibraryCallbacks.h) reach the run through the registration that
+// RunLibraries holds for its length.
 #include <windows.h>
 
 #include <mutex>
 
+#include "engine/LibraryCallbacks.h"
 #include "engine/Steps.h"
 #include "korlib.h"
 #include "libs/Instload.h"
@@ -18,7 +20,6 @@
 #include "platform/Errors.h"
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
-#include "platform/TextConv.h"
 
 namespace kor {
 
@@ -58,52 +59,22 @@ TRunningLibraries& Running() {
     return running;
 }
 
-// --- The callbacks. Nothing may be thrown into a library's frames. ---
-
-KORLIB_BOOL KORLIB_CALL ProgressCallback(std::int32_t position, const char* text, std::int32_t extra) {
-    try {
-        TStepContext* context = Running().Context.load();
-        if (!context) return 0;
-        return context->Progress.SetProgress(position, AnsiToUtf8(text ? text : ""), extra) ? 1 : 0;
-    } catch (...) {
-        return 1;  // a failed report is no cancellation
-    }
-}
-
-void KORLIB_CALL LogCallback(const char* text) {
-    try {
-        if (text) Log(text);
-    } catch (...) {
-    }
-}
-
-void KORLIB_CALL HideProgressCallback() {
-    try {
-        TStepContext* context = Running().Context.load();
-        if (context && context->HideProgress) context->HideProgress();
-    } catch (...) {
-    }
-}
-
-void KORLIB_CALL ShowProgressCallback() {
-    try {
-        TStepContext* context = Running().Context.load();
-        if (context && context->ShowProgress) context->ShowProgress();
-    } catch (...) {
-    }
-}
-
-// Makes the context the running one for the scope.
+// Makes the context the running one for the scope: the one run the callbacks reach.
 class TRunScope {
 public:
-    explicit TRunScope(TStepContext& context) {
-        TStepContext* none = nullptr;
-        if (!Running().Context.compare_exchange_strong(none, &context))
-            throw Exception("Another library run is in progress");
-    }
+    explicit TRunScope(TStepContext& context) : registration_(Claim(context)) {}
     ~TRunScope() { Running().Context = nullptr; }
     TRunScope(const TRunScope&) = delete;
     TRunScope& operator=(const TRunScope&) = delete;
+
+private:
+    static TStepContext& Claim(TStepContext& context) {
+        TStepContext* none = nullptr;
+        if (!Running().Context.compare_exchange_strong(none, &context))
+            throw Exception("Another library run is in progress");
+        return context;
+    }
+    TRunningInstallation registration_;
 };
 
 // The optional run-time package the libraries may share: found with the default search order

@@ -9,6 +9,7 @@
 #include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "shell/InstRecords.h"
+#include "shell/LinkItem.h"
 #include "shell/PgrTools.h"
 
 namespace kor {
@@ -52,7 +53,7 @@ void RemoveCommonLinks(TLinkList& a, const TLinkList& b) {
 }
 
 void PrefixLinks(const TStepContext& context, TLinkList& links) {
-    for (std::string& link : links) link = context.Choices.InstallDir + "\\" + link;
+    PrefixLinkTargets(context.Choices.InstallDir, links);
 }
 
 void MAKEPRGGRPHOLDER(TStepContext& context, const TLinkList& desktop, const TLinkList& menu) {

@@ -20,8 +20,5 @@ void NotAvailable(const std::string& name) {
 bool UNINSTALL(TStepContext&) { return NotAvailable("UNINSTALL"), false; }
 bool DELCOMP(TStepContext&) { return NotAvailable("DELCOMP"), false; }
 bool DELNOTSETSYSTEMS(TStepContext&) { return NotAvailable("DELNOTSETSYSTEMS"), false; }
-bool MAKESAVEINT(TStepContext&) { return NotAvailable("MAKESAVEINT"), false; }
-void RebootMessage() { NotAvailable("RebootMessage"); }
-void ReadSavedInfo(TStepContext&) { NotAvailable("ReadSavedInfo"); }
 
 }  // namespace kor

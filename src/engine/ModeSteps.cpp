@@ -60,7 +60,9 @@ void INSTALL(TStepContext& context) {
         INSTALLCONTINUE(context);
     } else {
         Log(" OS platform is Windows 9x");
-        MAKESAVEINT(context);
+        // Without the saved state and its shortcut nothing would continue after the restart:
+        // the run fails (MAKESAVEINT has said why) and Windows is not restarted.
+        if (!MAKESAVEINT(context)) return done();
         RebootMessage();
         context.RestartNeeded = true;
         RestartRequested = true;

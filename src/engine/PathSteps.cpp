@@ -5,6 +5,7 @@
 #include "engine/Steps.h"
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
+#include "shell/PathRules.h"
 #include "shell/envpath.h"
 
 namespace kor {
@@ -23,7 +24,7 @@ bool Change(TStepContext& context, const std::string& installDir, const char* fo
     std::string errorText;
     // Only a first installation announces the change to the running programs.
     bool announce = context.Choices.ActionMode == amInstall;
-    if (ChangeSystemPath(installDir + "\\" + folder, add, backup, errorText, announce)) return true;
+    if (ChangeSystemPath(InstallPathEntry(installDir, folder), add, backup, errorText, announce)) return true;
     ShowPathError(folder, errorText);
     return false;
 }
@@ -35,11 +36,11 @@ bool REGISTERCOMPONENTPATH(TStepContext& context, const std::string& installDir)
     std::string text = CurrentLanguage == 0 ? "Прописывание путей" : "writing path";
     context.PlatformId = CurrentPlatformId();
     if (!context.Progress.SetProgress(60, text, context.Progress.Snapshot().ProgressExtra)) return false;
-    if (!Change(context, installDir, "SYSTEM", true, true)) return false;
-    Log(" write path " + installDir + "\\SYSTEM");
+    if (!Change(context, installDir, kPathSystemFolder, true, true)) return false;
+    Log(" write path " + InstallPathEntry(installDir, kPathSystemFolder));
     context.Progress.AddPosition(80);
-    if (!Change(context, installDir, "USER", true, false)) return false;
-    Log(" write path " + installDir + "\\USER");
+    if (!Change(context, installDir, kPathUserFolder, true, false)) return false;
+    Log(" write path " + InstallPathEntry(installDir, kPathUserFolder));
     if (!context.Progress.SetPosition(100)) return false;
     Log(" OUT function REGISTERCOMPONENTPATH");
     return true;
@@ -50,9 +51,9 @@ bool DELPATH(TStepContext& context, const std::string& installDir) {
     std::string text = CurrentLanguage == 0 ? "Удаление каталогов" : "Deleting of the directories";
     // The text and position are set here; cancellation is looked at only after both changes.
     context.Progress.SetProgress(0, text, context.Progress.Snapshot().ProgressExtra);
-    if (!Change(context, installDir, "SYSTEM", false, false)) return false;
+    if (!Change(context, installDir, kPathSystemFolder, false, false)) return false;
     context.Progress.AddPosition(50);
-    if (!Change(context, installDir, "USER", false, true)) return false;
+    if (!Change(context, installDir, kPathUserFolder, false, true)) return false;
     if (!context.Progress.SetPosition(50)) return false;
     context.Progress.AddPosition(50);
     Log(" OUT function DELPATH");

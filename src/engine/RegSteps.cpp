@@ -48,11 +48,11 @@ bool WRITEREG(TStepContext& context) {
     };
     if (!key.Create(HKEY_LOCAL_MACHINE, kSystemKey)) {
         fail();
-    } else if (!key.WriteString("Path", context.Choices.InstallDir)) {
+    } else if (!key.WriteString(kPathValue, context.Choices.InstallDir)) {
         fail();
     } else if (context.Progress.SetPosition(20)) {
-        if (!key.WriteString("Program Group", context.Choices.ProgramGroup) ||
-            !key.WriteString("DestDir", CurrentDirectory()))
+        if (!key.WriteString(kProgramGroupValue, context.Choices.ProgramGroup) ||
+            !key.WriteString(kDestDirValue, CurrentDirectory()))
             fail();
         if (result) context.Progress.SetPosition(40);
     }
@@ -77,7 +77,7 @@ bool REGISTERCOMP(TStepContext& context) {
     // The system's own registry tool by its full path: a "reg" found first in the directory
     // the installer was started from would run with the installer's rights.
     std::string reg = SystemProgram("reg.exe");
-    if (!reg.empty()) RunAndWait(reg, "IMPORT VAD_ADA_3.reg", SW_HIDE);
+    if (!reg.empty()) RunAndWait(reg, std::string("IMPORT ") + kRegistryImportFile, SW_HIDE);
     Log(" OUT function REGISTERCOMP");
     return true;
 }

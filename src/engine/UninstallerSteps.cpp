@@ -10,13 +10,12 @@
 #include "platform/FileIO.h"
 #include "platform/LogFiles.h"
 #include "platform/Registry.h"
+#include "shell/SystemKey.h"
 
 namespace kor {
 
 namespace {
 
-constexpr char kUninstallerFile[] = "zidaveru.exe";
-constexpr char kUninstallEntries[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr char kUninstallerKey[] = "\\SOFTWARE\\VIZUVIROZIDO";
 
 std::string Join(const std::string& dir, const std::string& name) { return IncludeTrailingBackslash(dir) + name; }

@@ -236,6 +236,12 @@ void ListUnmarkedNames(const TSysTree& tree, std::vector<std::string>& names) {
     ForEachUnmarked(tree, [&](const TSubsystemInfo& info) { names.push_back(info.ShortName); });
 }
 
+void ListMarkedNames(const TCustomSysNode& holder, std::vector<std::string>& names) {
+    ForEachDescendant(holder, [&](const TSysNode& node) {
+        if (node.Info.Marked) names.push_back(node.Info.ShortName);
+    });
+}
+
 void CollectLinks(const TSysTree& tree, std::vector<std::string>& links, int kind) {
     const std::string_view ending = kind == lkMenu ? "?menu" : "?desktop";
     ForEachUnmarked(tree, [&](const TSubsystemInfo& info) {

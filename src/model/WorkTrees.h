@@ -49,6 +49,9 @@ void SaveMarks(TCustomSysNode& holder);
 // --- Collecting (depth-first, a node before its children) ---
 
 void ListUnmarkedNames(const TSysTree& tree, std::vector<std::string>& names);
+// The short names of the marked nodes below the holder: the installed records a registration
+// writes (a name already recorded is not written again).
+void ListMarkedNames(const TCustomSysNode& holder, std::vector<std::string>& names);
 enum TLinkKind : int { lkMenu = 0, lkDesktop = 1 };
 // The shortcut items of every unmarked node, without their "?menu" or "?desktop" ending.
 void CollectLinks(const TSysTree& tree, std::vector<std::string>& links, int kind);

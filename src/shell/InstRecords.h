@@ -4,14 +4,11 @@
 
 #include "model/SysTree.h"
 #include "platform/Registry.h"
+#include "shell/SystemKey.h"
 
 namespace kor {
 
 enum TRecordMode : int { rmRegister = 1, rmUnregister = 2 };
-
-// The system's key and its records, under HKEY_LOCAL_MACHINE.
-inline constexpr char kSystemKey[] = "\\Software\\Korvelane";
-inline constexpr char kSubSystemsKey[] = "\\Software\\Korvelane\\SubSystems";
 
 // Walks every node of the tree, a node before its children: rmRegister writes "Installed"
 // under the short name of every Marked node that has no record yet (existing records are left

@@ -25,4 +25,12 @@ std::string LinkWorkingDirectory(std::string_view target) {
     return slash == std::string_view::npos ? std::string() : std::string(target.substr(0, slash + 1));
 }
 
+void PrefixLinkTargets(std::string_view installDir, std::vector<std::string>& items) {
+    for (std::string& item : items) item = std::string(installDir) + "\\" + item;
+}
+
+std::string LinkFileName(std::string_view groupFolder, const TLinkItem& item) {
+    return std::string(groupFolder) + "\\" + item.Name + ".lnk";
+}
+
 }  // namespace kor

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kor {
 
@@ -22,5 +23,11 @@ std::string NextLinkField(std::string& text);
 TLinkItem SplitLinkItem(std::string text);
 // The directory part of a target, up to and including its last "\" (empty without one).
 std::string LinkWorkingDirectory(std::string_view target);
+
+// Makes every item's target a path under the installation directory, as the shortcuts of an
+// installation are created.
+void PrefixLinkTargets(std::string_view installDir, std::vector<std::string>& items);
+// The shortcut file of an item in a group folder: the folder, "\", the name and ".lnk".
+std::string LinkFileName(std::string_view groupFolder, const TLinkItem& item);
 
 }  // namespace kor

@@ -7,6 +7,14 @@
 
 namespace kor {
 
+std::string InstallPathEntry(std::string_view installDir, std::string_view folder) {
+    return std::string(installDir) + "\\" + std::string(folder);
+}
+
+std::vector<std::string> InstallPathEntries(std::string_view installDir) {
+    return {InstallPathEntry(installDir, kPathSystemFolder), InstallPathEntry(installDir, kPathUserFolder)};
+}
+
 namespace {
 
 std::vector<std::string_view> SplitAt(std::string_view text, char separator) {

@@ -6,8 +6,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kor {
+
+// The installation's directories an installation puts on the machine's PATH, in the order
+// they are added (each goes in front, so the last added ends up first).
+std::vector<std::string> InstallPathEntries(std::string_view installDir);
+// One of them: the folder under the installation directory (given without a trailing "\").
+std::string InstallPathEntry(std::string_view installDir, std::string_view folder);
+inline constexpr char kPathSystemFolder[] = "SYSTEM";
+inline constexpr char kPathUserFolder[] = "USER";
 
 // Two PATH entries name the same directory: the letters a-z compared without regard to case.
 bool SamePathEntry(std::string_view a, std::string_view b);

@@ -111,6 +111,16 @@ bool DealProgramGroup(std::uint8_t task, const std::string& groupName, const std
     return thread.TaskOk;
 }
 
+std::string StartupFolderName() {
+    std::optional<std::string> folder;
+    TRegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, kShellFolders)) folder = key.ReadString("Common Startup");
+    if (!folder && key.Open(HKEY_CURRENT_USER, kShellFolders)) folder = key.ReadString("Startup");
+    if (!folder) return {};
+    std::size_t slash = folder->rfind('\\');
+    return slash == std::string::npos ? *folder : folder->substr(slash + 1);
+}
+
 void PrepareShellLinks() {
     HRESULT ignored;
     CreateShellLink(ignored);
@@ -182,7 +192,7 @@ bool TDealProgramGroupThread::CreateGroup() {
             SetError("Ошибка при добавлении программного элемента " + AnsiToUtf8(item.Name) + "\r\n" + HResultText(hr));
             break;
         }
-        std::string path = folder + "\\" + item.Name + ".lnk";
+        std::string path = LinkFileName(folder, item);
         hr = FillLink(*link.Get(), item);
         if (FAILED(hr)) {
             SetError("Ошибка при добавлении программного элемента " + AnsiToUtf8(item.Name) + "\r\n" + HResultText(hr));
@@ -199,7 +209,7 @@ void TDealProgramGroupThread::DeleteShortcuts() {
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
     for (const std::string& text : *Items) {
         TLinkItem item = SplitLinkItem(text);
-        std::string file = folder + "\\" + item.Name + ".lnk";
+        std::string file = LinkFileName(folder, item);
         if (FileExists(file) && !DeleteFileA(file.c_str())) {
             SetError("Ошибка при удалении ссылки. Не найдена ссылка " + AnsiToUtf8(GroupName + "\\" + item.Name));
             break;

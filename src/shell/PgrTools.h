@@ -18,6 +18,14 @@ enum TProgramGroupTask : std::uint8_t { gtCreate = 0, gtDeleteGroup = 1, gtDelet
 bool DealProgramGroup(std::uint8_t task, const std::string& groupName, const std::vector<std::string>* items,
                       bool desktop, std::string& errorText);
 
+// The shortcut that continues an installation after a restart: placed in the Startup folder
+// (a group under the Programs folder) before the restart, removed by name at the next start.
+inline constexpr char kContinuationShortcutName[] = "continue KOR Setup";
+
+// The Startup folder's own name (e.g. "Startup"): the last component of the "Common Startup"
+// shell folder of the machine, or else of the user's "Startup" folder; empty when neither is set.
+std::string StartupFolderName();
+
 // Creates one shell link object and releases it at once, so the shell's link support is
 // loaded while the program starts; any error is ignored. Needs COM on the calling thread.
 void PrepareShellLinks();

@@ -26,8 +26,6 @@ namespace kor {
 namespace {
 
 constexpr UINT kInstallFinishedMessage = WM_APP + 0x31;
-constexpr char kDefaultInstallDir[] = "C:\\Korvelane";
-constexpr char kDefaultProgramGroup[] = "Korvelane";
 constexpr char kDefaultCompanyName[] = "© Korvelane Software";
 constexpr char kDefaultUrl[] = "URL:  www.korvelane.example";
 

@@ -8,20 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "model/ChoiceRules.h"
+
 namespace kor {
 
-// One trailing backslash removed.
-std::string WithoutTrailingBackslash(const std::string& path);
 // The directory of the running program with a trailing backslash (ANSI bytes).
 std::string ExecutableDir();
-// "C:", "C:\" and the like: what the root question of CheckInstallDir asks about.
-bool LooksLikeDriveRoot(const std::string& dir);
-// Begins with a drive letter and a colon (followed by nothing or a backslash) or with two
-// backslashes: a directory later steps can delete without depending on a current directory.
-bool IsRootedDirectory(const std::string& dir);
-// A program group name the shortcut steps can delete safely: not blank, and no part of it
-// (between backslashes) empty, blank, only dots, or holding a colon or a slash.
-bool IsAcceptableGroupName(const std::string& name);
 
 // Whether the wizard may install into dir: asks the user about an existing directory, and
 // about a drive root. Refuses an existing directory when onlyNewDir.

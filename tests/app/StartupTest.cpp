@@ -66,7 +66,9 @@ protected:
             languageSeen_ = CurrentLanguage;
             systemNameSeen_ = SystemName;
             descriptionLoaded_ = SetupDescription != nullptr;
+            if (askRestart_) RestartRequested = true;
         };
+        stages.RestartWindows = [this] { restarts_.push_back({windowRuns_, SetupDescription != nullptr}); };
         return RunSetup(params, stages);
     }
     std::string LogText() { return test::ReadFile(dir_ / "temp/korinst.log"); }
@@ -81,6 +83,13 @@ protected:
     int languageSeen_ = -1;
     std::string systemNameSeen_;
     bool descriptionLoaded_ = false;
+    bool askRestart_ = false;
+    struct TRestartSeen {
+        int WindowRuns;
+        bool DescriptionLoaded;
+        bool operator==(const TRestartSeen&) const = default;
+    };
+    std::vector<TRestartSeen> restarts_;
 };
 
 TEST_F(StartupTest, MissingDescriptionIsReportedInRussianAfterTheSeparatorLines) {
@@ -136,6 +145,17 @@ TEST_F(StartupTest, AGoodDescriptionSetsLanguageAndSystemNameBeforeTheWindows) {
     GetCurrentDirectoryA(MAX_PATH, cwd);
     EXPECT_EQ(StartDir, cwd);
     EXPECT_EQ(IncludeTrailingBackslash(TempDir), dir_ / "temp\\");
+}
+
+TEST_F(StartupTest, WindowsRestartsAfterTheWindowsOnlyWhenTheRunAskedForIt) {
+    WriteWork("setup.idf", kGoodDescription);
+    test::TScriptedMessages boxes;
+    Run();
+    EXPECT_TRUE(restarts_.empty());
+    askRestart_ = true;
+    Run();
+    EXPECT_EQ(restarts_, (std::vector<TRestartSeen>{{2, true}}));  // after the loop, before the description goes
+    EXPECT_EQ(SetupDescription, nullptr);
 }
 
 TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {

@@ -56,6 +56,14 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
          {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "MAKESAVEINT", "RebootMessage"},
          false,
          true},
+        {"9x family, state not saved",
+         true,
+         {{"MAKESAVEINT", false}},
+         1,
+         {true, false},
+         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "MAKESAVEINT"},
+         false,
+         true},
         {"install type 0",
          false,
          {},
@@ -106,8 +114,10 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
         EXPECT_EQ(run.Choices.Succeeded, c.Succeeded);
         std::vector<std::string> lines = run.LogLines();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), " OUT procedure INSTALL"), c.OutLine ? 1 : 0);
-        EXPECT_EQ(RestartRequested, c.Platform == 1);
-        EXPECT_EQ(run.Context->RestartNeeded, c.Platform == 1);
+        // A restart is asked for exactly when the user was told of it.
+        const bool restart = std::find(c.Calls.begin(), c.Calls.end(), "RebootMessage") != c.Calls.end();
+        EXPECT_EQ(RestartRequested, restart);
+        EXPECT_EQ(run.Context->RestartNeeded, restart);
         EXPECT_FALSE(run.Context->SavedInstallTree);
     }
 }

@@ -1,4 +1,5 @@
-// setupcheck tree and lint: their output is an interface, so the tests compare it whole.
+// setupcheck tree, lint and plan run as main.cpp runs them: their output is an interface, so
+// the tests compare it whole.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -223,6 +224,38 @@ TEST(SetupCheckLint, CleanDescriptionsPassQuietly) {
     WriteFile(dir / "empty.idf", Idf({"[Params]"}));
     EXPECT_EQ(RunCommand("lint", {dir / "empty.idf"}).Output,
               "SubSystems: no such section: the installer installs nothing\n");
+}
+
+TEST(SetupCheckPlan, PrintsRecordsAndFailsClearly) {
+    TScratchDir dir;
+    WriteFile(dir / "setup.idf", Idf({"[Params]", "System name=One", "System path=C:\\One", "Install type=0",
+                                      "[SubSystems]", "One=1", "[One]", "Short name=One", "Archive=one.zip"}));
+    WriteFile(dir / "one.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));  // no members
+    TRun run = RunCommand("plan", {dir.Path(), "--format=tsv", "--group=G"});
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_EQ(run.Output,
+              "system\tOne\tfull\ndirectory\tC:\\One\ngroup\tG\nspace\t0\t0\nsubsystem\t0\t1\tOne\tOne\n"
+              "archive\tone.zip\t1\tOne\nown\tC:\\One\\uninst.inf\n"
+              "note\t\"Install type\" 0: no registry values, no PATH entries, no uninstaller entry\n");
+
+    struct TCase {
+        std::vector<std::string> Args;
+        int Code;
+        const char* Output;
+    };
+    const std::vector<TCase> cases = {
+        {{dir.Path(), "--select=Two"}, 1, "error: no subsystem \"Two\" is shown for selection\n"},
+        {{dir.Path(), "--dir=One"}, 1,
+         "error: folder One must begin with a drive letter (for example C:\\) or with \\\\\n"},
+        {{dir.Path(), "--format=xml"}, 2, ""},
+        {{dir.Path(), "--select"}, 2, ""},
+        {{}, 2, ""},
+    };
+    for (const TCase& c : cases) {
+        TRun failed = RunCommand("plan", c.Args);
+        EXPECT_EQ(failed.Code, c.Code) << c.Args.size();
+        EXPECT_EQ(failed.Output, c.Output);
+    }
 }
 
 }  // namespace

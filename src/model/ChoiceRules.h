@@ -1,0 +1,24 @@
+// The rules the wizard applies to the directory and program group a user chooses, and the
+// defaults it starts from. Portable, so the checker's installation plan applies the same ones.
+#pragma once
+
+#include <string>
+
+namespace kor {
+
+// What the wizard offers when the description's "Params" name no directory or group.
+inline constexpr char kDefaultInstallDir[] = "C:\\Korvelane";
+inline constexpr char kDefaultProgramGroup[] = "Korvelane";
+
+// One trailing backslash removed.
+std::string WithoutTrailingBackslash(const std::string& path);
+// "C:", "C:\" and the like: what the root question of CheckInstallDir asks about.
+bool LooksLikeDriveRoot(const std::string& dir);
+// Begins with a drive letter and a colon (followed by nothing or a backslash) or with two
+// backslashes: a directory later steps can delete without depending on a current directory.
+bool IsRootedDirectory(const std::string& dir);
+// A program group name the shortcut steps can delete safely: not blank, and no part of it
+// (between backslashes) empty, blank, only dots, or holding a colon or a slash.
+bool IsAcceptableGroupName(const std::string& name);
+
+}  // namespace kor

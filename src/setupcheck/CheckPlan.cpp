@@ -1,0 +1,67 @@
+// setupcheck plan DIR [OPTIONS]: what a first installation of the description in DIR would do
+// (see InstallPlan.h), as text or as tab-separated records. Scripts read the records: keep
+// their kinds and fields stable.
+#include <iostream>
+#include <sstream>
+
+#include "Commands.h"
+#include "InstallPlan.h"
+
+namespace kor::check {
+namespace {
+
+constexpr char kUsage[] =
+    "plan DIR [--select=NAMES] [--unselect=NAMES] [--dir=PATH] [--group=NAME] [--format=text|tsv]\n"
+    "      what installing the description in DIR would do, without doing it; NAMES are\n"
+    "      subsystem numbers, section names or short names separated by \",\"";
+
+void AppendNames(const std::string& list, std::vector<std::string>& names) {
+    std::istringstream words(list);
+    for (std::string word; std::getline(words, word, ',');)
+        if (!word.empty()) names.push_back(word);
+}
+
+int PlanCommand(const std::vector<std::string>& args, std::ostream& out) {
+    TPlanRequest request;
+    bool tsv = false;
+    bool usable = !args.empty() && !args[0].starts_with("--");
+    for (std::size_t i = 1; usable && i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const std::size_t equals = arg.find('=');
+        const std::string option = arg.substr(0, equals);
+        const std::string value = equals == std::string::npos ? std::string() : arg.substr(equals + 1);
+        if (equals == std::string::npos)
+            usable = false;
+        else if (option == "--select")
+            AppendNames(value, request.Select);
+        else if (option == "--unselect")
+            AppendNames(value, request.Unselect);
+        else if (option == "--dir")
+            request.InstallDir = value;
+        else if (option == "--group")
+            request.ProgramGroup = value;
+        else if (option == "--format" && (value == "text" || value == "tsv"))
+            tsv = value == "tsv";
+        else
+            usable = false;
+    }
+    if (!usable) {
+        std::cerr << "usage: setupcheck " << kUsage << "\n";
+        return 2;
+    }
+    request.DescriptionDir = args[0];
+    TInstallPlan plan;
+    try {
+        plan = BuildInstallPlan(request);
+    } catch (const EPlanError& error) {
+        out << "error: " << error.what() << "\n";
+        return 1;
+    }
+    tsv ? WritePlanTsv(plan, out) : WritePlanText(plan, out);
+    return 0;
+}
+
+const TCommandRegistration kPlan("plan", kUsage, PlanCommand);
+
+}  // namespace
+}  // namespace kor::check

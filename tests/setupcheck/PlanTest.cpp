@@ -1,0 +1,245 @@
+// The installation plan on small products: the selection the wizard's rules make of the
+// user's choices, what each archive writes and how often it is used, the registry, PATH and
+// shortcut lists, the libraries and where they are found, the space figure, and the input an
+// installation would refuse.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "InstallPlan.h"
+#include "TestSupport.h"
+#include "ZipTestTools.h"
+#include "platform/FileIO.h"
+
+namespace kor::check {
+
+namespace {
+
+using kor::test::BuildZipFile;
+using kor::test::Stored;
+using kor::test::TScratchDir;
+using kor::test::WriteFile;
+
+std::string Idf(const std::vector<std::string>& lines) {
+    std::string text = "IDF-CPS-text\r\n\r\n";
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// Base; Viewer (needs Base) with Samples below it; Tools (needs Base) with a library that its
+// own archive puts into SYSTEM; a view group with Doc; Hidden, never shown. Viewer shares
+// shared.zip with Base.
+const std::vector<std::string> kProduct = {
+    "[Params]",
+    "System name=Plan Test",
+    "System path=C:\\Plan\\",
+    "Program Group=Plan Group",
+    "[SubSystems]",
+    "Base=1",
+    "Viewer=2",
+    "Samples=3",
+    "Tools=4",
+    "Group=10",
+    "Doc=11",
+    "Hidden=12",
+    "[Base]",
+    "Short name=Base",
+    "Archive=base.zip, shared.zip",
+    "MenuLink1=DATA\\readme.txt|||Read me|The read-me",
+    "[Viewer]",
+    "Short name=Viewer",
+    "Depend=1",
+    "Archive=SHARED.ZIP,viewer.zip",
+    "MenuLink1=EXE\\view.exe|-start|EXE\\view.ico|Viewer|Starts the viewer",
+    "DesktopLink1=EXE\\view.exe|||Viewer on the desktop|",
+    "[Samples]",
+    "Short name=Samples",
+    "Parent=2",
+    "Archive=samples.zip",
+    "[Tools]",
+    "Short name=Tools",
+    "Depend=1",
+    "Archive=tools.zip",
+    "Library=tools.dll",
+    "Parameter=quick",
+    "[Group]",
+    "Short name=Group",
+    "ViewOnly=True",
+    "[Doc]",
+    "Short name=Doc",
+    "ViewParent=10",
+    "Archive=doc.zip",
+    "[Hidden]",
+    "Short name=Hidden",
+    "ViewParent=-1",
+    "Archive=hidden.zip",
+};
+
+class Plan : public testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(dir_ / "setup.idf", Idf(kProduct));
+        // A directory member writes nothing; 1,000,000 and 500,000 bytes make the space figure.
+        BuildZipFile(dir_ / "base.zip", {Stored("DATA/", ""), Stored("DATA/readme.txt", std::string(1000000, 'r'))});
+        BuildZipFile(dir_ / "shared.zip", {Stored("SYSTEM/common.dat", std::string(500000, 'c'))});
+        BuildZipFile(dir_ / "viewer.zip", {Stored("EXE/view.exe", "viewer")});
+        BuildZipFile(dir_ / "samples.zip", {Stored("DATA/samples/one.dat", "1")});
+        BuildZipFile(dir_ / "tools.zip", {Stored("SYSTEM/tools.dll", "MZ")});
+        BuildZipFile(dir_ / "doc.zip", {Stored("DATA/doc.txt", "doc")});
+        BuildZipFile(dir_ / "hidden.zip", {Stored("SYSTEM/hidden.dat", "hidden")});
+    }
+
+    TPlanRequest Request() const {
+        TPlanRequest request;
+        request.DescriptionDir = dir_.Path();
+        return request;
+    }
+
+    static std::vector<std::string> Names(const TInstallPlan& plan) {
+        std::vector<std::string> names;
+        for (const TPlannedSubsystem& subsystem : plan.Subsystems)
+            names.push_back(std::string(2 * static_cast<std::size_t>(subsystem.Depth), ' ') + subsystem.ShortName);
+        return names;
+    }
+
+    TScratchDir dir_;
+};
+
+TEST_F(Plan, FullInstallationFollowsTheSteps) {
+    const TInstallPlan plan = BuildInstallPlan(Request());
+    EXPECT_FALSE(plan.Custom);
+    EXPECT_EQ(plan.InstallDir, "C:\\Plan");  // the description's, without its trailing backslash
+    EXPECT_EQ(plan.ProgramGroup, "Plan Group");
+    // The view group is no subsystem of its own; Samples comes below its tree parent.
+    EXPECT_EQ(Names(plan), (std::vector<std::string>{"Base", "Viewer", "  Samples", "Tools", "Doc", "Hidden"}));
+
+    // Each archive once, in the order first named; the shared one used twice whatever its case.
+    std::vector<std::string> archives;
+    for (const TPlannedArchive& archive : plan.Archives)
+        archives.push_back(archive.Name + " " + std::to_string(archive.UsesCount));
+    EXPECT_EQ(archives, (std::vector<std::string>{"base.zip 1", "shared.zip 2", "viewer.zip 1", "samples.zip 1",
+                                                  "tools.zip 1", "doc.zip 1", "hidden.zip 1"}));
+    ASSERT_EQ(plan.Archives[0].Files.size(), 1u);
+    EXPECT_EQ(plan.Archives[0].Files[0].Path, "C:\\Plan\\DATA\\readme.txt");
+    EXPECT_EQ(plan.Archives[0].Files[0].Size, 1000000u);
+    EXPECT_EQ(plan.Archives[1].Users, (std::vector<std::string>{"Base", "Viewer"}));
+    EXPECT_EQ(plan.Archives[3].Files[0].Path, "C:\\Plan\\DATA\\samples\\one.dat");
+
+    // 1,500,106 bytes with the 10 % reserve: 1611.4 K, 2 M.
+    EXPECT_EQ(plan.RequiredK, 1611);
+    EXPECT_EQ(plan.RequiredM, 2);
+
+    ASSERT_GE(plan.Registry.size(), 3u);
+    EXPECT_EQ(plan.Registry[0].Key, "HKLM\\Software\\Korvelane");
+    EXPECT_EQ(plan.Registry[0].Name + "=" + plan.Registry[0].Data, "Path=C:\\Plan");
+    EXPECT_EQ(plan.Registry[1].Name + "=" + plan.Registry[1].Data, "Program Group=Plan Group");
+    std::vector<std::string> records;
+    for (const TPlannedValue& value : plan.Registry)
+        if (value.Key == "HKLM\\Software\\Korvelane\\SubSystems") records.push_back(value.Name + "=" + value.Data);
+    EXPECT_EQ(records, (std::vector<std::string>{"Base=Installed", "Viewer=Installed", "Samples=Installed",
+                                                 "Tools=Installed", "Doc=Installed", "Hidden=Installed"}));
+    EXPECT_EQ(plan.Registry.back().Name + "=" + plan.Registry.back().Data,
+              "UnInstallString=<Windows>\\zidaveru.exe C:\\Plan\\uninst.idf");
+
+    EXPECT_EQ(plan.PathEntries, (std::vector<std::string>{"C:\\Plan\\SYSTEM", "C:\\Plan\\USER"}));
+
+    std::vector<std::string> shortcuts;
+    for (const TPlannedShortcut& s : plan.Shortcuts)
+        shortcuts.push_back(s.File + " -> " + s.Item.Target + "|" + s.Item.Arguments + "|" + s.Item.IconFile + "|" +
+                            s.Item.Description);
+    EXPECT_EQ(shortcuts, (std::vector<std::string>{
+                             "<Desktop>\\Plan Group\\Viewer on the desktop.lnk -> C:\\Plan\\EXE\\view.exe|||",
+                             "<Programs>\\Plan Group\\Read me.lnk -> C:\\Plan\\DATA\\readme.txt|||The read-me",
+                             "<Programs>\\Plan Group\\Viewer.lnk -> C:\\Plan\\EXE\\view.exe|-start|EXE\\view.ico|"
+                             "Starts the viewer",
+                         }));
+
+    // Not beside the description, but on the PATH the installation has set by then.
+    ASSERT_EQ(plan.Libraries.size(), 1u);
+    EXPECT_EQ(plan.Libraries[0].Subsystem, "Tools");
+    EXPECT_EQ(plan.Libraries[0].Parameter, "quick");
+    EXPECT_EQ(plan.Libraries[0].FoundAt, "C:\\Plan\\SYSTEM\\tools.dll");
+}
+
+TEST_F(Plan, SelectionFollowsTheWizardsRules) {
+    struct TCase {
+        std::vector<std::string> Select, Unselect;
+        std::vector<std::string> Installed;
+    };
+    const TCase cases[] = {
+        // Ticking a subsystem ticks what it needs, not what lies below it; Hidden always comes.
+        {{"Viewer"}, {}, {"Base", "Viewer", "Hidden"}},
+        // A child ticks its parent, and the parent what it needs.
+        {{"3"}, {}, {"Base", "Viewer", "  Samples", "Hidden"}},
+        // The view group by its short name in other letter case: its members come.
+        {{"group"}, {}, {"Doc", "Hidden"}},
+        // Unticking a subsystem unticks those that need it and those below it.
+        {{}, {"Base"}, {"Doc", "Hidden"}},
+        {{"Tools", "Samples"}, {"Viewer"}, {"Base", "Tools", "Hidden"}},
+    };
+    for (const TCase& c : cases) {
+        TPlanRequest request = Request();
+        request.Select = c.Select;
+        request.Unselect = c.Unselect;
+        const TInstallPlan plan = BuildInstallPlan(request);
+        EXPECT_TRUE(plan.Custom);
+        EXPECT_EQ(Names(plan), c.Installed) << testing::PrintToString(c.Select) << testing::PrintToString(c.Unselect);
+    }
+}
+
+TEST_F(Plan, RefusesWhatTheInstallationWouldRefuse) {
+    struct TCase {
+        const char* What;
+        std::function<void(TPlanRequest&)> Change;
+        const char* Error;
+    };
+    const TCase cases[] = {
+        {"unknown subsystem", [](TPlanRequest& r) { r.Select = {"Nothing"}; }, "no subsystem \"Nothing\""},
+        {"hidden subsystem", [](TPlanRequest& r) { r.Unselect = {"Hidden"}; }, "no subsystem \"Hidden\""},
+        {"relative directory", [](TPlanRequest& r) { r.InstallDir = "Plan"; }, "must begin with a drive letter"},
+        {"climbing group", [](TPlanRequest& r) { r.ProgramGroup = "..\\Start"; }, "is not allowed"},
+        {"missing archive", [this](TPlanRequest&) { RemoveFile(dir_ / "viewer.zip"); },
+         "archive viewer.zip is missing"},
+        {"no description", [](TPlanRequest& r) { r.DescriptionDir += "-none"; }, "no directory"},
+        {"member leading outside", [this](TPlanRequest&) {
+             BuildZipFile(dir_ / "doc.zip", {Stored("../../evil.txt", "x")});
+         }, "would be refused"},
+        {"damaged archive", [this](TPlanRequest&) { WriteFile(dir_ / "samples.zip", "not an archive"); },
+         "cannot be measured"},
+    };
+    for (const TCase& c : cases) {
+        SetUp();  // each case spoils something of its own
+        TPlanRequest request = Request();
+        c.Change(request);
+        try {
+            BuildInstallPlan(request);
+            ADD_FAILURE() << c.What << ": no error";
+        } catch (const EPlanError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.Error), std::string::npos) << c.What << ": " << error.what();
+        }
+    }
+    // An archive of a subsystem left out is not needed.
+    SetUp();
+    RemoveFile(dir_ / "viewer.zip");
+    TPlanRequest request = Request();
+    request.Select = {"Tools"};
+    EXPECT_EQ(Names(BuildInstallPlan(request)), (std::vector<std::string>{"Base", "Tools", "Hidden"}));
+}
+
+TEST_F(Plan, UnregisteredInstallationLeavesRegistryAndPathAlone) {
+    std::vector<std::string> lines = kProduct;
+    lines.insert(lines.begin() + 1, "Install type=0");
+    WriteFile(dir_ / "setup.idf", Idf(lines));
+    BuildZipFile(dir_ / "tools.zip", {Stored("EXE/tools.dll", "MZ")});
+    const TInstallPlan plan = BuildInstallPlan(Request());
+    EXPECT_FALSE(plan.Registered);
+    EXPECT_TRUE(plan.Registry.empty());
+    EXPECT_TRUE(plan.PathEntries.empty());
+    // Only the process's own PATH gets the installation's directories, EXE among them.
+    EXPECT_EQ(plan.Libraries.at(0).FoundAt, "C:\\Plan\\EXE\\tools.dll");
+    EXPECT_EQ(plan.OwnFiles, std::vector<std::string>{"C:\\Plan\\uninst.inf"});
+}
+
+}  // namespace
+}  // namespace kor::check
