@@ -17,8 +17,6 @@ enum class TOpenMode {
     ReadDenyWrite,       // read only; others may read but not write
     ReadWriteDenyWrite,  // existing file, read and write; others may read but not write
     Create,              // create or truncate, write; others may read but not write
-    AppendShared,        // create if missing, every write lands at the end; others may read
-                         // and write, but not deny writing
 };
 
 enum class TSeekOrigin { Begin, Current, End };

@@ -1,6 +1,5 @@
 // The POSIX side of the file layer. "Deny write" is emulated with an exclusive advisory
-// lock, which is what the log's retry logic needs to see on a native build; a shared writer
-// takes a shared lock, so it meets a denying one as on Windows but not another shared one.
+// lock, which is what the log's retry logic needs to see on a native build.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,21 +21,17 @@ bool TFile::Open(const std::string& path, TOpenMode mode) {
     Close();
     errorText_.clear();
     int flags = O_RDONLY;
-    int lock = 0;
+    bool lock = false;
     switch (mode) {
     case TOpenMode::Read: break;
     case TOpenMode::ReadDenyWrite: break;
     case TOpenMode::ReadWriteDenyWrite:
         flags = O_RDWR;
-        lock = LOCK_EX;
+        lock = true;
         break;
     case TOpenMode::Create:
         flags = O_RDWR | O_CREAT | O_TRUNC;
-        lock = LOCK_EX;
-        break;
-    case TOpenMode::AppendShared:
-        flags = O_WRONLY | O_CREAT | O_APPEND;
-        lock = LOCK_SH;
+        lock = true;
         break;
     }
     handle_.Reset(::open(path.c_str(), flags | O_CLOEXEC, 0644));
@@ -51,7 +46,7 @@ bool TFile::Open(const std::string& path, TOpenMode mode) {
         Close();
         return false;
     }
-    if (lock && flock(handle_.Get(), lock | LOCK_NB) != 0) {
+    if (lock && flock(handle_.Get(), LOCK_EX | LOCK_NB) != 0) {
         errorText_ = LastSystemErrorText();
         Close();
         return false;

@@ -20,13 +20,6 @@ bool TFile::Open(const std::string& path, TOpenMode mode) {
         access = GENERIC_READ | GENERIC_WRITE;
         disposition = CREATE_ALWAYS;
         break;
-    case TOpenMode::AppendShared:
-        // Append data without write data: the system puts every write at the end of the file,
-        // also when another handle has appended in between.
-        access = FILE_APPEND_DATA | SYNCHRONIZE;
-        share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-        disposition = OPEN_ALWAYS;
-        break;
     }
     handle_.Reset(CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle_ && mode == TOpenMode::Create && GetLastError() == ERROR_ACCESS_DENIED) {

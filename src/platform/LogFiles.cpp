@@ -1,5 +1,5 @@
 // The append-only log: one open-append-close per line, with a retry while another writer
-// holds the file; during a burst, one kept handle that lets go of the file now and then.
+// holds the file; during a burst, the same open kept between lines, let go now and then.
 #include "platform/LogFiles.h"
 
 #include <chrono>
@@ -131,20 +131,14 @@ std::string TLogFile::FormatLine(std::string_view text) const {
     return line;
 }
 
-TFile TLogFile::OpenStream() const { return OpenWithRetry(false); }
-
-TFile TLogFile::OpenWithRetry(bool shared) const {
+TFile TLogFile::OpenStream() const {
     std::string lastError;
     for (int failures = 0;;) {
         TFile file;
-        if (shared) {
-            if (file.Open(fileName_, TOpenMode::AppendShared)) return file;
-        } else {
-            bool exists = FileExists(fileName_);
-            if (file.Open(fileName_, exists ? TOpenMode::ReadWriteDenyWrite : TOpenMode::Create) &&
-                file.Seek(0, TSeekOrigin::End) >= 0)
-                return file;
-        }
+        bool exists = FileExists(fileName_);
+        if (file.Open(fileName_, exists ? TOpenMode::ReadWriteDenyWrite : TOpenMode::Create) &&
+            file.Seek(0, TSeekOrigin::End) >= 0)
+            return file;
         lastError = file.ErrorText();
         if (++failures >= kOpenAttempts) break;
         std::this_thread::sleep_for(kOpenPause);
@@ -194,7 +188,7 @@ TFile& TLogFile::KeptFile(std::unique_lock<std::mutex>& lock) {
         now = TClock::now();
     }
     if (!kept_.IsOpen()) {
-        kept_ = OpenWithRetry(true);
+        kept_ = OpenStream();
         keptSince_ = lastLine_ = now;
         burstChanged_.notify_all();  // the idle closer starts watching
     }

@@ -62,8 +62,6 @@ private:
 
     void BeginBurst();
     void EndBurst();
-    // Opens the file in the mode given, retrying as OpenStream does.
-    TFile OpenWithRetry(bool shared) const;
     // The burst's open handle: opened (with the retry) when none is, after a pause while the
     // file is let go. Called with writeLock_ held through lock.
     TFile& KeptFile(std::unique_lock<std::mutex>& lock);
@@ -83,15 +81,15 @@ private:
 
 // While it lives, the log's lines are appended through one handle kept open between them
 // instead of an open-append-close each: thousands of lines in a row (one per extracted file)
-// then cost a write each. Every line is still handed to the system at once, whole, in one
-// write, so a reader sees it and a crash loses nothing written. The kept handle appends with
-// others allowed to read and write, so another process's burst interleaves whole lines with
-// ours; a writer that denies writing to others (every line outside a burst, as the file's
-// protocol has it) gets the file when the burst lets it go: after a short pause without lines
-// (a message box, the Cancel question) or, in a long run of lines, for a moment every few
-// seconds, within that writer's five seconds of retries. Those moments cost a long burst a few
-// per cent of its time; a line is never held back in memory, so a crash still loses nothing.
-// Bursts nest; a null log (no log in this run) makes no burst.
+// then cost a write each. The file is opened as for every line (other writers denied, readers
+// welcome) and every line is still handed to the system at once, whole, in one write, so a
+// reader sees it and a crash loses nothing written. Another writer (another process's line or
+// burst) gets the file when the burst lets it go: after a short pause without lines (a message
+// box, the Cancel question) or, in a long run of lines, for a moment every few seconds, within
+// that writer's five seconds of retries. Those moments cost a long burst a few per cent of its
+// time; a line is never held back in memory. Two writers never append at once: the systems'
+// "append" handles do not keep lines whole everywhere (Wine loses some). Bursts nest; a null
+// log (no log in this run) makes no burst.
 class TLogBurst {
 public:
     explicit TLogBurst(TLogFile* log);

@@ -226,8 +226,9 @@ TEST(LogBurst, HandsEveryLineOverAtOnceAndLetsGoAtTheEnd) {
     TLogBurst none(nullptr);  // a run without a log
 }
 
-// Two processes in a burst each keep a handle open; their lines interleave whole, none lost.
-TEST(LogBurst, TwoKeptWritersInterleaveWholeLines) {
+// Two processes in a burst at once: they take turns with the file, each line arrives whole,
+// none is lost (two handles appending at once would lose lines under Wine).
+TEST(LogBurst, TwoBurstsTakeTurnsAndLoseNoLine) {
     test::TScratchDir dir;
     const std::string path = dir / "korinst.log";
     TLogFile first, second;
