@@ -3,16 +3,18 @@
 // and both against a floor: a loop that only creates the same files in the same folders with
 // the calls every extracted file needs (create, write, set the time, close, set attributes).
 // Builds for Linux and for Windows, so the same figures can be taken under Wine.
-// Usage: extract_bench WORKDIR [FILES [FOLDERS]]
+// Usage: extract_bench WORKDIR [FILES [FOLDERS [ROUNDS]]]
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kRuns = 3;
 
 // --- A small ZIP writer (deflated members, one central directory) -------------------------
 
@@ -146,17 +146,22 @@ void ExtractStep(const std::string& archive, const std::string& out, const std::
     if (!ok) throw std::runtime_error("the extraction step failed");
 }
 
-// Creates each file as the reader must: the folder when new, then create, write, time, close,
-// attributes.
+// Creates each file as the reader must, in the archive's order: the folder when new (a floor
+// knows which folders it made), then create, write, set the time, close, set attributes.
 void Floor(const std::vector<TFileSpec>& files, const std::string& out) {
     std::string content(1 << 16, 'x');
-    std::string lastDir;
+    std::set<std::string> made;
     for (const TFileSpec& file : files) {
         std::string path = out + "/" + file.Name;
-        std::string dir = path.substr(0, path.rfind('/'));
-        if (dir != lastDir) {
-            fs::create_directories(dir);
-            lastDir = dir;
+        for (std::size_t slash = out.size() + 1; (slash = path.find('/', slash)) != std::string::npos; ++slash) {
+            std::string dir = Native(path.substr(0, slash));
+            if (!made.insert(dir).second) continue;
+#ifdef _WIN32
+            std::replace(dir.begin(), dir.end(), '/', '\\');
+            CreateDirectoryA(dir.c_str(), nullptr);
+#else
+            ::mkdir(dir.c_str(), 0755);
+#endif
         }
         if (content.size() < file.Size) content.resize(file.Size, 'x');
 #ifdef _WIN32
@@ -182,24 +187,38 @@ void Floor(const std::vector<TFileSpec>& files, const std::string& out) {
     }
 }
 
-double Best(const std::string& out, const std::function<void()>& work) {
-    double best = 1e30;
-    for (int run = 0; run < kRuns; ++run) {
-        fs::remove_all(Native(out));
-        fs::create_directories(Native(out));
-        auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+struct TContender {
+    const char* Name;
+    std::function<void(const std::string& out)> Work;
+    double Best = 1e30;
+};
+
+// Runs the contenders in turn, round after round, each round starting with the next one, so that
+// a burst of load on the machine hits them alike, and keeps each one's best time. Every run
+// writes into a new folder under outRoot: clearing the last run's files between runs takes far
+// longer than a run under Wine. KOR_BENCH_ONLY=NAME runs only that contender, e.g. under a
+// profiler.
+void RunRounds(const std::string& outRoot, std::vector<TContender>& contenders, int rounds, int& runs) {
+    const char* only = std::getenv("KOR_BENCH_ONLY");
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
+            TContender& contender = contenders[(turn + round) % contenders.size()];
+            if (only && std::string(only) != contender.Name) continue;
+            const std::string out = outRoot + "/" + std::to_string(++runs);
+            fs::create_directories(Native(out));
+            auto start = std::chrono::steady_clock::now();
+            contender.Work(out);
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            contender.Best = std::min(contender.Best, seconds);
+        }
     }
-    fs::remove_all(Native(out));
-    return best;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: extract_bench WORKDIR [FILES [FOLDERS]]\n");
+        std::fprintf(stderr, "usage: extract_bench WORKDIR [FILES [FOLDERS [ROUNDS]]]\n");
         return 2;
     }
     try {
@@ -207,9 +226,12 @@ int main(int argc, char** argv) {
         fs::path work = fs::absolute(argv[1]);
         int fileCount = argc > 2 ? std::stoi(argv[2]) : 20000;
         int folderCount = argc > 3 ? std::stoi(argv[3]) : 2221;
+        int rounds = argc > 4 ? std::stoi(argv[4]) : 3;
         fs::create_directories(work);
         fs::current_path(work);
 
+        const auto began = std::chrono::steady_clock::now();
+        auto since = [&began] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(); };
         std::uint32_t seed = 7;
         std::vector<TFileSpec> files;
         {
@@ -230,27 +252,38 @@ int main(int argc, char** argv) {
             zip.Add("large.bin", Text(std::size_t(100) << 20, seed));
             zip.Finish();
         }
-        std::sort(files.begin(), files.end(), [](const TFileSpec& a, const TFileSpec& b) { return a.Name < b.Name; });
 
         const std::string out = (work / "out").string();
-        std::printf("%-12s %9s %9s %11s %12s %14s %9s %12s\n", "archive", "reader s", "step s", "step/reader",
+        int runs = 0;
+        const std::string log = std::getenv("KOR_BENCH_LOG") ? std::getenv("KOR_BENCH_LOG") : (work / "korinst.log").string();
+        std::printf("best of %d rounds; step = the whole extraction step with its log, floor = only creating the "
+                    "same files\n",
+                    rounds);
+        std::printf("%-10s %9s %9s %11s %13s %14s %9s %12s\n", "archive", "reader s", "step s", "step/reader",
                     "no-log step s", "no-log/reader", "floor s", "reader/floor");
         for (const char* archive : {"many.zip", "large.zip"}) {
-            double bare = Best(out, [&] { ExtractBare(archive, out); });
-            double step = Best(out, [&] { ExtractStep(archive, out, (work / "korinst.log").string()); });
-            double quiet = Best(out, [&] { ExtractStep(archive, out, std::string()); });
-            std::printf("%-12s %9.3f %9.3f %11.3f %12.3f %14.3f", archive, bare, step, step / bare, quiet,
+            const bool many = std::string(archive) == "many.zip";
+            std::vector<TContender> contenders = {
+                {"reader", [&](const std::string& to) { ExtractBare(archive, to); }},
+                {"step", [&](const std::string& to) { ExtractStep(archive, to, log); }},
+                {"no-log step", [&](const std::string& to) { ExtractStep(archive, to, std::string()); }},
+            };
+            if (many) contenders.push_back({"floor", [&](const std::string& to) { Floor(files, to); }});
+            std::fprintf(stderr, "[%.1f s] %s: %zu contenders, %d rounds\n", since(), archive, contenders.size(),
+                         rounds);
+            RunRounds(out, contenders, rounds, runs);
+            double bare = contenders[0].Best, step = contenders[1].Best, quiet = contenders[2].Best;
+            std::printf("%-10s %9.3f %9.3f %11.3f %13.3f %14.3f", archive, bare, step, step / bare, quiet,
                         quiet / bare);
-            if (std::string(archive) == "many.zip") {
-                double floor = Best(out, [&] { Floor(files, out); });
-                std::printf(" %9.3f %12.2f", floor, bare / floor);
-            }
+            if (many) std::printf(" %9.3f %12.2f", contenders[3].Best, bare / contenders[3].Best);
             std::printf("\n");
             std::fflush(stdout);
-            fs::remove(work / "korinst.log");
+            fs::remove(log);
         }
+        std::fprintf(stderr, "[%.1f s] done\n", since());
         fs::current_path(work.parent_path());
-        fs::remove_all(work);
+        // KOR_BENCH_KEEP=1: the caller removes the work folder (natively, much faster than Wine).
+        if (!std::getenv("KOR_BENCH_KEEP")) fs::remove_all(work);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "extract_bench: %s\n", e.what());
         return 1;

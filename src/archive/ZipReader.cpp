@@ -721,6 +721,7 @@ int TZipReader::Extract() {
             }
         }
         bytesWritten_ = 0;
+        ensuredDirs_.clear();
         for (int i = 0; i < members_.Count(); ++i) {
             TZipHeaderInfo& member = members_[i];
             if (member.Selected) ExtractMember(i, member, result);  // DoAll selected every one
@@ -759,7 +760,9 @@ void TZipReader::ExtractMember(int index, TZipHeaderInfo& member, int& result) {
     }
 
     std::string directory = destDir_.empty() ? relativeDir : destDir_ + "\\" + relativeDir;
-    EnsureDirectory(directory);
+    // Members of one folder are often far apart in an archive: each folder is checked once per
+    // extraction, not once per member (a check costs a path lookup, dear under Wine).
+    if (ensuredDirs_.insert(directory).second) EnsureDirectory(directory);
     if (member.NamePart.empty()) return;
 
     std::string target = SystemPath(directory + member.NamePart);
@@ -774,7 +777,11 @@ void TZipReader::ExtractMember(int index, TZipHeaderInfo& member, int& result) {
         if (!overwrite) return;
     }
 
-    TFile file = TFile::OpenOrThrow(target, TOpenMode::Create);
+    TFile file;
+    if (!file.Open(target, TOpenMode::Create)) {
+        EnsureDirectory(directory);  // removed since it was checked: made again, as before
+        file = TFile::OpenOrThrow(target, TOpenMode::Create);
+    }
     TMemberOutput output(*this, file, member.UncompressedSize);
     bool completed = true;
     try {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/LogFiles.h"
@@ -199,6 +200,7 @@ private:
     bool canceled_ = false;
     bool scanned_ = false;
     std::uint64_t bytesWritten_ = 0, totalToWrite_ = 0;
+    std::unordered_set<std::string> ensuredDirs_;  // folders made or found during this Extract
 
     // Buffered reading.
     std::int64_t Position() const { return bufferFilePos_ + static_cast<std::int64_t>(bufferPos_); }

@@ -119,6 +119,9 @@ bool ExtractArchives(TStepContext& context, TIDFTextFile& uninstall) {
 }  // namespace
 
 bool EXTRACTCOMPONENTSFILES(TStepContext& context) {
+    // Two lines per extracted file: kept open, the log costs a write per line, not an open,
+    // a write and a close.
+    TLogBurst burst(AppLog.get());
     Log(" IN funtion EXTRACTCOMPONENTSFILES");
     bool result = false;
     try {

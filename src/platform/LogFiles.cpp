@@ -1,5 +1,5 @@
 // The append-only log: one open-append-close per line, with a retry while another writer
-// holds the file.
+// holds the file; during a burst, the same open kept between lines, let go now and then.
 #include "platform/LogFiles.h"
 
 #include <chrono>
@@ -30,10 +30,16 @@ namespace {
 constexpr int kOpenAttempts = 51;  // 50 pauses of 100 ms between them
 constexpr auto kOpenPause = std::chrono::milliseconds(100);
 
-std::string ZeroFill(long value, int width) {
-    std::string text = std::to_string(value);
-    while (static_cast<int>(text.size()) < width) text.insert(text.begin(), '0');
-    return text;
+// Appends the number left-padded with "0" to the width; a longer number stays whole.
+void AppendZeroFilled(std::string& out, long value, int width) {
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && count < static_cast<int>(sizeof digits));
+    for (int pad = count; pad < width; ++pad) out += '0';
+    while (count > 0) out += digits[--count];
 }
 
 }  // namespace
@@ -60,16 +66,44 @@ TLocalTime CurrentLocalTime() {
 
 std::string FormatTimeStamp(const TLocalTime& time) {
     // The time of day in units of 1/10000 s, split into fields as the log format defines.
+    // Written digit by digit: every log line carries one, thousands of them in a row.
     long t = ((time.Hour * 60L + time.Minute) * 60L + time.Second) * 10000L + time.Millisecond * 10L;
-    return ZeroFill(time.Day, 2) + "." + ZeroFill(time.Month, 2) + "." + ZeroFill(time.Year, 4) + " " +
-           ZeroFill(t / 36000000, 2) + ":" + ZeroFill((t % 36000000) / 600000, 2) + ":" +
-           ZeroFill((t % 600000) / 10000, 2) + "." + ZeroFill(t % 10000, 4);
+    std::string text;
+    text.reserve(24);
+    AppendZeroFilled(text, time.Day, 2);
+    text += '.';
+    AppendZeroFilled(text, time.Month, 2);
+    text += '.';
+    AppendZeroFilled(text, time.Year, 4);
+    text += ' ';
+    AppendZeroFilled(text, t / 36000000, 2);
+    text += ':';
+    AppendZeroFilled(text, (t % 36000000) / 600000, 2);
+    text += ':';
+    AppendZeroFilled(text, (t % 600000) / 10000, 2);
+    text += '.';
+    AppendZeroFilled(text, t % 10000, 4);
+    return text;
 }
 
 TLogFile::TLogFile(void* /*owner*/) {}
 
+TLogFile::~TLogFile() {
+    {
+        std::lock_guard<std::mutex> lock(writeLock_);
+        burstDepth_ = 0;
+        ++burstGeneration_;
+    }
+    burstChanged_.notify_all();
+    if (idleCloser_.joinable()) idleCloser_.join();
+}
+
 void TLogFile::SetFileName(const std::string& name) {
-    if (name != fileName_) headerPending_ = true;
+    std::lock_guard<std::mutex> lock(writeLock_);
+    if (name != fileName_) {
+        headerPending_ = true;
+        kept_.Close();
+    }
     fileName_ = name;
 }
 
@@ -86,8 +120,15 @@ std::string TLogFile::HeaderLine() const {
 }
 
 std::string TLogFile::FormatLine(std::string_view text) const {
-    if (FormatString) return "[" + TimeStamp() + "]:" + std::string(text);
-    return std::string(text);
+    if (!FormatString) return std::string(text);
+    std::string stamp = TimeStamp();
+    std::string line;
+    line.reserve(stamp.size() + text.size() + 5);  // room for the caller's CR LF too
+    line += '[';
+    line += stamp;
+    line += "]:";
+    line += text;
+    return line;
 }
 
 TFile TLogFile::OpenStream() const {
@@ -108,14 +149,101 @@ TFile TLogFile::OpenStream() const {
 void TLogFile::Write(std::string_view text) {
     // Lines of the UI thread and the installation thread never interleave, and neither waits
     // out the other's retries; other processes are still met by the retry in OpenStream.
-    std::lock_guard<std::mutex> lock(writeLock_);
+    std::unique_lock<std::mutex> lock(writeLock_);
     if (fileName_.empty()) return;
-    TFile file = OpenStream();
-    std::string bytes;
-    if (headerPending_ && WriteHeader) bytes = HeaderLine() + "\r\n";
-    bytes += FormatLine(text) + "\r\n";
-    file.WriteAll(bytes);
+    // The file first, then the text: a line that waited for the file carries the time it was
+    // written.
+    auto compose = [&] {
+        std::string bytes;
+        if (headerPending_ && WriteHeader) bytes = HeaderLine() + "\r\n";
+        bytes += FormatLine(text);
+        bytes += "\r\n";
+        return bytes;
+    };
+    if (burstDepth_ == 0) {
+        OpenStream().WriteAll(compose());
+    } else {
+        TFile& kept = KeptFile(lock);
+        try {
+            kept.WriteAll(compose());
+        } catch (...) {
+            kept.Close();  // the next line starts afresh, with the retry
+            throw;
+        }
+        lastLine_ = TClock::now();
+    }
     headerPending_ = false;
+}
+
+TFile& TLogFile::KeptFile(std::unique_lock<std::mutex>& lock) {
+    TClock::time_point now = TClock::now();
+    if (kept_.IsOpen() && now - keptSince_ >= kHoldLimit) {
+        kept_.Close();
+        releasedUntil_ = now + kReleaseWindow;
+    }
+    if (now < releasedUntil_) {
+        // The file is free for a while: a writer that denies writing to others, retrying every
+        // 100 ms, gets it now. The lock is free meanwhile, the lines wait.
+        burstChanged_.wait_until(lock, releasedUntil_, [this] { return TClock::now() >= releasedUntil_; });
+        now = TClock::now();
+    }
+    if (!kept_.IsOpen()) {
+        kept_ = OpenStream();
+        keptSince_ = lastLine_ = now;
+        burstChanged_.notify_all();  // the idle closer starts watching
+    }
+    return kept_;
+}
+
+bool TLogFile::HoldsFile() {
+    std::lock_guard<std::mutex> lock(writeLock_);
+    return kept_.IsOpen();
+}
+
+void TLogFile::BeginBurst() {
+    std::lock_guard<std::mutex> lock(writeLock_);
+    if (burstDepth_++ > 0) return;
+    releasedUntil_ = {};
+    idleCloser_ = std::thread([this, generation = burstGeneration_] { CloseIdleHandles(generation); });
+}
+
+void TLogFile::EndBurst() {
+    std::thread closer;
+    {
+        std::lock_guard<std::mutex> lock(writeLock_);
+        if (burstDepth_ == 0 || --burstDepth_ > 0) return;
+        ++burstGeneration_;
+        kept_.Close();
+        closer = std::move(idleCloser_);
+    }
+    burstChanged_.notify_all();
+    if (closer.joinable()) closer.join();
+}
+
+// Lets go of the file when no line came for a while: the burst's writer may be waiting for
+// a person (a message box, the Cancel question) and must not keep other writers out then.
+void TLogFile::CloseIdleHandles(unsigned generation) {
+    std::unique_lock<std::mutex> lock(writeLock_);
+    while (generation == burstGeneration_) {
+        if (!kept_.IsOpen()) {
+            burstChanged_.wait(lock);
+            continue;
+        }
+        const TClock::time_point due = lastLine_ + kIdleClose;
+        if (TClock::now() >= due) {
+            kept_.Close();
+            continue;
+        }
+        burstChanged_.wait_until(lock, due);
+    }
+}
+
+TLogBurst::TLogBurst(TLogFile* log) : log_(log) {
+    if (log_) log_->BeginBurst();
+}
+
+TLogBurst::~TLogBurst() {
+    if (log_) log_->EndBurst();
 }
 
 }  // namespace kor

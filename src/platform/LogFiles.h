@@ -2,22 +2,28 @@
 // everything written so far is on disk whatever happens to the process; a file another
 // writer holds is retried for about five seconds. Lines are bytes in the ANSI code page.
 // Both the UI thread and the installation thread write it: one line is written at a time.
+// During a burst (TLogBurst) lines go through one handle kept open between them instead.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+
+#include "platform/FileIO.h"
 
 namespace kor {
-
-class TFile;
 
 class TLogFile {
 public:
     // The owner is kept for symmetry with components dropped on a form; it is not used.
     explicit TLogFile(void* owner = nullptr);
-    virtual ~TLogFile() = default;
+    virtual ~TLogFile();
+    TLogFile(const TLogFile&) = delete;
+    TLogFile& operator=(const TLogFile&) = delete;
 
     const std::string& FileName() const { return fileName_; }
     void SetFileName(const std::string& name);  // a different name makes a header due
@@ -38,11 +44,61 @@ public:
     // Appends one line; does nothing while FileName is empty. Errors reach the caller.
     virtual void Write(std::string_view text);
 
+    // How a burst shares the file with other writers (see TLogBurst). A kept handle is let go
+    // after kIdleClose without a line, and after kHoldLimit of lines in a row for
+    // kReleaseWindow, in which lines wait: longer than the 100 ms between a denying writer's
+    // tries, and both together shorter than its five seconds of them.
+    static constexpr std::chrono::milliseconds kIdleClose{50};
+    static constexpr std::chrono::milliseconds kHoldLimit{4000};
+    static constexpr std::chrono::milliseconds kReleaseWindow{150};
+    static_assert(kReleaseWindow > std::chrono::milliseconds(100) &&
+                  kHoldLimit + kReleaseWindow < std::chrono::milliseconds(4500));
+    // True while a burst holds the file open; for tests.
+    bool HoldsFile();
+
 private:
+    friend class TLogBurst;
+    using TClock = std::chrono::steady_clock;
+
+    void BeginBurst();
+    void EndBurst();
+    // The burst's open handle: opened (with the retry) when none is, after a pause while the
+    // file is let go. Called with writeLock_ held through lock.
+    TFile& KeptFile(std::unique_lock<std::mutex>& lock);
+    void CloseIdleHandles(unsigned generation);
+
     std::string fileName_;
     std::string header_;
     bool headerPending_ = true;
-    std::mutex writeLock_;
+    std::mutex writeLock_;  // also guards the burst state below
+    std::condition_variable burstChanged_;
+    int burstDepth_ = 0;
+    unsigned burstGeneration_ = 0;  // a burst's idle closer ends when it changes
+    TFile kept_;  // open only during a burst
+    TClock::time_point keptSince_, lastLine_, releasedUntil_;
+    std::thread idleCloser_;
+};
+
+// While it lives, the log's lines are appended through one handle kept open between them
+// instead of an open-append-close each: thousands of lines in a row (one per extracted file)
+// then cost a write each. The file is opened as for every line (other writers denied, readers
+// welcome) and every line is still handed to the system at once, whole, in one write, so a
+// reader sees it and a crash loses nothing written. Another writer (another process's line or
+// burst) gets the file when the burst lets it go: after a short pause without lines (a message
+// box, the Cancel question) or, in a long run of lines, for a moment every few seconds, within
+// that writer's five seconds of retries. Those moments cost a long burst a few per cent of its
+// time; a line is never held back in memory. Two writers never append at once: the systems'
+// "append" handles do not keep lines whole everywhere (Wine loses some). Bursts nest; a null
+// log (no log in this run) makes no burst.
+class TLogBurst {
+public:
+    explicit TLogBurst(TLogFile* log);
+    ~TLogBurst();
+    TLogBurst(const TLogBurst&) = delete;
+    TLogBurst& operator=(const TLogBurst&) = delete;
+
+private:
+    TLogFile* log_;  // not owned; outlives the burst
 };
 
 // Formats a local date and time as the log does; hundredths of a microsecond are ignored.

@@ -271,6 +271,21 @@ TEST(ZipReader, AnEmptyDestinationMeansTheCurrentDirectory) {
     EXPECT_EQ(ReadFile(f.Dir / "cwd/rooted/b.txt"), "b");
 }
 
+// Each folder is checked once per extraction; one that disappears in between (here: removed
+// by a handler) is made again for the member that needs it, and again in the next extraction.
+TEST(ZipReader, AFolderRemovedDuringTheExtractionIsMadeAgain) {
+    TReaderFixture f(BuildZip({Stored("a/1.txt", "1"), Stored("b/2.txt", "2"), Stored("a/3.txt", "3")}));
+    f.Reader.OnEndUnZip = [&f](TZipReader&, int index, const std::string&) {
+        if (index == 1) fs::remove_all(f.Out("a"));
+    };
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(f.Reader.Extract(), 3);
+        EXPECT_EQ(ReadFile(f.Out("a/3.txt")), "3");
+        EXPECT_FALSE(fs::exists(f.Out("a/1.txt")));
+        fs::remove_all(f.Out(""));
+    }
+}
+
 TEST(ZipReader, OverwriteModesAndPrompt) {
     std::string archive = BuildZip({Stored("f.txt", "new")});
     struct TCase {

@@ -1,9 +1,13 @@
-// Tests of the log: time stamp format, line and header layout, append-only writing, and the
-// retry while another writer holds the file.
+// Tests of the log: time stamp format, line and header layout, append-only writing, the
+// retry while another writer holds the file, and bursts that keep the file open.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <map>
 #include <regex>
+#include <string_view>
 #include <thread>
 
 #include "TestSupport.h"
@@ -166,6 +170,138 @@ TEST(LogWrite, TwoThreadsWriteWholeLines) {
     EXPECT_EQ(start, text.size());
     EXPECT_EQ(next[0], kLines);
     EXPECT_EQ(next[1], kLines);
+}
+
+// Checks that the text is whole lines "[stamp]: <tag> line <n> <tag x 40>", each writer's
+// numbers counting up from 0 without a gap; returns the count per tag. (No regex: a burst
+// writes tens of thousands of lines here.)
+std::map<char, int> CheckWholeLines(const std::string& text) {
+    constexpr std::size_t kStampLength = 24;  // dd.mm.yyyy hh:mm:ss.ffff
+    std::map<char, int> next;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string_view one(text.data() + start, end - start);
+        const std::size_t body = kStampLength + 4;  // after "[" stamp "]: "
+        bool whole = one.size() > body + 7 && one[0] == '[' && one.substr(kStampLength + 1, 3) == "]: " &&
+                     one.substr(body + 1, 6) == " line ";
+        const char who = whole ? one[body] : '?';
+        std::size_t blank = whole ? one.find(' ', body + 7) : std::string_view::npos;
+        whole = whole && blank != std::string_view::npos && one.substr(blank + 1) == std::string(40, who);
+        EXPECT_TRUE(whole) << one;
+        if (!whole) continue;
+        EXPECT_EQ(std::stoi(std::string(one.substr(body + 7, blank - body - 7))), next[who]++) << one;
+    }
+    EXPECT_EQ(start, text.size()) << "a line cut short at the end";
+    return next;
+}
+
+std::string TaggedLine(char tag, int number) {
+    return std::string(" ") + tag + " line " + std::to_string(number) + " " + std::string(40, tag);
+}
+
+// Inside a burst every line is in the file as soon as Write returns, exactly as it would be
+// written line by line; the file stays readable meanwhile and is let go when the burst ends.
+TEST(LogBurst, HandsEveryLineOverAtOnceAndLetsGoAtTheEnd) {
+    test::TScratchDir dir;
+    std::string kept = dir / "kept.log", plain = dir / "plain.log";
+    test::WriteFile(kept, "earlier run\r\n");
+    test::WriteFile(plain, "earlier run\r\n");
+    TLogFile log, reference;
+    for (TLogFile* each : {&log, &reference}) each->FormatString = each->FormatHeader = false;
+    log.SetFileName(kept);
+    reference.SetFileName(plain);
+    {
+        TLogBurst burst(&log);
+        for (const char* text : {"first", "", "third"}) {
+            log.Write(text);
+            reference.Write(text);
+            EXPECT_EQ(test::ReadFile(kept), test::ReadFile(plain));  // header and line, nothing held back
+        }
+        EXPECT_TRUE(log.HoldsFile());
+        TLogBurst nested(&log);  // the extraction inside a wider burst
+    }
+    EXPECT_FALSE(log.HoldsFile());
+    TFile denying;
+    EXPECT_TRUE(denying.Open(kept, TOpenMode::ReadWriteDenyWrite)) << denying.ErrorText();
+    TLogBurst none(nullptr);  // a run without a log
+}
+
+// Two processes in a burst at once: they take turns with the file, each line arrives whole,
+// none is lost (two handles appending at once would lose lines under Wine).
+TEST(LogBurst, TwoBurstsTakeTurnsAndLoseNoLine) {
+    test::TScratchDir dir;
+    const std::string path = dir / "korinst.log";
+    TLogFile first, second;
+    for (TLogFile* log : {&first, &second}) {
+        log->WriteHeader = false;
+        log->SetFileName(path);
+    }
+    constexpr int kLines = 300;
+    auto writer = [](TLogFile& log, char tag) {
+        TLogBurst burst(&log);
+        for (int i = 0; i < kLines; ++i) log.Write(TaggedLine(tag, i));
+    };
+    std::thread a(writer, std::ref(first), 'a');
+    std::thread b(writer, std::ref(second), 'b');
+    a.join();
+    b.join();
+    std::map<char, int> counts = CheckWholeLines(test::ReadFile(path));
+    EXPECT_EQ(counts['a'], kLines);
+    EXPECT_EQ(counts['b'], kLines);
+}
+
+// A writer that denies writing to others, as every line outside a burst does, gets the file
+// within its five seconds of retries: when the burst pauses (a message box is open) and when
+// the burst writes without a pause for longer than that. A denying writer that is there first
+// makes the burst's line wait, as any line does.
+TEST(LogBurst, LetsADenyingWriterIn) {
+    test::TScratchDir dir;
+    const std::string path = dir / "korinst.log";
+    test::WriteFile(path, "");
+    TLogFile burstLog, other;
+    for (TLogFile* log : {&burstLog, &other}) {
+        log->WriteHeader = false;
+        log->SetFileName(path);
+    }
+    TLogBurst burst(&burstLog);
+    {
+        THolder holder(path, std::chrono::milliseconds(500));
+        EXPECT_NO_THROW(burstLog.Write(TaggedLine('k', 0)));
+    }
+    EXPECT_NO_THROW(other.Write(TaggedLine('o', 0)));  // the burst is idle now
+
+    std::atomic<bool> otherDone{false};
+    std::promise<void> busyNow;
+    std::thread busy([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int i = 1; !otherDone && std::chrono::steady_clock::now() < giveUp; ++i) {
+            burstLog.Write(TaggedLine('k', i));
+            if (i == 20) busyNow.set_value();
+        }
+    });
+    const bool busyStarted = busyNow.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(busyStarted);
+    // While lines keep coming: tried every 10 ms here, so the test sees the file let go whatever
+    // the load on the machine; that the moment is long and early enough for the log's own
+    // retries is fixed where the timings are declared.
+    bool gotIn = false;
+    for (auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+         busyStarted && !gotIn && std::chrono::steady_clock::now() < giveUp;) {
+        TFile denying;
+        gotIn = denying.Open(path, TOpenMode::ReadWriteDenyWrite);
+        if (gotIn) {
+            denying.Seek(0, TSeekOrigin::End);
+            denying.WriteAll(other.FormatLine(TaggedLine('o', 1)) + "\r\n");
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_TRUE(gotIn);
+    otherDone = true;
+    busy.join();
+    std::map<char, int> counts = CheckWholeLines(test::ReadFile(path));
+    EXPECT_EQ(counts['o'], 2);
+    EXPECT_GT(counts['k'], 1);
 }
 
 }  // namespace
