@@ -1,5 +1,6 @@
 #!/bin/bash
-# Runs a cross-built test tree under Wine, once with ANSI code page 1251 and once with 1252.
+# Runs a cross-built test tree under Wine, once with ANSI code page 1251 and once with 1252
+# (KOR_CODE_PAGES="1251" or "1252" runs only that one).
 # Runs inside an X server (the program creates windows): tools/test.sh starts it under xvfb-run.
 # usage: run-wine-tests.sh win64|win32 BUILD_DIR [ctest args...]
 set -euo pipefail
@@ -12,6 +13,7 @@ bash "$here/wine-start.sh"
 trap '"$KOR_WINESERVER" -k >/dev/null 2>&1 || true' EXIT
 jobs=$(nproc)
 for acp in 1251:ru_RU.UTF-8 1252:en_US.UTF-8; do
+  [[ " ${KOR_CODE_PAGES:-1251 1252} " == *" ${acp%%:*} "* ]] || continue
   lang=${acp#*:}
   echo "=== $KOR_WINE_ARCH tests under Wine, ANSI code page ${acp%%:*} (LANG=$lang)"
   LANG=$lang LC_ALL=$lang KOR_EXPECT_ACP=${acp%%:*} ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"

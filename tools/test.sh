@@ -1,10 +1,11 @@
 #!/bin/bash
 # Builds everything and runs every test:
 #  - the portable core natively (g++, ASan + UBSan);
-#  - the Windows program built for x86_64 under 64-bit Wine, once with ANSI code page 1251
+#  - the shipped i686 build: always built and checked to import no mingw DLL; where the machine
+#    can execute 32-bit code its tests run under 32-bit Wine, once with ANSI code page 1251
 #    (LANG=ru_RU.UTF-8) and once with 1252 (LANG=en_US.UTF-8);
-#  - the shipped i686 build: always built and checked to import no mingw DLL; its tests run
-#    under 32-bit Wine only where the machine can execute 32-bit code.
+#  - the same program built for x86_64 under 64-bit Wine: with code page 1251 only beside the
+#    i686 run, with both where the i686 tests cannot run.
 # Exits non-zero when any build or test fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,15 +24,18 @@ t build win32
 for exe in build/win32/src/app/setup.exe build/win32/src/setupcheck/setupcheck.exe; do bash tools/check-imports.sh "$exe"; done
 bash tools/check-libraries.sh build/win32   # the libraries' undecorated stdcall exports
 
-run_wine_tests() {   # ARCH BUILD_DIR
-  t xvfb-run -a -s "-screen 0 1024x768x24" bash tools/run-wine-tests.sh "$1" "$2"
+run_wine_tests() {   # ARCH BUILD_DIR [CODE_PAGES]
+  KOR_CODE_PAGES=${3:-1251 1252} t xvfb-run -a -s "-screen 0 1024x768x24" bash tools/run-wine-tests.sh "$1" "$2"
 }
 
 t build win64
-run_wine_tests win64 build/win64
+# The shipped i686 build runs under both code pages; the x86_64 build, which shares every line
+# of source, then runs once, under the Cyrillic one, to keep the suite well inside CI's time.
 if bash tools/can-run-32bit.sh; then
+  run_wine_tests win64 build/win64 1251
   run_wine_tests win32 build/win32
 else
+  run_wine_tests win64 build/win64
   echo "=== this machine cannot execute 32-bit code: the i686 build was built and checked, its tests ran as x86_64" >&2
 fi
 echo "all tests passed" >&2
