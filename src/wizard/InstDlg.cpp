@@ -824,8 +824,9 @@ void TfmInstDlg::ShowFinalMessage() {
          "Installation was interrupted"},
         {"Добавление/удаление подсистем завершено", "Add/Delete subsystems is completed",
          "Добавление/удаление подсистем не завершено полностью", "Add/Delete subsystems was not completed"},
-        {"Деинсталляция завершена", "Installation is completed", "Деинсталляция не завершена",
-         "Installation was interrupted"},
+        // The English texts of an uninstallation say what the Russian ones say, not "Installation".
+        {"Деинсталляция завершена", "Uninstallation is completed", "Деинсталляция не завершена",
+         "Uninstallation was interrupted"},
     };
     const int mode = choices_.ActionMode >= 0 && choices_.ActionMode <= 2 ? choices_.ActionMode : 0;
     const TTexts& t = kTexts[mode];

@@ -140,6 +140,17 @@ TEST_F(TWizardFlow, UninstallationChosenOrForced) {
     EXPECT_EQ(Text(IDC_UNINSTALLLABEL), "Система будет деинсталлирована");
     EXPECT_EQ(Next(), 9);
     EXPECT_EQ(Wizard().Choices().ActionMode, amUninstall);
+
+    // In English the outcome names the uninstallation too.
+    wizard_.reset();
+    Answer({});
+    SetupType = 0;
+    CreateWizard(WizardDescription(true, {"SetupType=1"}));
+    EXPECT_EQ(Next(), 6);
+    EXPECT_EQ(Next(), 9);
+    ASSERT_TRUE(PumpUntilClosed());
+    ASSERT_FALSE(Shown().empty());
+    EXPECT_EQ(Shown().back(), "Uninstallation was interrupted");
 }
 
 TEST_F(TWizardFlow, ContinuationStartsTheThreadAtCreation) {
