@@ -154,11 +154,20 @@ public:
     // the messages up to the final one.
     bool ToTheEnd() {
         bool progressShot = false, cancelled = false;
+        std::chrono::steady_clock::time_point progressSeen{};
         while (TimeLeft() && process_.Running()) {
-            if (ServeBox(cancelled)) continue;
+            if (ServeBox(cancelled)) {
+                progressSeen = {};  // the window hidden for the question is drawn anew afterwards
+                continue;
+            }
             HWND progress = FindDialog(windowsOf_, false);
-            if (progress && GetDlgItem(progress, IDC_BTNCANCEL)) {
-                if (!progressShot) {
+            if (progress && IsWindowVisible(progress) && GetDlgItem(progress, IDC_BTNCANCEL)) {
+                // The picture once a step has named itself (the window opens blank), or after a
+                // second without a name.
+                const auto now = std::chrono::steady_clock::now();
+                if (progressSeen == std::chrono::steady_clock::time_point{}) progressSeen = now;
+                if (!progressShot && (!WindowText(GetDlgItem(progress, IDC_PROCESSMESLABEL)).empty() ||
+                                      now - progressSeen > std::chrono::seconds(1))) {
                     progressShot = true;
                     Shoot("progress");
                 }

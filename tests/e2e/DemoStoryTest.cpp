@@ -208,6 +208,7 @@ TEST_F(DemoProduct, ACustomInstallationChangedAndUninstalledLeavesNothing) {
     CopyProduct(false);
     TRunResult custom = Run({TRunKind::Custom, {"Samples", "Extras"}, kDemo.SystemName, false});
     ASSERT_FALSE(custom.Boxes.empty());
+    EXPECT_EQ(custom.Boxes.front().Text, "Запускать просмотрщик с примерами данных?");  // the library's own
     EXPECT_EQ(custom.Boxes.back().Text, "Инсталляция завершена") << LogTail();
     TMachine machine = Inspect(kDemo);
     std::set<std::string> subsystems = kFullSubsystems;

@@ -2,7 +2,8 @@
  * how the viewer should start: with the sample data or empty. Perform writes the viewer's
  * configuration with that answer and reports the "Samples" subsystem below the viewer as set
  * up only when the samples are wanted (left unmarked, the installer removes the samples' files
- * again). In a removal it deletes the configuration and reports everything below as removed. */
+ * again). In a removal it deletes the configuration and reports everything below as removed.
+ * It asks in Russian on a Windows whose user interface is Russian, in English elsewhere. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -61,12 +62,17 @@ EXPORT KORLIB_BOOL KORLIB_CALL SetTreePointer(uint8_t* buffer) {
 EXPORT uint32_t KORLIB_CALL AskQuestions(void) {
     if (mode != KORLIB_MODE_INSTALL) return KORLIB_DONE;
     if (hideProgress) hideProgress();
-    const char* question =
-        level == KORLIB_LEVEL_DETAILED
-            ? "How should the viewer start?\n\nYes: with the sample data (the samples are installed).\n"
-              "No: empty (the samples are left out).\nCancel: stop the whole installation."
-            : "Should the viewer start with the sample data?";
-    int answer = MessageBoxA(NULL, question, "Korvelane Demo Viewer",
+    const int russian = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN;
+    const wchar_t* question;
+    if (level == KORLIB_LEVEL_DETAILED)
+        question = russian ? L"Как должен запускаться просмотрщик?\n\nДа: с примерами данных (примеры будут "
+                             L"установлены).\nНет: пустым (примеры не устанавливаются).\nОтмена: прервать всю установку."
+                           : L"How should the viewer start?\n\nYes: with the sample data (the samples are installed).\n"
+                             L"No: empty (the samples are left out).\nCancel: stop the whole installation.";
+    else
+        question = russian ? L"Запускать просмотрщик с примерами данных?" : L"Should the viewer start with the sample data?";
+    /* Wide, so the Russian text shows whatever the ANSI code page. */
+    int answer = MessageBoxW(NULL, question, L"Korvelane Demo Viewer",
                              MB_YESNOCANCEL | MB_ICONQUESTION | MB_TASKMODAL | MB_SETFOREGROUND);
     if (showProgress) showProgress();
     if (answer == IDCANCEL) {

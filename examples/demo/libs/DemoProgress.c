@@ -2,7 +2,9 @@
  * step by step, pauses between steps while the installer asks the user whether to cancel, and
  * stops cleanly (undoing its work) when the progress callback answers false or the installer
  * tells it to abort. Each step appends a line to "tools-setup.txt" in the installation
- * directory; at the end every subsystem below the tools is reported as set up (or removed). */
+ * directory; at the end every subsystem below the tools is reported as set up (or removed).
+ * Its progress texts are Russian where the user interface is Russian and the ANSI code page
+ * can hold them, English elsewhere. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -31,6 +33,16 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
 
 static void Say(const char* text) {
     if (logLine) logLine(text);
+}
+
+/* The text of one step, in the ANSI code page the installer's callback expects. */
+static void StepText(char* text, int size, int step) {
+    wchar_t wide[64];
+    if (PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN && GetACP() == 1251) {
+        wsprintfW(wide, L"Настройка инструментов: шаг %d из %d", step, kSteps);
+        if (WideCharToMultiByte(CP_ACP, 0, wide, -1, text, size, NULL, NULL) > 0) return;
+    }
+    snprintf(text, (size_t)size, "Setting up the tools: step %d of %d", step, kSteps);
 }
 
 static void WorkPath(char* path, size_t size) { snprintf(path, size, "%s\\tools-setup.txt", installPath); }
@@ -69,7 +81,7 @@ EXPORT KORLIB_BOOL KORLIB_CALL SetTreePointer(uint8_t* buffer) {
 EXPORT uint32_t KORLIB_CALL AskQuestions(void) { return KORLIB_DONE; }
 
 EXPORT uint32_t KORLIB_CALL Perform(void) {
-    char path[MAX_PATH + 24], text[64];
+    char path[MAX_PATH + 24], text[96];
     WorkPath(path, sizeof(path));
     if (mode == KORLIB_MODE_UNINSTALL) {
         DeleteFileA(path);
@@ -78,7 +90,7 @@ EXPORT uint32_t KORLIB_CALL Perform(void) {
     }
     for (int step = 0; step < kSteps; ++step) {
         WaitForSingleObject(running, INFINITE);
-        snprintf(text, sizeof(text), "Setting up the tools: step %d of %d", step + 1, kSteps);
+        StepText(text, sizeof(text), step + 1);
         if (progress && !progress(step * 100 / kSteps, text, 0)) {
             Say("demoprog: cancelled, undoing the tools' set-up");
             Undo();
