@@ -24,12 +24,6 @@ std::string SystemTempDir() {
     return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
 }
 
-std::string CurrentDir() {
-    char buffer[MAX_PATH + 1] = {};
-    DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
-    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
-}
-
 bool IsBlank(const std::string& text) { return TrimControl(text).empty(); }
 
 void ReadCommandLine(const std::vector<std::string>& params, const TStartupStages& stages) {
@@ -141,7 +135,7 @@ int RunSetup(const std::vector<std::string>& params, const TStartupStages& stage
         PrepareShellLinks();
         try {
             TempDir = SystemTempDir();
-            StartDir = CurrentDir();
+            StartDir = CurrentDirectory();
             AppLog = std::make_unique<TLogFile>(nullptr);
             AppLog->SetFileName(IncludeTrailingBackslash(TempDir) + "korinst.log");
             AppLog->WriteHeader = false;

@@ -55,7 +55,7 @@ bool ExtractArchives(TStepContext& context, TIDFTextFile& uninstall) {
         const std::string name(TrimControl(archive.Name));
         if (name.empty()) {
             Log(" archive file name is empty");
-            if (!progress.SetPosition(progress.Snapshot().Position)) return false;
+            if (!progress.ReportAgain()) return false;
             continue;
         }
         TSysNode* first = archive.GetNode(0);
@@ -83,7 +83,7 @@ bool ExtractArchives(TStepContext& context, TIDFTextFile& uninstall) {
         }
         TIDFSection& section = recorded ? *recorded : *uninstall.AddSection(name);
         if (!recorded) section.AddParam("UsesCount")->SetInteger(archive.Count());
-        if (!progress.SetPosition(progress.Snapshot().Position)) return false;
+        if (!progress.ReportAgain()) return false;
 
         bool complete = false;
         try {
@@ -146,7 +146,7 @@ bool EXTRACTCOMPONENTSFILES(TStepContext& context) {
                 Log(" error loading file" + uninstallPath);
             }
         }
-        if (context.Progress.SetPosition(context.Progress.Snapshot().Position) && ExtractArchives(context, uninstall)) {
+        if (context.Progress.ReportAgain() && ExtractArchives(context, uninstall)) {
             if (!uninstall.SaveToFile(SystemPath(uninstallPath)))
                 throw EFCreateError("Cannot create file \"" + AnsiToUtf8(uninstallPath) + "\"");
             result = true;

@@ -144,10 +144,7 @@ TLibraryRunResult RunLibraries(TStepContext& context, int mode) {
     TInstallChoices& choices = context.Choices;
     TProgress& progress = context.Progress;
     // A cancellation check: the current record reported again.
-    auto cancelled = [&progress] {
-        TProgressSnapshot now = progress.Snapshot();
-        return !progress.SetProgress(now.Position, now.ProgressText, now.ProgressExtra);
-    };
+    auto cancelled = [&progress] { return !progress.ReportAgain(); };
     auto exitCancelled = [&run, &context](bool clearSuccess) {
         if (clearSuccess) context.Success = false;
         run.Result = false;
@@ -159,8 +156,7 @@ TLibraryRunResult RunLibraries(TStepContext& context, int mode) {
     TContainerPackage package;
     if (mode == 1) context.SavedInstallTree = std::make_unique<TSysTree>();
 
-    if (!progress.SetProgress(0, CurrentLanguage == 0 ? "Загрузка необходимых библиотек" : "loading of libraries",
-                              progress.Snapshot().ProgressExtra))
+    if (!progress.SetStep(0, LanguageText("Загрузка необходимых библиотек", "loading of libraries")))
         return exitCancelled(false);
 
     TDllLoader loader;

@@ -35,7 +35,7 @@ bool REGISTERCOMPONENTPATH(TStepContext& context, const std::string& installDir)
     Log(" IN function REGISTERCOMPONENTPATH");
     std::string text = CurrentLanguage == 0 ? "Прописывание путей" : "writing path";
     context.PlatformId = CurrentPlatformId();
-    if (!context.Progress.SetProgress(60, text, context.Progress.Snapshot().ProgressExtra)) return false;
+    if (!context.Progress.SetStep(60, text)) return false;
     if (!Change(context, installDir, kPathSystemFolder, true, true)) return false;
     Log(" write path " + InstallPathEntry(installDir, kPathSystemFolder));
     context.Progress.AddPosition(80);
@@ -50,7 +50,7 @@ bool DELPATH(TStepContext& context, const std::string& installDir) {
     Log(" IN function DELPATH");
     std::string text = CurrentLanguage == 0 ? "Удаление каталогов" : "Deleting of the directories";
     // The text and position are set here; cancellation is looked at only after both changes.
-    context.Progress.SetProgress(0, text, context.Progress.Snapshot().ProgressExtra);
+    context.Progress.SetStep(0, text);
     if (!Change(context, installDir, kPathSystemFolder, false, false)) return false;
     context.Progress.AddPosition(50);
     if (!Change(context, installDir, kPathUserFolder, false, true)) return false;

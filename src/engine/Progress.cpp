@@ -25,6 +25,15 @@ bool TProgress::SetPosition(std::int32_t position) {
     return SetProgress(position, current.ProgressText, current.ProgressExtra);
 }
 
+bool TProgress::SetStep(std::int32_t position, const std::string& text) {
+    return SetProgress(position, text, Snapshot().ProgressExtra);
+}
+
+bool TProgress::ReportAgain() {
+    TProgressSnapshot current = Snapshot();
+    return SetProgress(current.Position, current.ProgressText, current.ProgressExtra);
+}
+
 void TProgress::AddPosition(std::int32_t delta) {
     std::lock_guard<std::mutex> lock(ProgressLock);
     record_.Position += delta;

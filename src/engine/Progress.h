@@ -33,6 +33,10 @@ public:
     bool Report(std::int32_t position, const std::string& text, std::int32_t extra, bool mayPause);
     // The same report with the current text and extra value (the extraction's percentage).
     bool SetPosition(std::int32_t position);
+    // A new step text at the position, keeping the extra value (the extraction's figure).
+    bool SetStep(std::int32_t position, const std::string& text);
+    // The record as it stands, reported again: a reporting point that moves nothing.
+    bool ReportAgain();
     // Raises the position by delta under the lock, without reporting.
     void AddPosition(std::int32_t delta);
     // A copy of the record taken under the lock (for the progress window's refresh).

@@ -17,24 +17,11 @@ namespace {
 
 constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;
 
-const char* Text(const char* russian, const char* english) { return CurrentLanguage == 0 ? russian : english; }
-
-// Reports the position with a new step text, keeping the extraction's figure.
-bool Report(TStepContext& context, int position, const std::string& text) {
-    return context.Progress.SetProgress(position, text, context.Progress.Snapshot().ProgressExtra);
-}
-
-std::string CurrentDirectory() {
-    char buffer[MAX_PATH + 1] = {};
-    DWORD length = GetCurrentDirectoryA(sizeof buffer, buffer);
-    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
-}
-
 }  // namespace
 
 bool WRITEREG(TStepContext& context) {
     Log(" IN function WRITEREG");
-    if (!Report(context, 0, Text("Изменение реестра", "Change registry"))) return true;
+    if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "Change registry"))) return true;
     if (SetupType == 1 && RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey))
         DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey);
     bool result = true;
@@ -84,7 +71,7 @@ bool REGISTERCOMP(TStepContext& context) {
 
 bool ADDDELREGCOMP(TStepContext& context, bool registerMode) {
     Log(" IN function ADDDELREGCOMP");
-    if (!Report(context, 0, Text("Изменение реестра", "Change of the registry"))) return true;
+    if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "Change of the registry"))) return true;
     TRegKey key;
     if (registerMode) {
         if (key.Create(HKEY_LOCAL_MACHINE, kSubSystemsKey)) {
@@ -109,7 +96,7 @@ bool ADDDELREGCOMP(TStepContext& context, bool registerMode) {
 }
 
 bool ClearRegistry(TStepContext& context) {
-    if (!Report(context, 0, Text("Изменение реестра", "change of the registry"))) return true;
+    if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "change of the registry"))) return true;
     if (!RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey)) return true;
     if (!DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey)) {
         ShowBilingualMessage("Ошибка удаления данных из реестра", "error of deleting of the data from registry",

@@ -3,7 +3,6 @@
 // and the clean-up after an installation's libraries left subsystems not set up, with the
 // questions about the subsystems that depend on those.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,16 +24,6 @@ namespace {
 
 constexpr unsigned kQuestionFlags = kMbTaskModal | kMbIconQuestion | kMbYesNo;
 
-std::string Text(const char* russian, const char* english) { return CurrentLanguage == 0 ? russian : english; }
-
-bool Report(TStepContext& context, int position, const std::string& text) {
-    return context.Progress.SetProgress(position, text, context.Progress.Snapshot().ProgressExtra);
-}
-
-bool ReportPosition(TStepContext& context) {
-    return context.Progress.SetPosition(context.Progress.Snapshot().Position);
-}
-
 // The node and everything below it, unmarked: no longer set up, so neither registered nor
 // given shortcuts by the rest of the run.
 void UnmarkSubtree(TSysNode& node) {
@@ -49,13 +38,6 @@ void UnmarkSetUp(TSysNode& copy, const TSysTree& install) {
     const TSysNode* original = install.FindNode(copy.Info.Number);
     if (original && original->Info.Marked) copy.Info.Marked = false;
     for (int i = 0; i < copy.ChildCount(); ++i) UnmarkSetUp(*copy.GetChild(i), install);
-}
-
-void ForEachNode(TCustomSysNode& holder, const std::function<void(TSysNode&)>& fn) {
-    for (int i = 0; i < holder.ChildCount(); ++i) {
-        fn(*holder.GetChild(i));
-        ForEachNode(*holder.GetChild(i), fn);
-    }
 }
 
 }  // namespace
@@ -81,7 +63,7 @@ bool UNINSTALL(TStepContext& context) {
 }
 
 bool DeleteInstallDir(TStepContext& context) {
-    if (!Report(context, 0, Text("Удаление каталогов", "deleting of the directories"))) return true;
+    if (!context.Progress.SetStep(0, LanguageText("Удаление каталогов", "deleting of the directories"))) return true;
     const std::string directory = ReadInstallPath();
     Log(" deleting directory " + directory);
     if (!context.Progress.SetPosition(20)) return true;
@@ -128,11 +110,11 @@ bool DELCOMP(TStepContext& context) {
             DELPRGGRPHOLDER(context, desktop, menu);
             // What was removed here is done with: a later pass over the same tree must not
             // give its uses back or unregister it a second time.
-            ForEachNode(remove, [&context, released](TSysNode& node) {
-                if (node.Info.SavedMark) return;
-                node.Info.Marked = true;
-                if (released) context.UnrecordedUses.erase(node.Info.Number);
-            });
+            for (TSysNode* node : remove.AllNodes()) {
+                if (node->Info.SavedMark) continue;
+                node->Info.Marked = true;
+                if (released) context.UnrecordedUses.erase(node->Info.Number);
+            }
             result = true;
             Log(" deleting not set components successful");
         }
@@ -144,7 +126,7 @@ bool DELCOMP(TStepContext& context) {
 bool DELCOMPFILES(TStepContext& context) {
     if (!InstallTypeCheck) return false;
     Log(" IN procedure DELCOMPFILES");
-    if (!Report(context, 0, Text("Изменение реестра", "Change of the registry"))) return false;
+    if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "Change of the registry"))) return false;
     TArchiveList none;
     const TArchiveList& archives = context.RemovalArchives ? *context.RemovalArchives : none;
     const TReleaseOutcome outcome = ReleaseArchiveUses(context, ReadInstallPath(), archives, true);
@@ -157,7 +139,7 @@ void CollectNotSetSystems(TStepContext& context, std::vector<std::int32_t>& conf
     TSysTree& install = context.Choices.InstallTree;
     if (!context.NotSetTree) context.NotSetTree = std::make_unique<TSysTree>();
     TSysTree& notSet = *context.NotSetTree;
-    if (!ReportPosition(context)) return;
+    if (!context.Progress.ReportAgain()) return;
     if (install.ChildCount() == 0) return;
     CopyUnmarked(install, notSet);
     if (notSet.ChildCount() == 0) return;
@@ -170,7 +152,7 @@ void CollectNotSetSystems(TStepContext& context, std::vector<std::int32_t>& conf
     for (int k = 1;; ++k) {
         const std::int32_t number = ListItem(dependents, k);
         if (number == -1) break;
-        if (!ReportPosition(context)) break;
+        if (!context.Progress.ReportAgain()) break;
         TSysNode* node = install.FindNode(number);
         if (!node || !node->Info.Marked) continue;
         const std::string name = AnsiToUtf8(node->Info.ShortName);
@@ -205,22 +187,23 @@ bool DELNOTSETSYSTEMS(TStepContext& context) {
     Log(" got not set systems");
     std::vector<std::int32_t> confirmed;
     CollectNotSetSystems(context, confirmed);
-    if (!ReportPosition(context)) return false;
+    if (!context.Progress.ReportAgain()) return false;
     TSysTree& notSet = *context.NotSetTree;
     if (notSet.ChildCount() > 0) {
-        Report(context, context.Progress.Snapshot().Position,
-               Text("Удаление неустановившихся систем", "Deleting of the unstready subsystems"));
+        context.Progress.SetStep(
+            context.Progress.Snapshot().Position,
+            LanguageText("Удаление неустановившихся систем", "Deleting of the unstready subsystems"));
         UnmarkAll(notSet);
         CollectLinks(notSet, context.NotSetMenuLinks, lkMenu);
         CollectLinks(notSet, context.NotSetDesktopLinks, lkDesktop);
         context.RemovalArchives = std::make_unique<TArchiveList>();
         CollectArchives(notSet, *context.RemovalArchives, false);
         if (DELCOMPFILES(context))
-            ForEachNode(notSet, [&context](TSysNode& node) { context.UnrecordedUses.erase(node.Info.Number); });
+            for (const TSysNode* node : notSet.AllNodes()) context.UnrecordedUses.erase(node->Info.Number);
         context.RemovalArchives.reset();
     }
     context.NotSetTree.reset();
-    if (!ReportPosition(context)) return false;
+    if (!context.Progress.ReportAgain()) return false;
 
     Log(" got not set systems");
     TSysTree& remove = context.Choices.RemoveTree;
@@ -230,7 +213,7 @@ bool DELNOTSETSYSTEMS(TStepContext& context) {
             for (std::int32_t number : confirmed)
                 if (TSysNode* node = context.Choices.InstallTree.FindNode(number)) UnmarkSubtree(*node);
         }
-        if (!ReportPosition(context)) return false;
+        if (!context.Progress.ReportAgain()) return false;
     }
     Log(" OUT procedure DELNOTSETSYSTEMS");
     return true;

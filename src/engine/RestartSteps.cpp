@@ -27,12 +27,6 @@ constexpr char kStateFileName[] = "temp.inf";
 // value asks for rights those systems refuse.
 constexpr DWORD kProcessAllAccess = 0x1F0FFF;
 
-std::string CurrentDirectory() {
-    char buffer[MAX_PATH + 1] = {};
-    DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
-    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
-}
-
 std::string ProgramFileName() {
     char buffer[MAX_PATH + 1] = {};
     DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);

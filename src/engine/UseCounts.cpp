@@ -33,7 +33,7 @@ void DeleteRecordedFile(const std::string& path) {
 TReleaseOutcome ReleaseArchiveUses(TStepContext& context, const std::string& installDir,
                                    const TArchiveList& archives, bool reportProgress) {
     TProgress& progress = context.Progress;
-    auto goOn = [&] { return !reportProgress || progress.SetPosition(progress.Snapshot().Position); };
+    auto goOn = [&] { return !reportProgress || progress.ReportAgain(); };
 
     const std::string path = installDir + "\\" + UninstInfName;
     TIDFTextFile uninstall;

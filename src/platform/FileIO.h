@@ -89,6 +89,8 @@ bool IsRemovableDrive(char letter);
 std::string VolumeLabel(char letter);
 // Whole contents of a file; throws EFOpenError or EReadError when it cannot be opened or read.
 std::string ReadWholeFile(const std::string& path);
+// The process's current directory (ANSI bytes); empty when it cannot be read.
+std::string CurrentDirectory();
 // Directory with a trailing path delimiter.
 std::string IncludeTrailingBackslash(const std::string& dir);
 // The platform's path delimiter: '\\' on Windows, '/' natively.

@@ -145,6 +145,11 @@ bool IsRemovableDrive(char) { return false; }
 
 std::string VolumeLabel(char) { return {}; }
 
+std::string CurrentDirectory() {
+    char buffer[4096];
+    return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

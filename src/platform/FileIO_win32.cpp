@@ -134,6 +134,12 @@ std::string VolumeLabel(char letter) {
     return label;
 }
 
+std::string CurrentDirectory() {
+    char buffer[MAX_PATH + 1] = {};
+    DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
+}
+
 bool FileExists(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -15,6 +15,10 @@ namespace kor {
 
 // 0 Russian, 1 English; set once at start-up from the description.
 extern std::uint8_t CurrentLanguage;
+// The text of CurrentLanguage: russian for 0, english otherwise.
+inline const char* LanguageText(const char* russian, const char* english) {
+    return CurrentLanguage == 0 ? russian : english;
+}
 // The caption passed by the program's callers: nothing assigns it, so every box has an empty title.
 extern std::string MessageCaption;
 

@@ -69,12 +69,6 @@ void NoSpaceMessage() {
                          kMbTaskModal | kMbIconError);
 }
 
-std::string CurrentDirectory() {
-    char buffer[MAX_PATH + 1] = {};
-    DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
-    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
-}
-
 // The licence is written in the Cyrillic code page whatever the system's code page is (it is
 // shown in a Cyrillic font); the memo wants CR LF line ends.
 std::wstring LicenceText(const std::string& text) {

@@ -23,12 +23,6 @@ std::string WithoutTrailing(const std::string& path) {
     return !path.empty() && path.back() == '\\' ? path.substr(0, path.size() - 1) : path;
 }
 
-std::string CurrentDirectory() {
-    char buffer[MAX_PATH + 1] = {};
-    DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
-    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
-}
-
 // The subfolders of dir, sorted; nothing when it cannot be read (false).
 bool Subfolders(const std::string& dir, std::vector<std::string>& names) {
     WIN32_FIND_DATAA found{};

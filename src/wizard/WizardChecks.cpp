@@ -12,13 +12,12 @@
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
 #include "platform/TextUtil.h"
+#include "shell/SystemKey.h"
 
 namespace kor {
 
 namespace {
 
-constexpr char kSystemKey[] = "\\Software\\Korvelane";
-constexpr char kSubSystemsKey[] = "\\Software\\Korvelane\\SubSystems";
 constexpr char kShellFolders[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 bool AskYes(const std::string& russian, const std::string& english) {
@@ -91,9 +90,9 @@ bool ReadRegistrySettings(std::string& installDir, std::string& programGroup) {
     TRegKey key;
     if (key.Open(HKEY_LOCAL_MACHINE, kSystemKey)) {
         Log(" read of settings from the registry");
-        if (auto path = key.ReadString("Path")) installDir = WithoutTrailingBackslash(*path);
-        if (auto group = key.ReadString("Program Group")) programGroup = *group;
-        if (auto destDir = key.ReadString("DestDir")) DestDirSetting = *destDir;
+        if (auto path = key.ReadString(kPathValue)) installDir = WithoutTrailingBackslash(*path);
+        if (auto group = key.ReadString(kProgramGroupValue)) programGroup = *group;
+        if (auto destDir = key.ReadString(kDestDirValue)) DestDirSetting = *destDir;
     }
     return RegistryKeyExists(HKEY_LOCAL_MACHINE, kSubSystemsKey);
 }
