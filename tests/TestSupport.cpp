@@ -14,9 +14,13 @@ namespace kor::test {
 
 TScratchDir::TScratchDir() {
     static std::atomic<int> counter{0};
-    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    fs::path dir = fs::temp_directory_path() / ("kortest-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-    fs::create_directories(dir);
+    // Test programs run side by side, each counting from 0: a name another one took already
+    // is passed over, never shared (its owner would delete it under this one).
+    fs::path dir;
+    do {
+        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        dir = fs::temp_directory_path() / ("kortest-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+    } while (!fs::create_directory(dir));
     path_ = dir.string();
 }
 
