@@ -14,6 +14,8 @@ if [ "${1:-}" = "--inner" ]; then   # inside the X server: LANG_TAG OUT BUILD
   winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
   for scenario in new maintenance uninstall; do
     rm -rf "$signal"; mkdir -p "$signal"
+    # The new installation really installs: an earlier run's directory would be questioned.
+    [ $scenario = new ] && rm -rf "$WINEPREFIX/drive_c/Demo System"
     setup_type=0; [ $scenario = uninstall ] && setup_type=1
     sed "s/^SetupType=.*/SetupType=$setup_type\r/" "$work/setup.idf.in" > "$work/setup.idf"
     "$KOR_WINE" "$build/tests/e2e/wizard_shots.exe" "$(winpath "$build/src/app/setup.exe")" "$(winpath "$work")" \
@@ -41,6 +43,8 @@ if bash tools/can-run-32bit.sh; then arch=win32; else arch=win64; fi
 cmake --preset $arch >/dev/null
 cmake --build build/$arch -j2 --target setup wizard_shots
 export KOR_WINE_ARCH=$arch
+# A prefix of its own: the runs install into it, and nothing of that may reach the tests.
+export WINEPREFIX=$root/build/wineprefix-shots-$arch
 . tools/wine-env.sh
 bash tools/make-wineprefix.sh
 mkdir -p "$out"
