@@ -40,6 +40,31 @@ void ForgetRecordedFiles(TIDFSection& section) {
         if (!IsUsesCount(*section.GetParam(i))) section.DeleteParam(i);
 }
 
+// Reads the records of earlier runs. An existing file that cannot be read or is no description
+// file fails the step with a message and stays as it is: saved over, it would lose every
+// record and use count it holds.
+bool LoadUninstallFile(TIDFTextFile& uninstall, const std::string& path) {
+    const std::string file = SystemPath(path);
+    if (!FileExists(file)) return true;
+    std::string russian, english;
+    try {
+        if (uninstall.LoadFromFile(file)) {
+            Log(" loading file" + path);
+            return true;
+        }
+        if (!FileExists(file)) return true;  // gone meanwhile: nothing is recorded
+        russian = "это не файл описания";
+        english = "it is not a description file";
+    } catch (const Exception& e) {
+        russian = english = e.what();
+    }
+    Log(" error loading file" + path);
+    const std::string shown = AnsiToUtf8(path);
+    ShowBilingualMessage("Не могу прочитать файл " + shown + ": " + russian,
+                         "Cannot read file " + shown + ": " + english, MessageCaption, kErrorFlags);
+    return false;
+}
+
 // The step's body; false ends it without saving the uninstall file.
 bool ExtractArchives(TStepContext& context, TIDFTextFile& uninstall) {
     TProgress& progress = context.Progress;
@@ -131,22 +156,8 @@ bool EXTRACTCOMPONENTSFILES(TStepContext& context) {
 
         TIDFTextFile uninstall;
         const std::string uninstallPath = UninstallFilePath(context.Choices.InstallDir);
-        if (FileExists(SystemPath(uninstallPath))) {
-            bool loaded = false;
-            try {
-                loaded = uninstall.LoadFromFile(SystemPath(uninstallPath));
-            } catch (const Exception&) {
-                loaded = false;
-            }
-            if (loaded) {
-                Log(" loading file" + uninstallPath);
-            } else {
-                uninstall.ClearParams();
-                uninstall.ClearSections();
-                Log(" error loading file" + uninstallPath);
-            }
-        }
-        if (context.Progress.ReportAgain() && ExtractArchives(context, uninstall)) {
+        if (LoadUninstallFile(uninstall, uninstallPath) && context.Progress.ReportAgain() &&
+            ExtractArchives(context, uninstall)) {
             if (!uninstall.SaveToFile(SystemPath(uninstallPath)))
                 throw EFCreateError("Cannot create file \"" + AnsiToUtf8(uninstallPath) + "\"");
             result = true;

@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/LogFiles.h"
+#include "platform/TextConv.h"
 #include "platform/TextUtil.h"
 
 namespace kor {
@@ -189,10 +190,14 @@ std::string TIDFTextFile::SaveToBytes() const {
 }
 
 bool TIDFTextFile::SaveToFile(const std::string& fileName) const {
-    TFile file;
-    if (!file.Open(fileName, TOpenMode::Create)) return false;
-    std::string bytes = SaveToBytes();
-    return file.Write(bytes.data(), bytes.size()) == bytes.size();
+    // Through a file beside it: a full disk or a crash half-way leaves the records as they were.
+    try {
+        ReplaceFileContent(fileName, SaveToBytes());
+        return true;
+    } catch (const EInOutError& e) {
+        Log(" Cannot save IDF file " + fileName + ": " + Utf8ToAnsi(e.what()));
+        return false;
+    }
 }
 
 }  // namespace kor

@@ -77,7 +77,8 @@ public:
     // header, in which case the content is left as it was. A file that exists but cannot be
     // opened or read raises EFOpenError or EReadError.
     bool LoadFromFile(const std::string& fileName);
-    // Writes the file, replacing an existing one; false when it cannot be created or written.
+    // Writes the file, replacing an existing one in one step (its attributes kept); false, with
+    // the reason in the log and the old file as it was, when it cannot be written.
     bool SaveToFile(const std::string& fileName) const;
 
     // The same reading and writing on bytes in memory (no log line).

@@ -1,10 +1,40 @@
 // The portable half of the file layer.
 #include "platform/FileIO.h"
 
+#include <algorithm>
+
 #include "platform/Errors.h"
+#include "platform/FileIOInternal.h"
 #include "platform/TextConv.h"
 
 namespace kor {
+
+namespace {
+
+// What the thread's writes may still store while a TScopedWriteLimit lives.
+thread_local std::size_t tWriteBudget = 0;
+thread_local bool tWriteLimited = false;
+
+}  // namespace
+
+TScopedWriteLimit::TScopedWriteLimit(std::size_t bytes) : previous_(tWriteBudget), hadPrevious_(tWriteLimited) {
+    tWriteBudget = bytes;
+    tWriteLimited = true;
+}
+
+TScopedWriteLimit::~TScopedWriteLimit() {
+    tWriteBudget = previous_;
+    tWriteLimited = hadPrevious_;
+}
+
+std::size_t TFile::Write(const void* buffer, std::size_t count) {
+    if (!tWriteLimited) return WriteToSystem(buffer, count);
+    std::size_t allowed = std::min(count, tWriteBudget);
+    std::size_t done = allowed > 0 ? WriteToSystem(buffer, allowed) : 0;
+    tWriteBudget -= done;
+    if (done == allowed && allowed < count) errorText_ = "There is not enough space on the disk";
+    return done;
+}
 
 TFile TFile::OpenOrThrow(const std::string& path, TOpenMode mode) {
     TFile file;
@@ -18,6 +48,27 @@ TFile TFile::OpenOrThrow(const std::string& path, TOpenMode mode) {
 
 void TFile::WriteAll(std::string_view bytes) {
     if (Write(bytes.data(), bytes.size()) != bytes.size()) throw EWriteError("Stream write error");
+}
+
+std::string ReplacementFileName(const std::string& target) {
+    std::size_t dot = target.rfind('.');
+    std::size_t slash = target.find_last_of(std::string("\\") + PathDelimiter());
+    bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? target.substr(0, dot) : target) + ".$$$";
+}
+
+void ReplaceFileContent(const std::string& target, std::string_view content) {
+    const std::string temporary = ReplacementFileName(target);
+    {
+        TFile file = TFile::OpenOrThrow(temporary, TOpenMode::Create);
+        if (file.Write(content.data(), content.size()) != content.size() || !file.Flush()) {
+            std::string reason = file.ErrorText();
+            file.Close();
+            RemoveFile(temporary);
+            throw EWriteError("Cannot write file \"" + AnsiToUtf8(temporary) + "\". " + reason);
+        }
+    }
+    detail::MoveOver(temporary, target);
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -55,6 +55,9 @@ public:
     std::size_t Read(void* buffer, std::size_t count);
     // Bytes actually written.
     std::size_t Write(const void* buffer, std::size_t count);
+    // Puts what was written on the disk itself (the system may hold it in its cache otherwise);
+    // false when the system cannot.
+    bool Flush();
     // Writes everything or throws EWriteError.
     void WriteAll(std::string_view bytes);
     // New position, or -1 when the seek failed.
@@ -69,8 +72,25 @@ public:
     const std::string& ErrorText() const { return errorText_; }
 
 private:
+    std::size_t WriteToSystem(const void* buffer, std::size_t count);
+
     TFileHandle handle_;
     std::string errorText_;
+};
+
+// A test's stand-in for a full disk: while the object lives, the file writes of the thread that
+// made it store at most `bytes` more bytes in all; a write beyond that stores what still fits
+// and fails.
+class TScopedWriteLimit {
+public:
+    explicit TScopedWriteLimit(std::size_t bytes);
+    ~TScopedWriteLimit();
+    TScopedWriteLimit(const TScopedWriteLimit&) = delete;
+    TScopedWriteLimit& operator=(const TScopedWriteLimit&) = delete;
+
+private:
+    std::size_t previous_;
+    bool hadPrevious_;
 };
 
 // True for an existing file that is not a directory.
@@ -87,6 +107,15 @@ bool SetFileAttributesTo(const std::string& path, std::uint32_t attributes);
 bool IsRemovableDrive(char letter);
 // The volume label of the drive of this letter; empty when there is none or it is unknown.
 std::string VolumeLabel(char letter);
+// Gives target this content in one step: the bytes go to a file beside it first (target's
+// name with its extension replaced by ".$$$"), which then takes target's place, so target holds
+// its old content or its new one, never a part. Read-only, hidden and system attributes of
+// target do not stop the replacement and stay on the new file. The 9x family has no replacing
+// move: target is deleted and the new file renamed there. Throws EInOutError with the reason
+// when it fails; the file beside is gone then and target as it was.
+void ReplaceFileContent(const std::string& target, std::string_view content);
+// The file beside target that ReplaceFileContent writes first.
+std::string ReplacementFileName(const std::string& target);
 // Whole contents of a file; throws EFOpenError or EReadError when it cannot be opened or read.
 std::string ReadWholeFile(const std::string& path);
 // The process's current directory (ANSI bytes); empty when it cannot be read.

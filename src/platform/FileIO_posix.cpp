@@ -8,10 +8,12 @@
 #include <sys/time.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
+#include "platform/FileIOInternal.h"
 
 namespace kor {
 
@@ -64,7 +66,7 @@ std::size_t TFile::Read(void* buffer, std::size_t count) {
     }
 }
 
-std::size_t TFile::Write(const void* buffer, std::size_t count) {
+std::size_t TFile::WriteToSystem(const void* buffer, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
         ssize_t n = ::write(handle_.Get(), static_cast<const char*>(buffer) + done, count - done);
@@ -76,6 +78,24 @@ std::size_t TFile::Write(const void* buffer, std::size_t count) {
         done += static_cast<std::size_t>(n);
     }
     return done;
+}
+
+bool TFile::Flush() {
+    if (::fsync(handle_.Get()) == 0) return true;
+    errorText_ = LastSystemErrorText();
+    return false;
+}
+
+void detail::MoveOver(const std::string& from, const std::string& to) {
+    struct stat st {};
+    bool existed = ::stat(to.c_str(), &st) == 0;
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        std::string reason = LastSystemErrorText();
+        ::unlink(from.c_str());
+        throw EInOutError("Cannot replace \"" + to + "\". " + reason);
+    }
+    // The new file keeps the old one's permissions (its read-only bit among them).
+    if (existed) ::chmod(to.c_str(), st.st_mode & 07777);
 }
 
 std::int64_t TFile::Seek(std::int64_t offset, TSeekOrigin origin) {

@@ -3,6 +3,8 @@
 
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
+#include "platform/FileIOInternal.h"
+#include "platform/TextConv.h"
 
 namespace kor {
 
@@ -48,13 +50,41 @@ std::size_t TFile::Read(void* buffer, std::size_t count) {
     return done;
 }
 
-std::size_t TFile::Write(const void* buffer, std::size_t count) {
+std::size_t TFile::WriteToSystem(const void* buffer, std::size_t count) {
     DWORD done = 0;
     if (!WriteFile(handle_.Get(), buffer, static_cast<DWORD>(count), &done, nullptr)) {
         errorText_ = LastSystemErrorText();
         return done;
     }
     return done;
+}
+
+bool TFile::Flush() {
+    if (FlushFileBuffers(handle_.Get())) return true;
+    errorText_ = LastSystemErrorText();
+    return false;
+}
+
+void detail::MoveOver(const std::string& from, const std::string& to) {
+    // A read-only target refuses to be replaced; the attributes are taken off for the move and
+    // given to the new file afterwards.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    DWORD attributes = GetFileAttributesA(to.c_str());
+    bool cleared = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                   (attributes & kKept) && SetFileAttributesA(to.c_str(), attributes & ~kKept);
+    BOOL moved = MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!moved && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED) {
+        // The 9x family has no replacing move.
+        DeleteFileA(to.c_str());
+        moved = MoveFileA(from.c_str(), to.c_str());
+    }
+    if (!moved) {
+        std::string reason = LastSystemErrorText();
+        if (cleared) SetFileAttributesA(to.c_str(), attributes);
+        DeleteFileA(from.c_str());
+        throw EInOutError("Cannot replace \"" + AnsiToUtf8(to) + "\". " + reason);
+    }
+    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(to.c_str(), attributes);
 }
 
 std::int64_t TFile::Seek(std::int64_t offset, TSeekOrigin origin) {

@@ -21,18 +21,34 @@ constexpr char kEnvironmentKey[] = "\\SYSTEM\\CurrentControlSet\\Control\\Sessio
 const std::string kAutoexecFile = std::string("c:") + "\\autoexec.bat";
 const std::string kAutoexecBackup = std::string("c:") + "\\autoexec.kor";
 
-std::string ProcessVariable(const char* name) {
-    DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
-    if (size == 0) return {};
-    std::string value(size, '\0');
-    DWORD length = GetEnvironmentVariableA(name, value.data(), size);
-    value.resize(length < size ? length : 0);
-    return value;
+// The process's Path in UTF-16, read again when it grew in between; empty when there is none.
+std::wstring ProcessPath() {
+    std::wstring value;
+    DWORD size = GetEnvironmentVariableW(L"Path", nullptr, 0);
+    while (size > 0) {
+        value.assign(size, L'\0');
+        DWORD length = GetEnvironmentVariableW(L"Path", value.data(), size);
+        if (length < size) {
+            value.resize(length);
+            return value;
+        }
+        size = length;
+    }
+    return {};
 }
 
-void SetProcessVariable(const char* name, const std::string& value) {
-    if (!SetEnvironmentVariableA(name, value.c_str()))
-        throw EOSError(std::string("Cannot set the variable ") + name + ": " + LastSystemErrorText());
+void SetProcessPath(const std::wstring& value) {
+    if (!SetEnvironmentVariableW(L"Path", value.c_str()))
+        throw EOSError("Cannot set the variable Path: " + LastSystemErrorText());
+}
+
+// UTF-8 for the editing rules, which work on bytes. Text that would not come back the same
+// (a lone surrogate) is refused: every entry of the Path is written back exactly as it was.
+std::string EditableText(const std::wstring& wide, const char* what) {
+    std::string text = WideToUtf8(wide);
+    if (Utf8ToWide(text) != wide)
+        throw EOSError(std::string("The ") + what + " holds text that cannot be changed without damage");
+    return text;
 }
 
 // The short (8.3) form as the system gives it, or dir itself when it gives none.
@@ -46,36 +62,6 @@ void ClearReadOnly(const std::string& file) {
     DWORD attributes = GetFileAttributesA(file.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         SetFileAttributesA(file.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-}
-
-// Writes the content to a file beside target, then puts it in target's place; target keeps
-// its content until the new one is complete.
-void ReplaceFileContent(const std::string& target, const std::string& content) {
-    std::size_t dot = target.rfind('.');
-    std::size_t slash = target.rfind('\\');
-    std::string temporary =
-        (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? target.substr(0, dot) : target) +
-        ".$$$";
-    try {
-        TFile file = TFile::OpenOrThrow(temporary, TOpenMode::Create);
-        file.WriteAll(content);
-    } catch (...) {
-        RemoveFile(temporary);
-        throw;
-    }
-    DWORD attributes = GetFileAttributesA(target.c_str());
-    BOOL moved = MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
-    if (!moved && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED) {
-        // The 9x family has no replacing move.
-        DeleteFileA(target.c_str());
-        moved = MoveFileA(temporary.c_str(), target.c_str());
-    }
-    if (!moved) {
-        std::string reason = LastSystemErrorText();
-        RemoveFile(temporary);
-        throw EInOutError("Cannot replace " + AnsiToUtf8(target) + ": " + reason);
-    }
-    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(target.c_str(), attributes);
 }
 
 void BroadcastEnvironmentChange() {
@@ -102,12 +88,22 @@ void TChangeEnvironmentThread::Execute() {
 
 void EditEnvironmentPath(const std::string& dir, bool add) {
     TRegKey key;
-    if (!key.Create(HKEY_LOCAL_MACHINE, kEnvironmentKey)) return;
-    std::string value = EditPathValue(key.ReadString("Path").value_or(""), dir, add);
+    if (!key.Create(HKEY_LOCAL_MACHINE, kEnvironmentKey))
+        throw EOSError("Cannot open the system environment for writing: " + LastSystemErrorText());
+    // Only a missing value is an empty Path: one that cannot be read would be written back
+    // holding the installation's directories alone.
+    TRegWideText stored = key.ReadWideString("Path");
+    if (stored.Status == TRegWideText::Failed) throw EOSError("Cannot read the system Path: " + stored.Error);
+    // The Path is edited in UTF-16 (through UTF-8) so that entries outside the ANSI code page
+    // stay as they are; only the installation's directory comes in the ANSI code page.
+    const std::string entry = AnsiToUtf8(dir);
+    std::string value = EditPathValue(EditableText(stored.Value, "system Path"), entry, add);
     // The process takes the change in its own, expanded Path: the stored value may hold
     // unexpanded references, and the process's Path holds the user's entries too.
-    SetProcessVariable("Path", EditProcessPathValue(ProcessVariable("Path"), dir, add));
-    if (!key.WriteExpandString("Path", value)) throw EOSError("Cannot write the system Path: " + LastSystemErrorText());
+    std::string process = EditProcessPathValue(EditableText(ProcessPath(), "process's Path"), entry, add);
+    SetProcessPath(Utf8ToWide(process));
+    if (!key.WriteWideExpandString("Path", Utf8ToWide(value)))
+        throw EOSError("Cannot write the system Path: " + LastSystemErrorText());
 }
 
 void EditAutoexec(const std::string& batFile, const std::string& backupFile, const std::string& dir, bool add,
@@ -148,7 +144,9 @@ bool ChangeSystemPath(const std::string& dir, bool add, bool backup, std::string
 }
 
 void AddProcessPath(const std::string& installDir) {
-    SetProcessVariable("Path", ProcessPathWithInstallDirs(installDir, ProcessVariable("Path")));
+    std::string path =
+        ProcessPathWithInstallDirs(AnsiToUtf8(installDir), EditableText(ProcessPath(), "process's Path"));
+    SetProcessPath(Utf8ToWide(path));
 }
 
 }  // namespace kor

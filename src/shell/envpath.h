@@ -22,7 +22,9 @@ bool ChangeSystemPath(const std::string& dir, bool add, bool backup, std::string
 void AddProcessPath(const std::string& installDir);
 
 // The NT family's store: the system environment's "Path" in the registry (an expandable
-// string) and the process's own Path. A key that cannot be opened changes nothing.
+// string) and the process's own Path, both edited in UTF-16; dir is in the ANSI code page.
+// A missing value is an empty Path; a key that cannot be opened for writing or a value that
+// cannot be read throws EOSError with the reason, and nothing is written.
 void EditEnvironmentPath(const std::string& dir, bool add);
 
 // The 9x family's store: batFile (c:\autoexec.bat) and its backup backupFile. The new

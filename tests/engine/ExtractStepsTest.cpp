@@ -181,6 +181,52 @@ TEST_F(ExtractStep, AnArchiveWithAFailedMemberFailsTheStepAndSavesNothing) {
     }
 }
 
+// An earlier uninstall file that cannot be read, or is no description file, fails the step
+// before anything is extracted, and stays as it is: saved over, its records would be lost.
+TEST_F(ExtractStep, AnUnreadableUninstallFileFailsTheStepAndStaysAsItIs) {
+    WriteZip("base.zip", {Member("a.txt", "A")});
+    struct TCase {
+        const char* What;
+        std::string Bytes;
+        bool Locked;
+        std::string Reason;  // the start of the reason the message gives
+    };
+    const std::string records = "IDF-CPS-text\r\n\r\n[other.zip]\r\nUsesCount=3\r\n";
+    std::vector<TCase> cases = {
+        {"cut short", "IDF-CP", false, "it is not a description file"},
+        {"another format", "[other.zip]\r\nUsesCount=3\r\n", false, "it is not a description file"},
+        {"empty", "", false, "it is not a description file"},
+    };
+#ifdef _WIN32
+    cases.push_back({"held by another program", records, true, "Cannot open file"});
+#endif
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        test::TEngineFixture run;
+        ASSERT_TRUE(ForceDirectories(SystemPath(run.InstallDir)));
+        fs::copy_file(*this / "base.zip", run / "base.zip");
+        const std::string file = SystemPath(run.InstallDir + "\\uninst.inf");
+        test::WriteFile(file, c.Bytes);
+        run.AddSubsystem(1, "Base", "base.zip");
+        {
+#ifdef _WIN32
+            TFileHandle holder;
+            if (c.Locked)
+                holder.Reset(
+                    CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_EQ(holder.IsValid(), c.Locked);
+#endif
+            EXPECT_FALSE(EXTRACTCOMPONENTSFILES(*run.Context));
+        }
+        ASSERT_EQ(run.Messages.Shown.size(), 1u);
+        const std::string start = "Cannot read file " + run.InstallDir + "\\uninst.inf: " + c.Reason;
+        EXPECT_EQ(run.Messages.Shown[0].Text.substr(0, start.size()), start);
+        EXPECT_EQ(run.Messages.Shown[0].Flags, kMbTaskModal | kMbIconError);
+        EXPECT_EQ(test::ReadFile(file), c.Bytes);
+        EXPECT_FALSE(FileExists(SystemPath(run.InstallDir + "\\a.txt")));
+    }
+}
+
 TEST_F(ExtractStep, AMissingArchiveIsReportedAndAnEmptyNameSkipped) {
     WriteZip("good.zip", {Member("g.txt", "good")});
     AddSubsystem(1, "Good", " ,good.zip");

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "model/InstIDF.h"
 #include "platform/Errors.h"
+#include "platform/FileIO.h"
 
 namespace kor {
 namespace {
@@ -245,6 +246,36 @@ TEST(IdfSave, WritesTheLayoutAndRoundTripsBytes) {
     ASSERT_TRUE(reread.SaveToFile(dir / "out.idf"));
     EXPECT_EQ(test::ReadFile(dir / "out.idf"), original);
     EXPECT_FALSE(reread.SaveToFile(dir / "no-such-dir/out.idf"));
+}
+
+// The records are saved whole or not at all: a disk that fills up half-way leaves the file as
+// it was and nothing beside it, and the file's read-only or hidden mark neither stops a save
+// nor is lost by it.
+TEST(IdfSave, AFailedSaveLeavesTheOldFileAndAMarkedFileIsSaved) {
+    test::TScratchDir dir;
+    const std::string path = dir / "uninst.inf";
+    const std::string earlier = std::string(kHead) + "[core.zip]\r\nUsesCount=2\r\nC:\\Sys\\core.dll\r\n";
+    test::WriteFile(path, earlier);
+    TIDFTextFile file;
+    ASSERT_TRUE(file.LoadFromFile(path));
+    file.AddSection("extra.zip")->AddParam("UsesCount")->SetInteger(1);
+    const std::string saved = file.SaveToBytes();
+    {
+        TScopedWriteLimit fullDisk(20);
+        EXPECT_FALSE(file.SaveToFile(path));
+    }
+    EXPECT_EQ(test::ReadFile(path), earlier);
+    EXPECT_FALSE(FileExists(dir / "uninst.$$$"));
+
+    ASSERT_TRUE(SetFileAttributesTo(path, 1 | 2));  // read-only, hidden (Windows only)
+    EXPECT_TRUE(file.SaveToFile(path));
+    EXPECT_EQ(test::ReadFile(path), saved);
+    EXPECT_FALSE(FileExists(dir / "uninst.$$$"));
+#ifdef _WIN32
+    DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    EXPECT_EQ(GetFileAttributesA(path.c_str()) & kept, kept);
+#endif
+    SetFileAttributesTo(path, 0);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
-// Tests of the file layer: open modes, the writer exclusion the log relies on, seeking.
+// Tests of the file layer: open modes, the writer exclusion the log relies on, seeking, and
+// the replacement of a file's content in one step.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
 
 #include "TestSupport.h"
 #include "platform/Errors.h"
@@ -52,6 +56,48 @@ TEST(FileIO, AWriterWithWritersDeniedExcludesOtherWritersButNotReaders) {
     EXPECT_EQ(test::ReadFile(path), "abc");
     holder.Close();
     EXPECT_TRUE(second.Open(path, TOpenMode::ReadWriteDenyWrite));
+}
+
+// The names in a folder.
+std::set<std::string> Names(const test::TScratchDir& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+bool ReadOnly(const std::string& path) {
+#ifdef _WIN32
+    return (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0;
+#else
+    namespace fs = std::filesystem;
+    return (fs::status(path).permissions() & fs::perms::owner_write) == fs::perms::none;
+#endif
+}
+
+// A replacement that fails half-way (a full disk) leaves the old content and nothing beside
+// it; a complete one gives the new content and keeps the read-only mark it replaced.
+TEST(FileIO, AReplacementIsAllOrNothingAndKeepsTheReadOnlyMark) {
+    test::TScratchDir dir;
+    const std::string target = dir / "records.inf";
+    for (std::size_t fits : {std::size_t{0}, std::size_t{4}}) {
+        test::WriteFile(target, "old records");
+        TScopedWriteLimit fullDisk(fits);
+        EXPECT_THROW(ReplaceFileContent(target, "new records, longer than the old"), EInOutError);
+        EXPECT_EQ(test::ReadFile(target), "old records");
+        EXPECT_EQ(Names(dir), std::set<std::string>{"records.inf"});
+    }
+    ASSERT_TRUE(SetFileAttributesTo(target, 1 | 2));  // read-only, hidden (Windows only)
+    ReplaceFileContent(target, "new");
+    EXPECT_EQ(test::ReadFile(target), "new");
+    EXPECT_TRUE(ReadOnly(target));
+#ifdef _WIN32
+    EXPECT_TRUE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+#endif
+    ReplaceFileContent(dir / "fresh", "made");
+    EXPECT_EQ(test::ReadFile(dir / "fresh"), "made");
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"fresh", "records.inf"}));
+    SetFileAttributesTo(target, 0);
 }
 
 #ifdef _WIN32

@@ -5,7 +5,10 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -16,6 +19,7 @@
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/Registry.h"
+#include "platform/TextConv.h"
 #include "shell/envpath.h"
 
 namespace kor {
@@ -82,6 +86,147 @@ TEST(SystemPathNt, ALongPathAndEveryOtherEntrySurviveAnAddAndARemove) {
     ASSERT_TRUE(ChangeSystemPath("C:\\Sys\\SYSTEM", false, true, error, false)) << error;
     EXPECT_EQ(ReadStoredPath().Value, path);
     EXPECT_EQ(test::ProcessPath(), path);
+}
+
+// The stored Path in UTF-16, as every other program reads it.
+struct TStoredWidePath {
+    std::wstring Value;
+    DWORD Type = REG_NONE;
+    bool operator==(const TStoredWidePath&) const = default;
+};
+
+TStoredWidePath ReadStoredWidePath() {
+    TStoredWidePath stored;
+    TRegKey key;
+    if (!key.Open(HKEY_LOCAL_MACHINE, kEnvironment)) return stored;
+    DWORD size = 0;
+    if (RegQueryValueExW(key.Get(), L"Path", nullptr, &stored.Type, nullptr, &size) != ERROR_SUCCESS) return stored;
+    stored.Value.resize(size / sizeof(wchar_t));
+    RegQueryValueExW(key.Get(), L"Path", nullptr, &stored.Type, reinterpret_cast<BYTE*>(stored.Value.data()), &size);
+    while (!stored.Value.empty() && stored.Value.back() == L'\0') stored.Value.pop_back();
+    return stored;
+}
+
+// Stores the Path value as raw bytes of the given type.
+void StoreRawPath(DWORD type, const void* bytes, DWORD size) {
+    TRegKey key;
+    ASSERT_TRUE(key.Create(HKEY_LOCAL_MACHINE, kEnvironment));
+    ASSERT_EQ(RegSetValueExW(key.Get(), L"Path", 0, type, static_cast<const BYTE*>(bytes), size), ERROR_SUCCESS);
+}
+
+std::wstring WideProcessPath() {
+    wchar_t buffer[4096] = {};
+    DWORD length = GetEnvironmentVariableW(L"Path", buffer, 4096);
+    return std::wstring(buffer, length < 4096 ? length : 0);
+}
+
+// Other programs' entries outside the ANSI code page (a Latin, a Chinese, a Greek and a
+// Cyrillic one: each code page lacks some) come back exactly as they were, while the
+// installation's own directory, given in the ANSI code page, is stored as the letters it means.
+TEST(SystemPathNt, EntriesOutsideTheAnsiCodePageStayAsTheyWere) {
+    if (const char* expected = std::getenv("KOR_EXPECT_ACP")) {
+        ASSERT_EQ(GetACP(), std::stoul(expected));
+    }
+    TScratchRegistry registry;
+    test::TSavedProcessPath savedPath;
+    const std::wstring others =
+        L"C:\\Users\\J\u00f6rg\\bin;C:\\\u6570\u636e\\\u5de5\u5177;%SystemRoot%\\\u03a9mega;"
+        L"C:\\\u041f\u0440\u043e\u0433\u0440\u0430\u043c\u043c\u044b";
+    // An installation directory with a letter of the running code page outside ASCII.
+    std::wstring install;
+    std::string installAnsi;
+    for (const wchar_t* candidate : {L"C:\\\u0421\u0438\u0441\u0442\u0435\u043c\u0430", L"C:\\Syst\u00e8me"}) {
+        if (auto ansi = Utf8ToAnsiExact(WideToUtf8(candidate))) {
+            install = candidate;
+            installAnsi = *ansi;
+            break;
+        }
+    }
+    ASSERT_FALSE(install.empty()) << "no candidate fits code page " << GetACP();
+    StoreRawPath(REG_EXPAND_SZ, others.c_str(), static_cast<DWORD>((others.size() + 1) * sizeof(wchar_t)));
+    const std::wstring process = L"C:\\windows;" + others;
+    ASSERT_TRUE(SetEnvironmentVariableW(L"Path", process.c_str()));
+
+    std::string error;
+    ASSERT_TRUE(ChangeSystemPath(installAnsi + "\\SYSTEM", true, true, error, false)) << error;
+    ASSERT_TRUE(ChangeSystemPath(installAnsi + "\\USER", true, false, error, false)) << error;
+    const std::wstring added = install + L"\\USER;" + install + L"\\SYSTEM;";
+    EXPECT_EQ(ReadStoredWidePath(), (TStoredWidePath{added + others, REG_EXPAND_SZ}));
+    EXPECT_EQ(WideProcessPath(), added + process);
+
+    ASSERT_TRUE(ChangeSystemPath(installAnsi + "\\SYSTEM", false, false, error, false)) << error;
+    ASSERT_TRUE(ChangeSystemPath(installAnsi + "\\USER", false, true, error, false)) << error;
+    EXPECT_EQ(ReadStoredWidePath(), (TStoredWidePath{others, REG_EXPAND_SZ}));
+    EXPECT_EQ(WideProcessPath(), process);
+
+    // The process's own Path for the libraries keeps the others' entries too.
+    AddProcessPath(installAnsi);
+    EXPECT_EQ(WideProcessPath(), install + L"\\EXE\\;" + install + L"\\SYSTEM\\;" + install + L"\\USER\\;" + process);
+}
+
+// A Path that cannot be read is not an empty one: a value of another type fails the change,
+// which writes nothing, neither the stored value nor the process's Path.
+TEST(SystemPathNt, APathThatIsNoStringFailsTheChangeAndIsLeftAsItIs) {
+    const DWORD number = 42;
+    const char bytes[] = "C:\\Keep;C:\\Also";
+    struct TCase {
+        const char* What;
+        DWORD Type;
+        const void* Bytes;
+        DWORD Size;
+    };
+    const TCase cases[] = {{"REG_DWORD", REG_DWORD, &number, sizeof number},
+                           {"REG_BINARY", REG_BINARY, bytes, sizeof bytes}};
+    for (const TCase& c : cases) {
+        for (bool add : {true, false}) {
+            SCOPED_TRACE(std::string(c.What) + (add ? " add" : " remove"));
+            TScratchRegistry registry;
+            test::TSavedProcessPath savedPath;
+            StoreRawPath(c.Type, c.Bytes, c.Size);
+            SetEnvironmentVariableA("Path", "C:\\WIN;C:\\Sys\\SYSTEM");
+            std::string error;
+            EXPECT_FALSE(ChangeSystemPath("C:\\Sys\\SYSTEM", add, true, error, false));
+            EXPECT_NE(error.find("Cannot read the system Path"), std::string::npos) << error;
+            TRegKey key;
+            ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, kEnvironment));
+            DWORD type = 0, size = 64;
+            BYTE stored[64] = {};
+            ASSERT_EQ(RegQueryValueExW(key.Get(), L"Path", nullptr, &type, stored, &size), ERROR_SUCCESS);
+            EXPECT_EQ(type, c.Type);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(stored), size),
+                      std::string(static_cast<const char*>(c.Bytes), c.Size));
+            EXPECT_EQ(test::ProcessPath(), "C:\\WIN;C:\\Sys\\SYSTEM");
+        }
+    }
+}
+
+// Gives the key a list of access rights in the system's text form, e.g. "D:P(A;;KR;;;WD)".
+void SetKeyAccess(const char* key, const char* rights) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(rights, SDDL_REVISION_1, &descriptor, nullptr));
+    TRegKey open;
+    ASSERT_TRUE(open.Open(HKEY_LOCAL_MACHINE, key, WRITE_DAC));
+    LONG result = RegSetKeySecurity(open.Get(), DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    ASSERT_EQ(result, ERROR_SUCCESS);
+}
+
+// An Environment key the installer may read but not write fails the change with the reason,
+// and the process's Path stays as it was.
+TEST(SystemPathNt, AnEnvironmentKeyThatCannotBeWrittenFailsTheChange) {
+    TScratchRegistry registry;
+    test::TSavedProcessPath savedPath;
+    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kEnvironment, "Path", "C:\\Keep");
+    SetEnvironmentVariableA("Path", "C:\\WIN");
+    SetKeyAccess(kEnvironment, "D:P(A;;KR;;;WD)");  // everyone may read, nobody write
+    for (bool add : {true, false}) {
+        std::string error;
+        EXPECT_FALSE(ChangeSystemPath("C:\\Sys\\SYSTEM", add, true, error, false));
+        EXPECT_NE(error.find("Cannot open the system environment for writing: "), std::string::npos) << error;
+        EXPECT_EQ(test::ProcessPath(), "C:\\WIN");
+    }
+    SetKeyAccess(kEnvironment, "D:(A;;KA;;;WD)");
+    EXPECT_EQ(ReadStoredPath().Value, "C:\\Keep");
 }
 
 TEST(SystemPathNt, AddProcessPathPutsTheInstallationsDirectoriesFirst) {
