@@ -6,7 +6,6 @@
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/LogFiles.h"
-#include "platform/TextConv.h"
 #include "platform/TextUtil.h"
 
 namespace kor {
@@ -194,8 +193,7 @@ bool TIDFTextFile::SaveToFile(const std::string& fileName) const {
     try {
         ReplaceFileContent(fileName, SaveToBytes());
         return true;
-    } catch (const EInOutError& e) {
-        Log(" Cannot save IDF file " + fileName + ": " + Utf8ToAnsi(e.what()));
+    } catch (const EInOutError&) {
         return false;
     }
 }

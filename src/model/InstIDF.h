@@ -78,7 +78,7 @@ public:
     // opened or read raises EFOpenError or EReadError.
     bool LoadFromFile(const std::string& fileName);
     // Writes the file, replacing an existing one in one step (its attributes kept); false, with
-    // the reason in the log and the old file as it was, when it cannot be written.
+    // the old file as it was, when it cannot be written.
     bool SaveToFile(const std::string& fileName) const;
 
     // The same reading and writing on bytes in memory (no log line).
