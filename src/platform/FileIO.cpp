@@ -15,6 +15,15 @@ namespace {
 thread_local std::size_t tWriteBudget = 0;
 thread_local bool tWriteLimited = false;
 
+// The file beside target that ReplaceFileContent writes first: target's name with the
+// extension replaced, as the 9x family's short names allow.
+std::string ReplacementFileName(const std::string& target) {
+    std::size_t dot = target.rfind('.');
+    std::size_t slash = target.find_last_of(std::string("\\") + PathDelimiter());
+    bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? target.substr(0, dot) : target) + ".$$$";
+}
+
 }  // namespace
 
 TScopedWriteLimit::TScopedWriteLimit(std::size_t bytes) : previous_(tWriteBudget), hadPrevious_(tWriteLimited) {
@@ -48,13 +57,6 @@ TFile TFile::OpenOrThrow(const std::string& path, TOpenMode mode) {
 
 void TFile::WriteAll(std::string_view bytes) {
     if (Write(bytes.data(), bytes.size()) != bytes.size()) throw EWriteError("Stream write error");
-}
-
-std::string ReplacementFileName(const std::string& target) {
-    std::size_t dot = target.rfind('.');
-    std::size_t slash = target.find_last_of(std::string("\\") + PathDelimiter());
-    bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExtension ? target.substr(0, dot) : target) + ".$$$";
 }
 
 void ReplaceFileContent(const std::string& target, std::string_view content) {

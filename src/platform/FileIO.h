@@ -114,8 +114,6 @@ std::string VolumeLabel(char letter);
 // move: target is deleted and the new file renamed there. Throws EInOutError with the reason
 // when it fails; the file beside is gone then and target as it was.
 void ReplaceFileContent(const std::string& target, std::string_view content);
-// The file beside target that ReplaceFileContent writes first.
-std::string ReplacementFileName(const std::string& target);
 // Whole contents of a file; throws EFOpenError or EReadError when it cannot be opened or read.
 std::string ReadWholeFile(const std::string& path);
 // The process's current directory (ANSI bytes); empty when it cannot be read.
