@@ -140,6 +140,11 @@ TEST_F(UseCounts, OnlyFilesInsideTheInstallationDirectoryAreDeleted) {
 // used (names compared without regard to case), and the last removal deletes it.
 TEST_F(UseCounts, AFileAnotherArchiveStillUsesStays) {
     ASSERT_TRUE(ForceDirectories(SystemPath(Installed("SYSTEM"))));
+#ifdef _WIN32
+    const std::string otherSpelling = "system\\COMMON.DLL";  // one file to Windows
+#else
+    const std::string otherSpelling = "SYSTEM\\common.dll";
+#endif
     for (const char* name : {"SYSTEM\\common.dll", "core.exe", "tools.exe"}) Put(name);
     test::WriteFile(UninstallFile(),
                     "IDF-CPS-text\r\n\r\n"
@@ -147,7 +152,7 @@ TEST_F(UseCounts, AFileAnotherArchiveStillUsesStays) {
                         Installed("SYSTEM\\common.dll") + "=\r\n" + Installed("core.exe") +
                         "=\r\n"
                         "[tools.zip]\r\nUsesCount=1\r\n" +
-                        Installed("system\\COMMON.DLL") + "=\r\n" + Installed("tools.exe") + "=\r\n");
+                        Installed(otherSpelling) + "=\r\n" + Installed("tools.exe") + "=\r\n");
 
     ASSERT_EQ(ReleaseArchiveUses(*Context, InstallDir, Archives({"tools.zip"}), true), TReleaseOutcome::Saved);
     EXPECT_TRUE(Exists("SYSTEM\\common.dll"));
