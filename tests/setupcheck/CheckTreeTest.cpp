@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "TestSupport.h"
+#include "ZipTestTools.h"
 
 namespace kor::check {
 
@@ -204,6 +205,25 @@ TEST(SetupCheckLint, ReportsWhatWouldSurpriseAMaker) {
         "Arch: archive \"missing.zip\" is missing\n"
         "Arch: \"Archive\" holds an empty name\n"
         "Shown: \"ViewParent\" names 77, which is no subsystem: never shown\n");
+    EXPECT_EQ(run.Code, 1);
+}
+
+// Two archives writing one file, and shortcut names the installer refuses to create.
+TEST(SetupCheckLint, ReportsSharedMembersAndShortcutsOutsideTheGroup) {
+    TScratchDir dir;
+    test::BuildZipFile(dir / "core.zip", {{"SYSTEM/common.dll", "1"}, {"core.exe", "2"}});
+    test::BuildZipFile(dir / "tools.zip", {{"system/COMMON.DLL", "1"}, {"tools.exe", "3"}, {"SYSTEM/", ""}});
+    WriteFile(dir / "setup.idf", Idf({"[SubSystems]", "Core=1", "Tools=2", "[Core]", "Short name=Core",
+                                      "Archive=core.zip,core.zip", "MENULINK1=core.exe|||Core|Run the core",
+                                      "DESKTOPLINK=core.exe|||..\\..\\Startup\\x", "[Tools]", "Short name=Tools",
+                                      "Archive=tools.zip", "MENULINK=tools.exe|||NUL",
+                                      "MENULINK2=tools.exe|||C:\\elsewhere"}));
+    TRun run = RunCommand("lint", {dir / "setup.idf"});
+    EXPECT_EQ(run.Output,
+              "Core: \"DESKTOPLINK\" shortcut name \"..\\..\\Startup\\x\" leads out of the group folder: not created\n"
+              "Tools: archive \"tools.zip\" holds system\\COMMON.DLL, as archive \"core.zip\" does\n"
+              "Tools: \"MENULINK\" shortcut name \"NUL\" leads out of the group folder: not created\n"
+              "Tools: \"MENULINK2\" shortcut name \"C:\\elsewhere\" leads out of the group folder: not created\n");
     EXPECT_EQ(run.Code, 1);
 }
 
