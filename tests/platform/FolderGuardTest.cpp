@@ -64,6 +64,7 @@ TEST(FolderGuard, TheSystemsRootsAndFoldersAreRecognisedHoweverSpelled) {
     const std::string programFiles = Environment("ProgramFiles"), profile = Environment("USERPROFILE");
     ASSERT_FALSE(programFiles.empty());
     ASSERT_FALSE(profile.empty());
+    ASSERT_NE(ShortName(programFiles), programFiles);
     const std::string profiles = profile.substr(0, profile.rfind('\\'));
     test::TScratchDir scratch;
     const struct {
@@ -82,8 +83,7 @@ TEST(FolderGuard, TheSystemsRootsAndFoldersAreRecognisedHoweverSpelled) {
         {std::string(windows) + "\\.", TGuardedFolder::WindowsFolder},
         {ShortName(windows), TGuardedFolder::WindowsFolder},
         {programFiles, TGuardedFolder::ProgramFiles},
-        {ShortName(programFiles), TGuardedFolder::ProgramFiles},
-        {"C:\\PROGRA~1", TGuardedFolder::ProgramFiles},
+        {ShortName(programFiles), TGuardedFolder::ProgramFiles},  // "C:\\PROGRA~1" (Wine hashes its own)
         {"c:\\program files\\", TGuardedFolder::ProgramFiles},
         {profiles, TGuardedFolder::ProfilesFolder},
         {profiles + "\\" + profile.substr(profile.rfind('\\') + 1) + "\\..", TGuardedFolder::ProfilesFolder},

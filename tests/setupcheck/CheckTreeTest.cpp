@@ -213,11 +213,11 @@ TEST(SetupCheckLint, ReportsSharedMembersAndShortcutsOutsideTheGroup) {
     TScratchDir dir;
     test::BuildZipFile(dir / "core.zip", {{"SYSTEM/common.dll", "1"}, {"core.exe", "2"}});
     test::BuildZipFile(dir / "tools.zip", {{"system/COMMON.DLL", "1"}, {"tools.exe", "3"}, {"SYSTEM/", ""}});
-    WriteFile(dir / "setup.idf", Idf({"[SubSystems]", "Core=1", "Tools=2", "[Core]", "Short name=Core",
-                                      "Archive=core.zip,core.zip", "MENULINK1=core.exe|||Core|Run the core",
-                                      "DESKTOPLINK=core.exe|||..\\..\\Startup\\x", "[Tools]", "Short name=Tools",
-                                      "Archive=tools.zip", "MENULINK=tools.exe|||NUL",
-                                      "MENULINK2=tools.exe|||C:\\elsewhere"}));
+    WriteFile(dir / "setup.idf",
+              Idf({"[SubSystems]", "Core=1", "Tools=2", "[Core]", "Short name=Core", "Archive=core.zip,core.zip",
+                   "MENULINK1=core.exe|||Core|Run the core", "DESKTOPLINK=core.exe|||..\\..\\Startup\\x", "[Tools]",
+                   "Short name=Tools", "Archive=tools.zip", "MENULINK=tools.exe|||NUL",
+                   "MENULINK2=tools.exe|||C:\\elsewhere"}));
     TRun run = RunCommand("lint", {dir / "setup.idf"});
     EXPECT_EQ(run.Output,
               "Core: \"DESKTOPLINK\" shortcut name \"..\\..\\Startup\\x\" leads out of the group folder: not created\n"
@@ -265,7 +265,8 @@ TEST(SetupCheckPlan, PrintsRecordsAndFailsClearly) {
     };
     const std::vector<TCase> cases = {
         {{dir.Path(), "--select=Two"}, 1, "error: no subsystem \"Two\" is shown for selection\n"},
-        {{dir.Path(), "--dir=One"}, 1,
+        {{dir.Path(), "--dir=One"},
+         1,
          "error: folder One must begin with a drive letter (for example C:\\) or with \\\\\n"},
         {{dir.Path(), "--format=xml"}, 2, ""},
         {{dir.Path(), "--select"}, 2, ""},
