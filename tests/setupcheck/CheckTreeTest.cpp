@@ -211,8 +211,10 @@ TEST(SetupCheckLint, ReportsWhatWouldSurpriseAMaker) {
 // Two archives writing one file, and shortcut names the installer refuses to create.
 TEST(SetupCheckLint, ReportsSharedMembersAndShortcutsOutsideTheGroup) {
     TScratchDir dir;
-    test::BuildZipFile(dir / "core.zip", {{"SYSTEM/common.dll", "1"}, {"core.exe", "2"}});
-    test::BuildZipFile(dir / "tools.zip", {{"system/COMMON.DLL", "1"}, {"tools.exe", "3"}, {"SYSTEM/", ""}});
+    using test::Stored;
+    test::BuildZipFile(dir / "core.zip", {Stored("SYSTEM/common.dll", "1"), Stored("core.exe", "2")});
+    test::BuildZipFile(dir / "tools.zip",
+                       {Stored("system/COMMON.DLL", "1"), Stored("tools.exe", "3"), Stored("SYSTEM/", "")});
     WriteFile(dir / "setup.idf",
               Idf({"[SubSystems]", "Core=1", "Tools=2", "[Core]", "Short name=Core", "Archive=core.zip,core.zip",
                    "MENULINK1=core.exe|||Core|Run the core", "DESKTOPLINK=core.exe|||..\\..\\Startup\\x", "[Tools]",
