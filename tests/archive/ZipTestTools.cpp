@@ -614,7 +614,9 @@ bool MakeDirectoryLink(const std::string& link, const std::string& target) {
 
 void RemoveDirectoryLink(const std::string& link, const std::string& scratchDir) {
 #ifdef _WIN32
-    if (!RemoveDirectoryA(link.c_str())) RunShell("rm -f '" + UnixPath(link) + "'", scratchDir);
+    // Not RemoveDirectory: Wine 8 answers TRUE for such a link, leaves it and removes its target
+    // when that is an empty directory.
+    RunShell("rm -f '" + UnixPath(link) + "'", scratchDir);
 #else
     (void)scratchDir;
     std::remove(link.c_str());
