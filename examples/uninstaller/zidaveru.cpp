@@ -14,6 +14,8 @@
 #include "model/InstIDF.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
+#include "platform/FileTree.h"
+#include "platform/FolderGuard.h"
 #include "platform/Handles.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
@@ -42,26 +44,11 @@ void CopyOrThrow(const std::string& from, const std::string& to) {
         throw EInOutError("Cannot copy \"" + AnsiToUtf8(from) + "\": " + LastSystemErrorText());
 }
 
-// Removes a directory tree; what cannot be removed stays (a file still in use, for example).
+// Removes a directory tree; what cannot be removed stays (a file still in use, for example),
+// and a link in it is removed, never followed. A root or a system folder the description may
+// name is never removed.
 void RemoveTree(const std::string& dir) {
-    WIN32_FIND_DATAA found;
-    TFindHandle search(FindFirstFileA((dir + "\\*").c_str(), &found));
-    if (search) {
-        do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string path = dir + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-                RemoveDirectoryA(path.c_str());  // a link: never its target
-            } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                RemoveFile(path);
-            }
-        } while (FindNextFileA(search.Get(), &found));
-    }
-    search.Reset();
-    RemoveDirectoryA(dir.c_str());
+    if (GuardedFolderKind(dir) == TGuardedFolder::None) DeleteTree(dir);
 }
 
 DWORD RunAndWait(const std::string& program, const std::string& arguments, const std::string& dir) {

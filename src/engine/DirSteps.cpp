@@ -1,4 +1,5 @@
-// The directory skeleton of an installed system, and the deletion of directory trees.
+// The directory skeleton of an installed system, and the engine's view of the tree deleter:
+// its messages and log lines.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,101 +9,16 @@
 #include "archive/ZipNames.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
+#include "platform/FileTree.h"
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
 #include "platform/TextConv.h"
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include "platform/Handles.h"
-#else
-#include <filesystem>
-#include <system_error>
-#endif
 
 namespace kor {
 namespace {
 
 constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;
 const char* const kSkeleton[] = {"\\SYSTEM", "\\USER", "\\DATA", "\\EXE", "\\SOURCE", "\\SUBSYS"};
-
-struct TDirEntry {
-    std::string Name;
-    bool Directory = false;
-    bool Link = false;    // a junction or symbolic link: never descended into
-    bool System = false;  // a directory with the system attribute is left, as the mask leaves it
-};
-
-std::string Join(const std::string& dir, const std::string& name) { return dir + PathDelimiter() + name; }
-
-#ifdef _WIN32
-
-constexpr DWORD kLinkAttribute = FILE_ATTRIBUTE_REPARSE_POINT;
-
-bool IsLink(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kLinkAttribute);
-}
-
-// Every entry but "." and "..", in the order the system lists them.
-std::vector<TDirEntry> ListEntries(const std::string& dir, const std::string& mask) {
-    std::vector<TDirEntry> entries;
-    WIN32_FIND_DATAA data;
-    TFindHandle find(FindFirstFileA(Join(dir, mask).c_str(), &data));
-    if (!find) return entries;
-    do {
-        std::string name = data.cFileName;
-        if (name == "." || name == "..") continue;
-        entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                           (data.dwFileAttributes & kLinkAttribute) != 0,
-                           (data.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0});
-    } while (FindNextFileA(find.Get(), &data));
-    return entries;
-}
-
-bool DeleteOneFile(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES)
-        SetFileAttributesA(path.c_str(),
-                           attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
-    return DeleteFileA(path.c_str()) != 0;
-}
-
-// One level; for a link, the link itself.
-bool RemoveOneDirectory(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
-
-#else
-
-namespace fs = std::filesystem;
-
-bool IsLink(const std::string& path) {
-    std::error_code error;
-    return fs::is_symlink(fs::symlink_status(path, error));
-}
-
-std::vector<TDirEntry> ListEntries(const std::string& dir, const std::string& mask) {
-    std::vector<TDirEntry> entries;
-    std::error_code error;
-    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-        std::string name = it->path().filename().string();
-        if (!MatchesMask(LowerAscii(name), LowerAscii(mask))) continue;
-        fs::file_status status = it->symlink_status(error);
-        bool link = fs::is_symlink(status);
-        bool directory = link ? fs::is_directory(it->status(error)) : fs::is_directory(status);
-        entries.push_back({name, directory, link, false});
-    }
-    return entries;
-}
-
-bool DeleteOneFile(const std::string& path) { return RemoveFile(path); }
-
-bool RemoveOneDirectory(const std::string& path) {
-    std::error_code error;
-    return IsLink(path) ? fs::remove(path, error) : ::rmdir(path.c_str()) == 0;
-}
-
-#endif
 
 bool CreateDirectoryTree(const std::string& dir) { return ForceDirectories(SystemPath(dir)); }
 
@@ -118,6 +34,11 @@ void LogError(const std::exception_ptr& error) {
     }
 }
 
+void ShowDeleteError(const std::string& path) {
+    const std::string name = AnsiToUtf8(path);
+    ShowBilingualMessage("Ошибка удаления файла" + name, "Error deleting file " + name, "Error", kErrorFlags);
+}
+
 }  // namespace
 
 std::string NormalizeDir(const std::string& dir) {
@@ -130,45 +51,22 @@ std::string NormalizeDir(const std::string& dir) {
 bool DeleteFiles(const std::string& directory, const std::string& mask, bool showErrors) {
     // One listing, then the deletions: the same files as searching again after each deletion,
     // without reading a large directory once per file.
-    for (const TDirEntry& entry : ListEntries(directory, mask)) {
+    for (const TDirEntry& entry : ListDirectory(directory, mask)) {
         if (entry.Directory) continue;
-        std::string path = Join(directory, entry.Name);
-        if (!DeleteOneFile(path)) {
-            if (showErrors) {
-                std::string name = AnsiToUtf8(path);
-                ShowBilingualMessage("Ошибка удаления файла" + name, "Error deleting file " + name, "Error",
-                                     kErrorFlags);
-            }
+        std::string path = directory + PathDelimiter() + entry.Name;
+        if (!DeleteAnyFile(path)) {
+            if (showErrors) ShowDeleteError(path);
             return false;
         }
     }
     return true;
 }
 
-namespace {
-
-void DeleteRemaining(const std::string& directory, std::vector<std::string>& remaining) {
-    if (!IsLink(directory)) {
-        for (const TDirEntry& entry : ListEntries(directory, "*.*")) {
-            const std::string path = Join(directory, entry.Name);
-            if (entry.Directory && entry.System && !entry.Link)
-                remaining.push_back(path);  // left alone, as DeleteDirectory leaves it
-            else if (entry.Directory && !entry.Link)
-                DeleteRemaining(path, remaining);
-            else if (!(entry.Link ? RemoveOneDirectory(path) : DeleteOneFile(path)))
-                remaining.push_back(path);
-        }
-    }
-    if (!RemoveOneDirectory(directory)) remaining.push_back(directory);
-}
-
-}  // namespace
-
 std::vector<std::string> DeleteWhatCanBeDeleted(const std::string& directory) {
     std::vector<std::string> remaining;
     if (directory.empty() || !DirectoryExists(SystemPath(directory))) return remaining;
     try {
-        DeleteRemaining(SystemPath(directory), remaining);
+        remaining = DeleteTree(SystemPath(directory));
     } catch (...) {
         LogError(std::current_exception());
         remaining.push_back(directory);
@@ -177,33 +75,21 @@ std::vector<std::string> DeleteWhatCanBeDeleted(const std::string& directory) {
 }
 
 bool DeleteDirectory(const std::string& directory, bool showErrors) {
+    if (directory.empty()) {
+        Log(" deleting directory ");
+        return false;
+    }
     bool result = false;
-    Log(" deleting directory " + directory);
-    if (directory.empty()) return false;
+    TTreeDeletion how;
+    how.StopAtUndeletableFile = true;
+    how.Entering = [](const std::string& dir) { Log(" deleting directory " + dir); };
+    if (showErrors) how.FileNotDeleted = ShowDeleteError;
+    how.DirectoryDone = [&](const std::string& dir, bool removed) {
+        Log(" directory " + dir + (removed ? " was deleted" : " was not deleted"));
+        if (dir == directory) result = removed;
+    };
     try {
-        // A link is removed as it stands; what it points to is not this tree's.
-        if (!IsLink(directory)) {
-            DeleteFiles(directory, "*.*", showErrors);
-            std::vector<TDirEntry> entries = ListEntries(directory, "*.*");
-            for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-                if (!it->Directory || it->System) continue;
-                std::string path = Join(directory, it->Name);
-                if (it->Link) {
-                    if (RemoveOneDirectory(path))
-                        Log(" directory " + path + " was deleted");
-                    else
-                        Log(" directory " + path + " was not deleted");
-                } else {
-                    DeleteDirectory(path, showErrors);
-                }
-            }
-        }
-        if (RemoveOneDirectory(directory)) {
-            Log(" directory " + directory + " was deleted");
-            result = true;
-        } else {
-            Log(" directory " + directory + " was not deleted");
-        }
+        DeleteTree(directory, how);
     } catch (...) {
         LogError(std::current_exception());
     }

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// The folders no deletion may take, whatever their spelling; every caller of these deletes asks it.
+#include "platform/FolderGuard.h"
+
 namespace kor {
 
 // The directory as the reader's destination: a trailing "\" dropped, except after a drive

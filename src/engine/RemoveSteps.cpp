@@ -70,7 +70,7 @@ bool DeleteInstallDir(TStepContext& context) {
     // The recorded path is deleted with everything below it: a drive's root (which the wizard
     // lets a user confirm), or a missing or relative path (which would mean whatever the
     // current directory is), is no directory of the system's own and is left alone.
-    if (!IsRootedDirectory(directory) || LooksLikeDriveRoot(directory)) {
+    if (!IsRootedDirectory(directory) || GuardedFolderKind(directory) != TGuardedFolder::None) {
         Log(" directory \"" + directory + "\" is not the system's own: not deleted");
         context.Progress.SetPosition(100);
         return true;

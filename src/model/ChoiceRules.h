@@ -12,7 +12,7 @@ inline constexpr char kDefaultProgramGroup[] = "Korvelane";
 
 // One trailing backslash removed.
 std::string WithoutTrailingBackslash(const std::string& path);
-// "C:", "C:\" and the like: what the root question of CheckInstallDir asks about.
+// "C:", "C:\" as written; the roots themselves are recognised by GuardedFolderKind.
 bool LooksLikeDriveRoot(const std::string& dir);
 // Begins with a drive letter and a colon (followed by nothing or a backslash) or with two
 // backslashes: a directory later steps can delete without depending on a current directory.

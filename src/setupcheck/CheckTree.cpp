@@ -12,10 +12,13 @@
 #include "Commands.h"
 #include "platform/Messages.h"
 #include "archive/Archives.h"
+#include "archive/InstZip.h"
+#include "archive/ZipReader.h"
 #include "model/InstIDF.h"
 #include "model/InstList.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
+#include "shell/LinkItem.h"
 
 namespace kor::check {
 namespace {
@@ -166,6 +169,8 @@ public:
         CheckViewParents();
         CheckShortNames();
         CheckArchives();
+        CheckSharedMembers();
+        CheckLinkNames();
         int findings = 0;
         for (const TLintEntry& entry : entries_)
             for (const std::string& finding : entry.Findings) {
@@ -341,6 +346,64 @@ private:
                 else if (!FileExists(directory + std::string(name)))
                     entry.Findings.push_back("archive \"" + std::string(name) + "\" is missing");
             });
+        }
+    }
+
+    // The files an archive writes, by their path below the installation directory, as the
+    // extraction records them; nothing for an archive that cannot be read (reported elsewhere).
+    static std::vector<std::string> MemberFiles(const std::string& path) {
+        std::vector<std::string> files;
+        TSetupUnZip reader(nullptr);
+        ApplyInstallerSettings(reader, "C:\\");
+        try {
+            reader.SetZipName(path);
+            reader.ReadDirectory();
+        } catch (const Exception&) {
+            return files;
+        }
+        for (int i = 0; i < reader.MemberCount(); ++i)
+            if (MemberFate(reader.Member(i), reader.RecreateDirs) == TMemberFate::File)
+                files.push_back(reader.InstalledPath("", i).substr(1));
+        return files;
+    }
+
+    // Two archives holding the same member write one file, which each records in uninst.inf
+    // as its own: the removal keeps it while either is used, but which copy is on disk depends
+    // on the order of installation.
+    void CheckSharedMembers() {
+        const std::string directory = DirectoryOf(fileName_);
+        std::map<std::string, std::string> archiveOf;  // upper-case member path -> first archive
+        std::set<std::string> read;
+        for (TLintEntry& entry : entries_) {
+            if (!entry.Section) continue;
+            ForEachArchiveName(ReadStrParamView(*entry.Section, "Archive"), [&](std::string_view name) {
+                const std::string archive(name);
+                if (archive.empty() || !read.insert(UpperAscii(archive)).second) return;
+                if (!FileExists(directory + archive)) return;
+                for (const std::string& member : MemberFiles(directory + archive)) {
+                    auto [first, added] = archiveOf.emplace(UpperAscii(member), archive);
+                    if (!added && !SameNameAsciiCase(first->second, archive))
+                        entry.Findings.push_back("archive \"" + archive + "\" holds " + member + ", as archive \"" +
+                                                 first->second + "\" does");
+                }
+            });
+        }
+    }
+
+    // A shortcut name that climbs out of the group folder, names a drive or a device: the
+    // installer creates no such shortcut.
+    void CheckLinkNames() {
+        for (TLintEntry& entry : entries_) {
+            if (!entry.Section) continue;
+            for (int i = 0; i < entry.Section->ParamCount(); ++i) {
+                const TIDFParam& param = *entry.Section->GetParam(i);
+                const std::string key = UpperAscii(param.Name);
+                if (!key.starts_with("MENULINK") && !key.starts_with("DESKTOPLINK")) continue;
+                const TLinkItem item = SplitLinkItem(param.Value);
+                if (!IsSafeLinkName(item.Name))
+                    entry.Findings.push_back("\"" + param.Name + "\" shortcut name \"" + item.Name +
+                                             "\" leads out of the group folder: not created");
+            }
         }
     }
 

@@ -1,6 +1,10 @@
 // The fields of a shortcut item.
 #include "shell/LinkItem.h"
 
+#include <algorithm>
+
+#include "archive/ZipNames.h"
+
 namespace kor {
 
 std::string NextLinkField(std::string& text) {
@@ -27,6 +31,12 @@ std::string LinkWorkingDirectory(std::string_view target) {
 
 void PrefixLinkTargets(std::string_view installDir, std::vector<std::string>& items) {
     for (std::string& item : items) item = std::string(installDir) + "\\" + item;
+}
+
+bool IsSafeLinkName(const std::string& name) {
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return IsSafeRelativeName(path);
 }
 
 std::string LinkFileName(std::string_view groupFolder, const TLinkItem& item) {

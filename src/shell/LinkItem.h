@@ -27,6 +27,9 @@ std::string LinkWorkingDirectory(std::string_view target);
 // Makes every item's target a path under the installation directory, as the shortcuts of an
 // installation are created.
 void PrefixLinkTargets(std::string_view installDir, std::vector<std::string>& items);
+// True when the item's name keeps its shortcut inside the group folder: the archive reader's
+// rule for a member name ("/" read as "\"), so no "..", drive, stream or device name.
+bool IsSafeLinkName(const std::string& name);
 // The shortcut file of an item in a group folder: the folder, "\", the name and ".lnk".
 std::string LinkFileName(std::string_view groupFolder, const TLinkItem& item);
 

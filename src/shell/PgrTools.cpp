@@ -11,6 +11,7 @@
 #include "platform/AppWindow.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
+#include "platform/FileTree.h"
 #include "platform/Handles.h"
 #include "platform/LogFiles.h"
 #include "platform/Registry.h"
@@ -60,25 +61,36 @@ HRESULT FillLink(IShellLinkA& link, const TLinkItem& item) {
     return S_OK;
 }
 
-// Deletes the folder with everything in it (read-only entries too); false when anything stays.
-bool DeleteFolderTree(const std::string& folder) {
-    bool ok = true;
-    WIN32_FIND_DATAA found;
-    TFindHandle find(FindFirstFileA((folder + "\\*").c_str(), &found));
-    if (find) {
-        do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string path = folder + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                ok = DeleteFolderTree(path) && ok;
-            else
-                ok = RemoveFile(path) && ok;
-        } while (FindNextFileA(find.Get(), &found));
+bool IsShortcutFile(const TDirEntry& entry) {
+    return !entry.Directory && entry.Name.size() > 4 &&
+           SameNameAsciiCase(entry.Name.substr(entry.Name.size() - 4), ".lnk");
+}
+
+// Deletes the shortcuts in the folder, then the folder when nothing else is in it. The folder may
+// be one the user had before (a desktop folder of the group's name, a Start menu folder chosen
+// as the group): what else it holds is the user's, stays, and is named in the log. A folder
+// that is a link is left as it stands. False when a shortcut or the emptied folder could not
+// be deleted.
+bool DeleteShortcutsAndEmptyFolder(const std::string& folder) {
+    if (IsLink(folder)) {
+        Log(" program group folder is a link, left: " + folder);
+        return true;
     }
-    find.Reset();
+    bool ok = true;
+    std::vector<std::string> kept;
+    for (const TDirEntry& entry : ListDirectory(folder)) {
+        const std::string path = folder + "\\" + entry.Name;
+        if (IsShortcutFile(entry))
+            ok = DeleteAnyFile(path) && ok;
+        else
+            kept.push_back(path);
+    }
+    if (!kept.empty()) {
+        for (const std::string& path : kept) Log(" not ours, left in the program group folder: " + path);
+        return ok;
+    }
     SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return RemoveDirectoryA(folder.c_str()) && ok;
+    return RemoveDirectoryOrLink(folder) && ok;
 }
 
 std::string FullPath(const std::string& path) {
@@ -184,6 +196,10 @@ bool TDealProgramGroupThread::CreateGroup() {
     if (!TaskOk || !Items) return TaskOk;
     for (const std::string& text : *Items) {
         TLinkItem item = SplitLinkItem(text);
+        if (!IsSafeLinkName(item.Name)) {
+            Log(" shortcut not created, its name leads out of the group folder: " + item.Name);
+            continue;
+        }
         HRESULT hr;
         TComPtr<IShellLinkA> link = CreateShellLink(hr);
         TComPtr<IPersistFile> file;
@@ -209,6 +225,10 @@ void TDealProgramGroupThread::DeleteShortcuts() {
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
     for (const std::string& text : *Items) {
         TLinkItem item = SplitLinkItem(text);
+        if (!IsSafeLinkName(item.Name)) {
+            Log(" shortcut not deleted, its name leads out of the group folder: " + item.Name);
+            continue;
+        }
         std::string file = LinkFileName(folder, item);
         if (FileExists(file) && !DeleteFileA(file.c_str())) {
             SetError("Ошибка при удалении ссылки. Не найдена ссылка " + AnsiToUtf8(GroupName + "\\" + item.Name));
@@ -227,7 +247,7 @@ void TDealProgramGroupThread::DeleteGroup() {
         Log(" program group folder not deleted: " + folder);
         return;
     }
-    if (DirectoryExists(folder) && !DeleteFolderTree(folder))
+    if (DirectoryExists(folder) && !DeleteShortcutsAndEmptyFolder(folder))
         SetError("Ошибка при удалении программной группы " + AnsiToUtf8(GroupName));
 }
 

@@ -3,9 +3,12 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "archive/Archives.h"
 #include "model/RunValues.h"
 #include "platform/FileIO.h"
+#include "platform/FolderGuard.h"
 #include "platform/LogFiles.h"
 #include "platform/Handles.h"
 #include "platform/Messages.h"
@@ -24,6 +27,20 @@ bool AskYes(const std::string& russian, const std::string& english) {
     return ShowBilingualMessage(russian, english, MessageCaption, kMbTaskModal | kMbYesNo) == kIdYes;
 }
 
+// What the folder is, in the words of the refusal (Russian, English).
+std::pair<std::string, std::string> GuardedFolderReason(TGuardedFolder kind) {
+    switch (kind) {
+    case TGuardedFolder::VolumeRoot: return {"является корневым каталогом диска", "is the root of a disk"};
+    case TGuardedFolder::WindowsFolder: return {"является каталогом Windows", "is the Windows folder"};
+    case TGuardedFolder::ProgramFiles: return {"является каталогом программ", "is a Program Files folder"};
+    case TGuardedFolder::ProfilesFolder:
+        return {"является каталогом профилей пользователей", "is the folder of the users' profiles"};
+    case TGuardedFolder::UserProfile: return {"является профилем пользователя", "is a user's profile folder"};
+    case TGuardedFolder::None: break;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string ExecutableDir() {
@@ -35,8 +52,19 @@ std::string ExecutableDir() {
 }
 
 bool CheckInstallDir(const std::string& dir, bool onlyNewDir) {
-    if (!DirectoryExists(dir)) return true;
     const std::string name = AnsiToUtf8(dir);
+    // An installation deletes and replaces its directory, and its removal deletes it again:
+    // a root or a folder of the system or of the users is never one.
+    if (const TGuardedFolder kind = GuardedFolderKind(dir); kind != TGuardedFolder::None) {
+        const auto [russian, english] = GuardedFolderReason(kind);
+        ShowBilingualMessage(
+            "Директория " + name + " " + russian + " и не может быть директорией установки. " +
+                "Выберите другую директорию",
+            "Folder " + name + " " + english + " and cannot be the installation folder. " + "Choose another folder",
+            MessageCaption, kMbTaskModal | kMbIconExclamation);
+        return false;
+    }
+    if (!DirectoryExists(dir)) return true;
     if (onlyNewDir) {
         ShowBilingualMessage("Директория " + name + " уже существует. Выберите другую директорию",
                              "Folder " + name + " already exists. Choose any folder", MessageCaption,
@@ -46,14 +74,8 @@ bool CheckInstallDir(const std::string& dir, bool onlyNewDir) {
     if (!AskYes("Директория " + name + " уже существует.\r\n Продолжить?",
                 "Directory " + name + " exists.\r\n Continue?"))
         return false;
-    if (!AskYes("Все данные в директории " + name + " будут уничтожены.\r\n Продолжить?",
-                "The data in " + name + " directory will be deleted.\r\n Continue?"))
-        return false;
-    if (LooksLikeDriveRoot(dir))
-        return AskYes("Возможно директория " + name +
-                          " является корневым каталогом диска.\r\nВсе данные будут уничтожены. Продолжить?",
-                      "Probably " + name + " directory is the root of the disk.\r\nData will be deleted. Continue?");
-    return true;
+    return AskYes("Все данные в директории " + name + " будут уничтожены.\r\n Продолжить?",
+                  "The data in " + name + " directory will be deleted.\r\n Continue?");
 }
 
 std::string DriveOf(const std::string& path) {

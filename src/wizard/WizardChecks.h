@@ -15,8 +15,9 @@ namespace kor {
 // The directory of the running program with a trailing backslash (ANSI bytes).
 std::string ExecutableDir();
 
-// Whether the wizard may install into dir: asks the user about an existing directory, and
-// about a drive root. Refuses an existing directory when onlyNewDir.
+// Whether the wizard may install into dir: refuses, saying why, a root or a folder of the
+// system or of the users (GuardedFolderKind), asks the user about an existing directory, and
+// refuses an existing directory when onlyNewDir.
 bool CheckInstallDir(const std::string& dir, bool onlyNewDir);
 
 // The drive part of a path: "C:" or "\\server\share"; empty when it has none.

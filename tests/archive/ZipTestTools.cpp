@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -585,6 +586,40 @@ int RunShell(const std::string& script, const std::string& scratchDir) {
 #else
     WriteFile(scratchDir + "/run.sh", script);
     return std::system(("/bin/sh '" + scratchDir + "/run.sh'").c_str());
+#endif
+}
+
+bool MakeDirectoryLink(const std::string& link, const std::string& target) {
+#ifdef _WIN32
+    // Looked up at run time: the program is built for systems older than symbolic links.
+    using TCreateLink = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+    constexpr DWORD kDirectoryLink = 1;
+    auto create = reinterpret_cast<TCreateLink>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateSymbolicLinkA")));
+    // Wine's CreateSymbolicLinkA answers TRUE and makes nothing: look at what is there.
+    if (create) create(link.c_str(), target.c_str(), kDirectoryLink);
+    if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        // Wine has no symbolic links of its own; a link made on the Unix side is what a
+        // directory under Wine can really hold.
+        std::string scratch = target.substr(0, target.find_last_of('\\'));
+        if (RunShell("ln -s '" + UnixPath(target) + "' '" + UnixPath(link) + "'", scratch) != 0) return false;
+    }
+    return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    std::error_code error;
+    std::filesystem::create_directory_symlink(target, link, error);
+    return !error;
+#endif
+}
+
+void RemoveDirectoryLink(const std::string& link, const std::string& scratchDir) {
+#ifdef _WIN32
+    // Not RemoveDirectory: Wine 8 answers TRUE for such a link, leaves it and removes its target
+    // when that is an empty directory.
+    RunShell("rm -f '" + UnixPath(link) + "'", scratchDir);
+#else
+    (void)scratchDir;
+    std::remove(link.c_str());
 #endif
 }
 

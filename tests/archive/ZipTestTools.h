@@ -70,5 +70,11 @@ void BuildZipFile(const std::string& path, const std::vector<TMemberSpec>& membe
 std::string UnixPath(const std::string& path);
 // Runs a POSIX shell script (natively, or as a Unix process under Wine); its exit code.
 int RunShell(const std::string& script, const std::string& scratchDir);
+// Makes a directory link at link pointing to target (a directory in a scratch directory); false
+// where the system cannot. Under Wine it is a link made on the Unix side, which Wine shows as a
+// directory reparse point and cannot remove (CreateSymbolicLink answers TRUE and makes nothing,
+// std::filesystem's links are not implemented): RemoveDirectoryLink removes it from there.
+bool MakeDirectoryLink(const std::string& link, const std::string& target);
+void RemoveDirectoryLink(const std::string& link, const std::string& scratchDir);
 
 }  // namespace kor::test

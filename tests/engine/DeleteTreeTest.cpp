@@ -26,32 +26,6 @@ protected:
     std::string Path(const std::string& name) const { return dir_.Path() + PathDelimiter() + name; }
 };
 
-// Makes a directory link; false (the test is skipped) where the system cannot.
-bool MakeDirectoryLink(const std::string& link, const std::string& target) {
-#ifdef _WIN32
-    // Looked up at run time: the program is built for systems older than symbolic links.
-    using TCreateLink = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-    constexpr DWORD kDirectoryLink = 1;
-    auto create = reinterpret_cast<TCreateLink>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateSymbolicLinkA")));
-    // Wine's CreateSymbolicLinkA answers TRUE and makes nothing: look at what is there.
-    if (create) create(link.c_str(), target.c_str(), kDirectoryLink);
-    if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        // Wine has no symbolic links of its own; a link made on the Unix side is what an
-        // installation directory under Wine can really hold.
-        std::string scratch = target.substr(0, target.find_last_of('\\'));
-        if (test::RunShell("ln -s '" + test::UnixPath(target) + "' '" + test::UnixPath(link) + "'", scratch) != 0)
-            return false;
-    }
-    DWORD attributes = GetFileAttributesA(link.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES;
-#else
-    std::error_code error;
-    fs::create_directory_symlink(target, link, error);
-    return !error;
-#endif
-}
-
 // Under Wine a link is one made on the Unix side: Wine shows it as a directory reparse point
 // but cannot remove it through the Windows calls (RemoveDirectory, DeleteFile and a handle
 // deleted on close all fail), so there the link and the directories above it stay, logged as
@@ -64,7 +38,7 @@ TEST_F(DeleteTree, NeverDescendsIntoALinkAndLeavesItsTarget) {
     test::WriteFile(Path("tree") + PathDelimiter() + "sub" + PathDelimiter() + "gone.txt", "the tree's");
     const std::string link = Path("tree") + PathDelimiter() + "sub" + PathDelimiter() + "link";
     const std::string topLink = Path("toplink");
-    if (!MakeDirectoryLink(link, Path("outside")) || !MakeDirectoryLink(topLink, Path("outside")))
+    if (!test::MakeDirectoryLink(link, Path("outside")) || !test::MakeDirectoryLink(topLink, Path("outside")))
         GTEST_SKIP() << "this system cannot make a directory link here";
 
     bool treeDeleted = DeleteDirectory(Path("tree"), true);
@@ -76,7 +50,8 @@ TEST_F(DeleteTree, NeverDescendsIntoALinkAndLeavesItsTarget) {
     EXPECT_TRUE(Messages.Shown.empty());
 #ifdef _WIN32
     // Wine cannot remove the links; the scratch directory's clean-up could not either.
-    test::RunShell("rm -f '" + test::UnixPath(link) + "' '" + test::UnixPath(topLink) + "'", dir_.Path());
+    test::RemoveDirectoryLink(link, dir_.Path());
+    test::RemoveDirectoryLink(topLink, dir_.Path());
     (void)topLinkDeleted;
 #else
     EXPECT_TRUE(treeDeleted);

@@ -368,8 +368,8 @@ TEST_F(Maintenance, UninstallationLogsWhatItCouldNotDelete) {
         ASSERT_TRUE(ForceDirectories(Installed(name).substr(0, Installed(name).rfind('\\'))));
         test::WriteFile(Installed(name), name);
     }
-    TFileHandle busy(CreateFileA(Installed("a\\busy").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                 nullptr));
+    TFileHandle busy(
+        CreateFileA(Installed("a\\busy").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(busy.IsValid());
 
     EXPECT_TRUE(DeleteInstallDir(*Context));
@@ -402,6 +402,29 @@ TEST_F(Maintenance, UninstallationDeletesNoRootAndNoRelativeDirectory) {
         EXPECT_EQ(LogLinesStarting(" directory \"" + std::string(recorded) + "\" is not the system's own").size(), 1u);
     }
     SetCurrentDirectoryA(previous);
+}
+
+// A user's profile (here a scratch folder the environment names) recorded as the installation
+// directory, however spelled, is never deleted: the guard compares what the spelling resolves to.
+TEST_F(Maintenance, UninstallationDeletesNoProfileHoweverSpelled) {
+    const std::string profile = dir_ / "Profile";
+    const std::string kept = profile + "\\Documents\\keep.txt";
+    ASSERT_TRUE(ForceDirectories(profile + "\\Documents"));
+    test::WriteFile(kept, "keep");
+    char previous[MAX_PATH] = {};
+    GetEnvironmentVariableA("USERPROFILE", previous, MAX_PATH);
+    SetEnvironmentVariableA("USERPROFILE", profile.c_str());
+    char shortName[MAX_PATH] = {};
+    GetShortPathNameA(profile.c_str(), shortName, MAX_PATH);
+    for (const std::string& recorded : {profile, profile + "\\.", profile + ". ", profile + "\\Documents\\..",
+                                        "\\\\?\\" + profile, std::string(shortName)}) {
+        SCOPED_TRACE(recorded);
+        TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane", "Path", recorded);
+        EXPECT_TRUE(DeleteInstallDir(*Context));
+        EXPECT_EQ(test::ReadFile(kept), "keep");
+        EXPECT_EQ(LogLinesStarting(" directory \"" + recorded + "\" is not the system's own").size(), 1u);
+    }
+    SetEnvironmentVariableA("USERPROFILE", previous);
 }
 
 }  // namespace

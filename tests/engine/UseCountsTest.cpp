@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "ZipTestTools.h"
 #include "archive/ZipNames.h"
 #include "engine/UseCounts.h"
 #include "platform/FileIO.h"
@@ -36,23 +37,31 @@ protected:
 TEST_F(UseCounts, CountsGoDownAndOnlyArchivesNoLongerUsedLoseTheirFiles) {
     for (const char* name : {"a1", "b1", "b2", "ro"}) Put(name);
     ASSERT_TRUE(SetFileAttributesTo(SystemPath(Installed("ro")), 0x07));  // read-only, hidden, system
-    test::WriteFile(UninstallFile(), "IDF-CPS-text\r\n\r\n"
-                                     "[a.zip]\r\nUsesCount=2\r\n" + Installed("a1") + "=\r\n"
-                                     "[B.ZIP]\r\nUsesCount=2\r\n" + Installed("b1") + "=\r\n" + Installed("gone") +
-                                         "=\r\n" + Installed("b2") + "=\r\n" + Installed("ro") + "=\r\n"
-                                     "[empty.zip]\r\n"
-                                     "[count.zip]\r\nUsesCount=1\r\n"
-                                     "[kept.zip]\r\nUsesCount=1\r\n");
+    test::WriteFile(UninstallFile(),
+                    "IDF-CPS-text\r\n\r\n"
+                    "[a.zip]\r\nUsesCount=2\r\n" +
+                        Installed("a1") +
+                        "=\r\n"
+                        "[B.ZIP]\r\nUsesCount=2\r\n" +
+                        Installed("b1") + "=\r\n" + Installed("gone") + "=\r\n" + Installed("b2") + "=\r\n" +
+                        Installed("ro") +
+                        "=\r\n"
+                        "[empty.zip]\r\n"
+                        "[count.zip]\r\nUsesCount=1\r\n"
+                        "[kept.zip]\r\nUsesCount=1\r\n");
 
     // a.zip used by one removed subsystem of two; b.zip by both of its two; count.zip by its only one.
-    const TReleaseOutcome outcome =
-        ReleaseArchiveUses(*Context, InstallDir, Archives({"a.zip", " b.zip", "b.zip", "empty.zip", "count.zip"}), true);
+    const TReleaseOutcome outcome = ReleaseArchiveUses(
+        *Context, InstallDir, Archives({"a.zip", " b.zip", "b.zip", "empty.zip", "count.zip"}), true);
 
     EXPECT_EQ(outcome, TReleaseOutcome::Saved);
-    EXPECT_EQ(test::ReadFile(UninstallFile()), "IDF-CPS-text\r\n\r\n"
-                                               "[a.zip]\r\nUsesCount=1\r\n" + Installed("a1") + "=\r\n"
-                                               "[empty.zip]\r\n"
-                                               "[kept.zip]\r\nUsesCount=1\r\n");
+    EXPECT_EQ(test::ReadFile(UninstallFile()),
+              "IDF-CPS-text\r\n\r\n"
+              "[a.zip]\r\nUsesCount=1\r\n" +
+                  Installed("a1") +
+                  "=\r\n"
+                  "[empty.zip]\r\n"
+                  "[kept.zip]\r\nUsesCount=1\r\n");
     EXPECT_TRUE(Exists("a1"));
     for (const char* name : {"b1", "b2", "ro"}) EXPECT_FALSE(Exists(name)) << name;
     EXPECT_TRUE(Messages.Shown.empty());  // the file already gone is passed over silently
@@ -95,6 +104,66 @@ TEST_F(UseCounts, ACancelLeavesTheFileAsItWasUnlessNotReporting) {
     }
 }
 
+// uninst.inf is a text file anyone can edit: only what lies inside the installation directory,
+// reached without a link, is deleted; the rest stays and is logged.
+TEST_F(UseCounts, OnlyFilesInsideTheInstallationDirectoryAreDeleted) {
+    const std::string outside = dir_ / "outside";
+    ASSERT_TRUE(ForceDirectories(outside));
+    ASSERT_TRUE(ForceDirectories(dir_ / "instx"));
+    ASSERT_TRUE(ForceDirectories(SystemPath(Installed("sub"))));
+    test::WriteFile(outside + PathDelimiter() + "f.txt", "not the installation's");
+    test::WriteFile(dir_ / "instx" + PathDelimiter() + "f.txt", "not the installation's");
+    const bool linked = test::MakeDirectoryLink(SystemPath(Installed("link")), outside);
+    Put("own");
+    const std::vector<std::string> recorded{
+        outside + PathDelimiter() + "f.txt",  // elsewhere altogether
+        Installed("..\\outside\\f.txt"),      // climbing out
+        Installed("sub\\..\\..\\outside\\f.txt"),
+        InstallDir + "x\\f.txt",   // a sibling whose name starts like it
+        Installed("link\\f.txt"),  // through a link
+    };
+    std::string text = "IDF-CPS-text\r\n\r\n[a.zip]\r\nUsesCount=1\r\n" + Installed("own") + "=\r\n";
+    for (const std::string& path : recorded) text += path + "=\r\n";
+    test::WriteFile(UninstallFile(), text);
+
+    EXPECT_EQ(ReleaseArchiveUses(*Context, InstallDir, Archives({"a.zip"}), true), TReleaseOutcome::Saved);
+
+    EXPECT_FALSE(Exists("own"));
+    EXPECT_EQ(test::ReadFile(outside + PathDelimiter() + "f.txt"), "not the installation's");
+    EXPECT_EQ(test::ReadFile(dir_ / "instx" + PathDelimiter() + "f.txt"), "not the installation's");
+    EXPECT_EQ(LogLinesStarting(" not deleted (").size(), linked ? recorded.size() : recorded.size() - 1);
+    EXPECT_TRUE(Messages.Shown.empty());
+    if (linked) test::RemoveDirectoryLink(SystemPath(Installed("link")), dir_.Path());
+}
+
+// Two archives may hold the same member: removing one keeps the file while the other is still
+// used (names compared without regard to case), and the last removal deletes it.
+TEST_F(UseCounts, AFileAnotherArchiveStillUsesStays) {
+    ASSERT_TRUE(ForceDirectories(SystemPath(Installed("SYSTEM"))));
+#ifdef _WIN32
+    const std::string otherSpelling = "system\\COMMON.DLL";  // one file to Windows
+#else
+    const std::string otherSpelling = "SYSTEM\\common.dll";
+#endif
+    for (const char* name : {"SYSTEM\\common.dll", "core.exe", "tools.exe"}) Put(name);
+    test::WriteFile(UninstallFile(),
+                    "IDF-CPS-text\r\n\r\n"
+                    "[core.zip]\r\nUsesCount=1\r\n" +
+                        Installed("SYSTEM\\common.dll") + "=\r\n" + Installed("core.exe") +
+                        "=\r\n"
+                        "[tools.zip]\r\nUsesCount=1\r\n" +
+                        Installed(otherSpelling) + "=\r\n" + Installed("tools.exe") + "=\r\n");
+
+    ASSERT_EQ(ReleaseArchiveUses(*Context, InstallDir, Archives({"tools.zip"}), true), TReleaseOutcome::Saved);
+    EXPECT_TRUE(Exists("SYSTEM\\common.dll"));
+    EXPECT_TRUE(Exists("core.exe"));
+    EXPECT_FALSE(Exists("tools.exe"));
+
+    ASSERT_EQ(ReleaseArchiveUses(*Context, InstallDir, Archives({"core.zip"}), true), TReleaseOutcome::Saved);
+    EXPECT_FALSE(Exists("SYSTEM\\common.dll"));
+    EXPECT_FALSE(Exists("core.exe"));
+}
+
 #ifdef _WIN32
 // A file that cannot be deleted is shown and passed over; the archive's record still goes.
 TEST_F(UseCounts, AFileInUseIsReportedAndTheRestStillGoes) {
@@ -102,7 +171,8 @@ TEST_F(UseCounts, AFileInUseIsReportedAndTheRestStillGoes) {
     Put("free");
     test::WriteFile(UninstallFile(), "IDF-CPS-text\r\n\r\n[a.zip]\r\nUsesCount=1\r\n" + Installed("busy") + "=\r\n" +
                                          Installed("free") + "=\r\n");
-    HANDLE busy = CreateFileA(Installed("busy").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE busy =
+        CreateFileA(Installed("busy").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(busy, INVALID_HANDLE_VALUE);
 
     const TReleaseOutcome outcome = ReleaseArchiveUses(*Context, InstallDir, Archives({"a.zip"}), true);

@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "TestSupport.h"
+#include "ZipTestTools.h"
 
 namespace kor::check {
 
@@ -207,6 +208,27 @@ TEST(SetupCheckLint, ReportsWhatWouldSurpriseAMaker) {
     EXPECT_EQ(run.Code, 1);
 }
 
+// Two archives writing one file, and shortcut names the installer refuses to create.
+TEST(SetupCheckLint, ReportsSharedMembersAndShortcutsOutsideTheGroup) {
+    TScratchDir dir;
+    using test::Stored;
+    test::BuildZipFile(dir / "core.zip", {Stored("SYSTEM/common.dll", "1"), Stored("core.exe", "2")});
+    test::BuildZipFile(dir / "tools.zip",
+                       {Stored("system/COMMON.DLL", "1"), Stored("tools.exe", "3"), Stored("SYSTEM/", "")});
+    WriteFile(dir / "setup.idf",
+              Idf({"[SubSystems]", "Core=1", "Tools=2", "[Core]", "Short name=Core", "Archive=core.zip,core.zip",
+                   "MENULINK1=core.exe|||Core|Run the core", "DESKTOPLINK=core.exe|||..\\..\\Startup\\x", "[Tools]",
+                   "Short name=Tools", "Archive=tools.zip", "MENULINK=tools.exe|||NUL",
+                   "MENULINK2=tools.exe|||C:\\elsewhere"}));
+    TRun run = RunCommand("lint", {dir / "setup.idf"});
+    EXPECT_EQ(run.Output,
+              "Core: \"DESKTOPLINK\" shortcut name \"..\\..\\Startup\\x\" leads out of the group folder: not created\n"
+              "Tools: archive \"tools.zip\" holds system\\COMMON.DLL, as archive \"core.zip\" does\n"
+              "Tools: \"MENULINK\" shortcut name \"NUL\" leads out of the group folder: not created\n"
+              "Tools: \"MENULINK2\" shortcut name \"C:\\elsewhere\" leads out of the group folder: not created\n");
+    EXPECT_EQ(run.Code, 1);
+}
+
 TEST(SetupCheckLint, CleanDescriptionsPassQuietly) {
     TScratchDir dir;
     WriteFile(dir / "base.zip", "");
@@ -245,7 +267,8 @@ TEST(SetupCheckPlan, PrintsRecordsAndFailsClearly) {
     };
     const std::vector<TCase> cases = {
         {{dir.Path(), "--select=Two"}, 1, "error: no subsystem \"Two\" is shown for selection\n"},
-        {{dir.Path(), "--dir=One"}, 1,
+        {{dir.Path(), "--dir=One"},
+         1,
          "error: folder One must begin with a drive letter (for example C:\\) or with \\\\\n"},
         {{dir.Path(), "--format=xml"}, 2, ""},
         {{dir.Path(), "--select"}, 2, ""},

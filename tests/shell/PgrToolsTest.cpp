@@ -10,6 +10,7 @@
 
 #include "ScratchRegistry.h"
 #include "ShellTestSupport.h"
+#include "ZipTestTools.h"
 #include "TestSupport.h"
 #include "platform/AppWindow.h"
 #include "platform/FileIO.h"
@@ -101,14 +102,65 @@ TEST_F(ProgramGroupTest, DeletesShortcutsByNameAndPassesOverMissingOnes) {
     EXPECT_TRUE(Deal(gtDeleteShortcuts, "G", nullptr, true));
 }
 
-TEST_F(ProgramGroupTest, DeletesTheGroupFolderWithEverythingInIt) {
-    ASSERT_TRUE(ForceDirectories(Programs() + "\\G\\Sub"));
-    test::WriteFile(Programs() + "\\G\\Sub\\readme.txt", "x");
-    SetFileAttributesA((Programs() + "\\G\\Sub\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
-    test::WriteFile(Programs() + "\\Other.lnk", "x");
-    ASSERT_TRUE(Deal(gtDeleteGroup, "G", nullptr, false)) << error_;
-    EXPECT_FALSE(DirectoryExists(Programs() + "\\G"));
-    EXPECT_TRUE(FileExists(Programs() + "\\Other.lnk"));
+TEST_F(ProgramGroupTest, DeletesTheGroupFolderWithItsShortcuts) {
+    const std::vector<std::string> items{"c:\\a.exe|||A", "c:\\b.exe|||B"};
+    for (bool desktop : {false, true}) {
+        ASSERT_TRUE(Deal(gtCreate, "G", &items, desktop)) << error_;
+        const std::string folder = (desktop ? Desktop() : Programs()) + "\\G";
+        SetFileAttributesA((folder + "\\A.lnk").c_str(), FILE_ATTRIBUTE_READONLY);
+        test::WriteFile(folder + "\\Upper.LNK", "x");
+        test::WriteFile((desktop ? Desktop() : Programs()) + "\\Other.lnk", "x");
+        ASSERT_TRUE(Deal(gtDeleteGroup, "G", nullptr, desktop)) << error_;
+        EXPECT_FALSE(DirectoryExists(folder));
+        EXPECT_TRUE(FileExists((desktop ? Desktop() : Programs()) + "\\Other.lnk"));
+    }
+}
+
+// A folder the user had before under the group's name (on the desktop, or a Start menu folder
+// chosen as the group) loses the shortcuts only: the user's files and folders stay, and a link
+// in it is never followed.
+TEST_F(ProgramGroupTest, TheUsersOwnFilesInAGroupFolderStayWithTheFolder) {
+    const std::string outside = dir_ / "Outside";
+    ASSERT_TRUE(ForceDirectories(outside));
+    test::WriteFile(outside + "\\data.txt", "not the group's");
+    const std::vector<std::string> items{"c:\\a.exe|||A"};
+    for (bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "menu");
+        const std::string folder = (desktop ? Desktop() : Programs()) + "\\Accessories";
+        ASSERT_TRUE(ForceDirectories(folder + "\\Notes"));
+        test::WriteFile(folder + "\\mine.txt", "the user's");
+        test::WriteFile(folder + "\\Notes\\todo.txt", "the user's");
+        const bool linked = test::MakeDirectoryLink(folder + "\\Linked", outside);
+        ASSERT_TRUE(Deal(gtCreate, "Accessories", &items, desktop)) << error_;
+
+        EXPECT_TRUE(Deal(gtDeleteGroup, "Accessories", nullptr, desktop)) << error_;
+        EXPECT_FALSE(FileExists(folder + "\\A.lnk"));
+        EXPECT_EQ(test::ReadFile(folder + "\\mine.txt"), "the user's");
+        EXPECT_EQ(test::ReadFile(folder + "\\Notes\\todo.txt"), "the user's");
+        EXPECT_EQ(test::ReadFile(outside + "\\data.txt"), "not the group's");
+        if (linked) test::RemoveDirectoryLink(folder + "\\Linked", dir_.Path());
+    }
+}
+
+// A name that climbs out of the group folder, names a drive, a stream or a device makes no
+// shortcut and deletes none; the safe items beside it are still served.
+TEST_F(ProgramGroupTest, ShortcutNamesStayInTheirFolder) {
+    const std::string startup = dir_ / "Start Menu\\Programs\\Startup";
+    ASSERT_TRUE(ForceDirectories(startup));
+    test::WriteFile(startup + "\\x.lnk", "the user's");
+    test::WriteFile(Programs() + "\\y.lnk", "the user's");
+    const std::vector<std::string> items{"c:\\a.exe|||..\\Startup\\x",        "c:\\a.exe|||../y", "c:\\a.exe|||.. \\y",
+                                         "c:\\a.exe|||" + Programs() + "\\z", "c:\\a.exe|||NUL",  "c:\\a.exe|||ok"};
+    for (bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "desktop" : "menu");
+        ASSERT_TRUE(Deal(gtCreate, "G", &items, desktop)) << error_;
+        EXPECT_TRUE(FileExists((desktop ? Desktop() : Programs()) + "\\G\\ok.lnk"));
+        EXPECT_FALSE(FileExists(Programs() + "\\z.lnk"));
+        EXPECT_TRUE(Deal(gtDeleteShortcuts, "G", &items, desktop)) << error_;
+        EXPECT_FALSE(FileExists((desktop ? Desktop() : Programs()) + "\\G\\ok.lnk"));
+        EXPECT_EQ(test::ReadFile(startup + "\\x.lnk"), "the user's");
+        EXPECT_EQ(test::ReadFile(Programs() + "\\y.lnk"), "the user's");
+    }
 }
 
 TEST_F(ProgramGroupTest, DeletingAGroupNeverLeavesTheFolderItWasMeantFor) {

@@ -14,7 +14,7 @@ namespace {
 
 using TWizardChecks = TWizardTest;
 
-TEST_F(TWizardChecks, CheckInstallDirAsksAboutExistingDirectoriesAndRoots) {
+TEST_F(TWizardChecks, CheckInstallDirAsksAboutExistingDirectories) {
     CreateDirectoryA((dir_ / "exists").c_str(), nullptr);
     struct {
         std::string dir;
@@ -29,9 +29,6 @@ TEST_F(TWizardChecks, CheckInstallDirAsksAboutExistingDirectoriesAndRoots) {
         {dir_ / "exists", false, {kIdNo}, false, 1},
         {dir_ / "exists", false, {kIdYes, kIdNo}, false, 2},
         {dir_ / "exists", true, {kIdYes, kIdYes}, false, 1},
-        {"C:", false, {kIdYes, kIdYes, kIdYes}, true, 3},
-        {"C:\\", false, {kIdYes, kIdYes, kIdYes}, true, 3},
-        {"C:\\", false, {kIdYes, kIdYes, kIdNo}, false, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dir + (c.onlyNewDir ? " OnlyNewDir" : ""));
@@ -47,12 +44,51 @@ TEST_F(TWizardChecks, CheckInstallDirAsksAboutExistingDirectoriesAndRoots) {
         }
         EXPECT_EQ(first, "Директория " + c.dir + " уже существует.\r\n Продолжить?");
         EXPECT_EQ(messages_->Shown[0].Flags, unsigned(kMbTaskModal | kMbYesNo));
-        if (c.questions == 3) {
-            EXPECT_EQ(messages_->Shown[2].Text,
-                      "Возможно директория " + c.dir +
-                          " является корневым каталогом диска.\r\nВсе данные будут уничтожены. Продолжить?");
+    }
+}
+
+// A root or a folder of the system or of the users is refused, saying why, before any question
+// about an existing directory, however it is spelled (the user's profile here is a scratch
+// folder the environment names).
+TEST_F(TWizardChecks, CheckInstallDirRefusesRootsAndSystemFolders) {
+    const std::string profile = dir_ / "Profile";
+    ASSERT_TRUE(CreateDirectoryA(profile.c_str(), nullptr));
+    char previous[MAX_PATH] = {};
+    GetEnvironmentVariableA("USERPROFILE", previous, MAX_PATH);
+    SetEnvironmentVariableA("USERPROFILE", profile.c_str());
+    char windows[MAX_PATH] = {}, programFiles[MAX_PATH] = {}, shortName[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    GetEnvironmentVariableA("ProgramFiles", programFiles, MAX_PATH);
+    GetShortPathNameA(programFiles, shortName, MAX_PATH);  // "C:\\PROGRA~1" (Wine hashes its own)
+    const struct {
+        std::string dir;
+        const char* russian;
+        const char* english;
+    } cases[] = {
+        {"C:", "является корневым каталогом диска", "is the root of a disk"},
+        {"C:\\.", "является корневым каталогом диска", "is the root of a disk"},
+        {"\\\\?\\C:\\", "является корневым каталогом диска", "is the root of a disk"},
+        {"\\\\server\\share", "является корневым каталогом диска", "is the root of a disk"},
+        {windows, "является каталогом Windows", "is the Windows folder"},
+        {shortName, "является каталогом программ", "is a Program Files folder"},
+        {profile + " ", "является профилем пользователя", "is a user's profile folder"},
+    };
+    for (int language : {0, 1}) {
+        CurrentLanguage = language;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.dir);
+            Answer({kIdYes, kIdYes, kIdYes});
+            EXPECT_FALSE(CheckInstallDir(c.dir, false));
+            ASSERT_EQ(messages_->Shown.size(), 1u);
+            EXPECT_EQ(messages_->Shown[0].Text,
+                      language == 0 ? "Директория " + c.dir + " " + c.russian +
+                                          " и не может быть директорией установки. Выберите другую директорию"
+                                    : "Folder " + c.dir + " " + c.english +
+                                          " and cannot be the installation folder. Choose another folder");
+            EXPECT_EQ(messages_->Shown[0].Flags, unsigned(kMbTaskModal | kMbIconExclamation));
         }
     }
+    SetEnvironmentVariableA("USERPROFILE", previous);
 }
 
 TEST(WizardNames, RootedDirectoriesAndSafeGroupNames) {

@@ -1,0 +1,74 @@
+// The POSIX side of the tree deleter, for the native build of the portable core and its tests.
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/FileIO.h"
+#include "platform/FileTree.h"
+#include "platform/TextUtil.h"
+
+namespace kor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Wildcard match with one backtracking point for the last "*", ASCII case ignored as the
+// Windows file system ignores it.
+bool Matches(const std::string& name, const std::string& mask) {
+    if (mask == "*.*") return true;
+    const std::string n = LowerAscii(name), m = LowerAscii(mask);
+    std::size_t i = 0, j = 0, star = std::string::npos, from = 0;
+    while (i < n.size()) {
+        if (j < m.size() && (m[j] == '?' || m[j] == n[i])) {
+            ++i;
+            ++j;
+        } else if (j < m.size() && m[j] == '*') {
+            star = j++;
+            from = i;
+        } else if (star != std::string::npos) {
+            j = star + 1;
+            i = ++from;
+        } else {
+            return false;
+        }
+    }
+    while (j < m.size() && m[j] == '*') ++j;
+    return j == m.size();
+}
+
+}  // namespace
+
+std::vector<TDirEntry> ListDirectory(const std::string& dir, const std::string& mask) {
+    std::vector<TDirEntry> entries;
+    std::error_code error;
+    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!Matches(name, mask)) continue;
+        std::error_code statusError;
+        const fs::file_status status = it->symlink_status(statusError);
+        const bool link = fs::is_symlink(status);
+        const bool directory = link ? fs::is_directory(it->status(statusError)) : fs::is_directory(status);
+        entries.push_back({name, directory, link, false});
+    }
+    return entries;
+}
+
+bool IsLink(const std::string& path) {
+    std::error_code error;
+    return fs::is_symlink(fs::symlink_status(path, error));
+}
+
+bool DeleteAnyFile(const std::string& path) { return IsLink(path) ? ::unlink(path.c_str()) == 0 : RemoveFile(path); }
+
+std::string FullPathName(const std::string& path) {
+    std::error_code error;
+    const fs::path full = fs::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
+}
+
+bool RemoveDirectoryOrLink(const std::string& path) {
+    return IsLink(path) ? ::unlink(path.c_str()) == 0 : ::rmdir(path.c_str()) == 0;
+}
+
+}  // namespace kor

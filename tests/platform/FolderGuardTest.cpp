@@ -1,0 +1,106 @@
+// Recognising the folders no installation may take: the textual form every spelling comes to
+// (both builds), and under Windows the system's own roots and folders however they are written.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TestSupport.h"
+#include "platform/FolderGuard.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace kor {
+namespace {
+
+TEST(FolderGuard, SpellingsOfOneFolderShareOneForm) {
+    const struct {
+        const char* spelling;
+        const char* form;
+        bool root;
+    } cases[] = {
+        {"C:\\", "C:", true},
+        {"c:", "C:", true},
+        {"C:\\.", "C:", true},
+        {"C:\\ ", "C:", true},
+        {"C:\\..\\..", "C:", true},
+        {"C:/", "C:", true},
+        {"\\\\?\\C:\\", "C:", true},
+        {"\\\\.\\C:\\", "C:", true},
+        {"\\\\server\\share", "\\\\SERVER\\SHARE", true},
+        {"\\\\server\\share\\", "\\\\SERVER\\SHARE", true},
+        {"\\\\server\\share\\dir\\..", "\\\\SERVER\\SHARE", true},
+        {"\\\\?\\UNC\\server\\share\\", "\\\\SERVER\\SHARE", true},
+        {"\\\\server", "\\\\SERVER", true},
+        {"C:\\Program Files. .\\", "C:\\PROGRAM FILES", false},
+        {"C:\\Dir\\.\\Sub\\..", "C:\\DIR", false},
+        {"\\\\server\\share\\dir", "\\\\SERVER\\SHARE\\DIR", false},
+        {"C:\\Korvelane", "C:\\KORVELANE", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spelling);
+        EXPECT_EQ(ComparableFolderForm(c.spelling), c.form);
+        EXPECT_EQ(IsVolumeRootForm(ComparableFolderForm(c.spelling)), c.root);
+    }
+}
+
+#ifdef _WIN32
+std::string Environment(const char* name) {
+    char buffer[MAX_PATH] = {};
+    DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
+}
+
+std::string ShortName(const std::string& path) {
+    char buffer[MAX_PATH] = {};
+    DWORD n = GetShortPathNameA(path.c_str(), buffer, sizeof buffer);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : path;
+}
+
+TEST(FolderGuard, TheSystemsRootsAndFoldersAreRecognisedHoweverSpelled) {
+    char windows[MAX_PATH] = {};
+    ASSERT_NE(GetWindowsDirectoryA(windows, sizeof windows), 0u);
+    const std::string programFiles = Environment("ProgramFiles"), profile = Environment("USERPROFILE");
+    ASSERT_FALSE(programFiles.empty());
+    ASSERT_FALSE(profile.empty());
+    ASSERT_NE(ShortName(programFiles), programFiles);
+    const std::string profiles = profile.substr(0, profile.rfind('\\'));
+    test::TScratchDir scratch;
+    const struct {
+        std::string dir;
+        TGuardedFolder kind;
+    } cases[] = {
+        {"C:\\", TGuardedFolder::VolumeRoot},
+        {"C:", TGuardedFolder::VolumeRoot},
+        {"C:\\.", TGuardedFolder::VolumeRoot},
+        {"C:\\ ", TGuardedFolder::VolumeRoot},
+        {"\\\\?\\C:\\", TGuardedFolder::VolumeRoot},
+        {"\\\\.\\C:\\", TGuardedFolder::VolumeRoot},
+        {"\\\\server\\share", TGuardedFolder::VolumeRoot},
+        {"\\\\server\\share\\", TGuardedFolder::VolumeRoot},
+        {windows, TGuardedFolder::WindowsFolder},
+        {std::string(windows) + "\\.", TGuardedFolder::WindowsFolder},
+        {ShortName(windows), TGuardedFolder::WindowsFolder},
+        {programFiles, TGuardedFolder::ProgramFiles},
+        {ShortName(programFiles), TGuardedFolder::ProgramFiles},  // "C:\\PROGRA~1" (Wine hashes its own)
+        {"c:\\program files\\", TGuardedFolder::ProgramFiles},
+        {profiles, TGuardedFolder::ProfilesFolder},
+        {profiles + "\\" + profile.substr(profile.rfind('\\') + 1) + "\\..", TGuardedFolder::ProfilesFolder},
+        {profile, TGuardedFolder::UserProfile},
+        {profile + ". ", TGuardedFolder::UserProfile},
+        {"", TGuardedFolder::None},
+        {std::string(windows) + "\\system32", TGuardedFolder::None},
+        {programFiles + "\\Korvelane", TGuardedFolder::None},
+        {"\\\\server\\share\\dir", TGuardedFolder::None},
+        {scratch.Path(), TGuardedFolder::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        EXPECT_EQ(GuardedFolderKind(c.dir), c.kind);
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace kor
