@@ -8,6 +8,7 @@
 #include "platform/LogFiles.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
+#include "platform/Handles.h"
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
 #include "shell/PgrTools.h"
@@ -67,6 +68,46 @@ void LoadDescriptionAndRun(const TStartupStages& stages) {
     if (stages.RunWindows) stages.RunWindows();
     if (RestartRequested && stages.RestartWindows) stages.RestartWindows();
     SetupDescription.reset();
+}
+
+// Takes the running mark; null when another run holds it. Systems without the global namespace
+// (the 9x family) refuse the prefix: the plain name serves there. A mark that cannot be made for
+// another reason does not stop the run.
+struct TRunningMark {
+    TKernelHandle Handle;
+    bool TakenByAnother = false;
+};
+
+TRunningMark TakeRunningMark() {
+    TRunningMark mark;
+    const wchar_t* names[] = {kSetupRunningMutex, kSetupRunningMutex + 7};  // without "Global\"
+    for (const wchar_t* name : names) {
+        mark.Handle.Reset(CreateMutexW(nullptr, FALSE, name));
+        const DWORD error = GetLastError();
+        if (mark.Handle) {
+            mark.TakenByAnother = error == ERROR_ALREADY_EXISTS;
+            return mark;
+        }
+        if (error == ERROR_ACCESS_DENIED) {  // made by another user's run
+            mark.TakenByAnother = true;
+            return mark;
+        }
+    }
+    Log(" the mark of a running setup cannot be made: " + LastSystemErrorText());
+    return mark;
+}
+
+// The description's language, so the refusal speaks it; Russian when there is none to read.
+std::uint8_t LanguageOfDescription() {
+    if (!FileExists(DescriptionFileName)) return 0;
+    TIDFTextFile description;
+    return description.LoadFromFile(DescriptionFileName) ? ReadLanguage(description) : 0;
+}
+
+void ReportAlreadyRunning() {
+    CurrentLanguage = LanguageOfDescription();
+    ShowBilingualMessage("Программа установки уже запущена.", "Setup is already running.", MessageCaption,
+                         kMbTaskModal | kMbIconExclamation);
 }
 
 void ResetProcessValues() {
@@ -133,6 +174,7 @@ int RunSetup(const std::vector<std::string>& params, const TStartupStages& stage
         // runs there.
         TComInit com;
         PrepareShellLinks();
+        TRunningMark running;  // held to the end of the run, whatever ends it
         try {
             TempDir = SystemTempDir();
             StartDir = CurrentDirectory();
@@ -141,6 +183,13 @@ int RunSetup(const std::vector<std::string>& params, const TStartupStages& stage
             AppLog->WriteHeader = false;
             Log("");
             Log("");
+            // Before anything is changed.
+            running = TakeRunningMark();
+            if (running.TakenByAnother) {
+                ReportAlreadyRunning();
+                AppLog.reset();
+                return 0;
+            }
             DeleteUninstallKey();
             if (!params.empty()) ReadCommandLine(params, stages);
             LoadDescriptionAndRun(stages);

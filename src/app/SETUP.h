@@ -36,6 +36,11 @@ void RemoveContinuationShortcut();
 // Deletes HKEY_CURRENT_USER\SOFTWARE\VIZUVIROZIDO, the uninstaller's hand-over key.
 void DeleteUninstallKey();
 
+// The name of the mark a running setup.exe holds: a second run that finds it says so and ends
+// without touching anything (two runs would edit the same PATH and uninst.inf). In the global
+// namespace, so runs in other sessions see it too.
+inline constexpr wchar_t kSetupRunningMutex[] = L"Global\\KorinstSetupRunning";
+
 // The whole start-up sequence; returns the process exit code (always 0).
 int RunSetup(const std::vector<std::string>& params, const TStartupStages& stages);
 

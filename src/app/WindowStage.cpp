@@ -22,13 +22,15 @@ bool IsMessageOfDialog(MSG& msg) {
 
 }  // namespace
 
-void RunWindowStage(const TWizardServices& services) {
+void RunWindowStage(const TWizardServices& services, TThreadWatch* watch) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     TfmInstDlg wizard(services);
     TfmBackGrnd backdrop([&wizard] { wizard.ShowWizard(); });
     backdrop.FormCreate();
     wizard.OnClosed = [&backdrop] { backdrop.Close(); };
+    backdrop.OnCloseQuery = [&wizard] { return wizard.CloseQuery(); };
+    backdrop.IsBusy = [&wizard] { return wizard.Installing(); };
     wizard.FormCreate();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -36,6 +38,9 @@ void RunWindowStage(const TWizardServices& services) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    // A loop ended from outside (a quit request) must not free the wizard, whose choices the
+    // thread reads, under the running thread: its end is awaited and handled first.
+    if (watch) watch->WaitForEnd();
     // The wizard goes first (it holds the choices the thread read); the backdrop is gone.
 }
 

@@ -16,11 +16,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     kor::TStartupStages stages;
     stages.RemoveContinuationShortcut = kor::RemoveContinuationShortcut;
     stages.RunWindows = [] {
+        kor::TThreadWatch watch;
         kor::TWizardServices services;
         services.StartInstall = kor::ProgressThreadStarter(
             [](kor::TStepContext& context) { return std::make_unique<kor::TfmInstProc>(context); }, kor::ShowSearchForm,
-            kor::SelectDirectory);
-        kor::RunWindowStage(services);
+            kor::SelectDirectory, &watch);
+        services.AskToCancel = [&watch] { watch.AskToCancel(); };
+        kor::RunWindowStage(services, &watch);
     };
     stages.RestartWindows = [] { kor::RestartWindows(kor::SystemExitWindows); };
     return kor::RunSetup(kor::SplitCommandLine(GetCommandLineA()), stages);

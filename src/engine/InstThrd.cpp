@@ -49,14 +49,37 @@ DWORD WINAPI RunThread(void* parameter) {
 
 }  // namespace
 
+void TThreadWatch::AskToCancel() {
+    if (thread_ && thread_->view_) thread_->view_->AskToCancel();
+}
+
+void TThreadWatch::WaitForEnd() {
+    HANDLE thread = handle_.Get();
+    for (bool ended = !thread; !ended;) {
+        const DWORD result = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
+        ended = result == WAIT_OBJECT_0;
+        if (!ended && result != WAIT_OBJECT_0 + 1)
+            throw EOSError("Cannot wait for the installation thread: " + LastSystemErrorText());
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) continue;  // the loop has ended already; the thread has not
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    handle_.Reset();
+}
+
 TProgressThread::TProgressThread(TInstallChoices& choices, TProgressViewFactory viewFactory,
-                                 std::function<void()> finished)
-    : context_(choices), viewFactory_(std::move(viewFactory)), finished_(std::move(finished)) {
+                                 std::function<void()> finished, TThreadWatch* watch)
+    : context_(choices), viewFactory_(std::move(viewFactory)), finished_(std::move(finished)), watch_(watch) {
     context_.HideProgress = [this] { HideProgress(); };
     context_.ShowProgress = [this] { ShowProgress(); };
 }
 
-TProgressThread::~TProgressThread() = default;
+TProgressThread::~TProgressThread() {
+    if (watch_ && watch_->thread_ == this) watch_->thread_ = nullptr;
+}
 
 void TProgressThread::RunFinished() {
     if (finished_) finished_();
@@ -64,9 +87,18 @@ void TProgressThread::RunFinished() {
 
 void TProgressThread::Start(std::unique_ptr<TProgressThread> thread) {
     TProgressThread* raw = thread.get();
-    TKernelHandle handle(CreateThread(nullptr, 0, RunThread, raw, 0, nullptr));
+    TKernelHandle handle(CreateThread(nullptr, 0, RunThread, raw, CREATE_SUSPENDED, nullptr));
     if (!handle) throw EOSError("Cannot start the installation thread: " + LastSystemErrorText());
     thread.release();  // RunThread owns it now
+    // Followed before it runs: its end clears the watch on the UI thread, which may be this one
+    // or another.
+    if (TThreadWatch* watch = raw->watch_) {
+        watch->handle_ = std::move(handle);
+        watch->thread_ = raw;
+        ResumeThread(watch->handle_.Get());
+    } else {
+        ResumeThread(handle.Get());
+    }
 }
 
 void TProgressThread::Execute() {
@@ -150,9 +182,10 @@ void TProgressThread::DoneProgress() {
 
 TStartProgressThread ProgressThreadStarter(TProgressViewFactory viewFactory,
                                            std::function<int(const std::string& message)> showSearchForm,
-                                           std::function<bool(std::string& directory)> selectDirectory) {
+                                           std::function<bool(std::string& directory)> selectDirectory,
+                                           TThreadWatch* watch) {
     return [=](TInstallChoices& choices, std::function<void()> finished) {
-        auto thread = std::make_unique<TProgressThread>(choices, viewFactory, std::move(finished));
+        auto thread = std::make_unique<TProgressThread>(choices, viewFactory, std::move(finished), watch);
         thread->Context().ShowSearchForm = showSearchForm;
         thread->Context().SelectDirectory = selectDirectory;
         TProgressThread::Start(std::move(thread));

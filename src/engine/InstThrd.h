@@ -13,12 +13,41 @@
 #include "engine/InstallChoices.h"
 #include "engine/ProgressView.h"
 #include "engine/StepContext.h"
+#include "platform/Handles.h"
 
 namespace kor {
 
+class TProgressThread;
+
+// The installation thread as the window stage sees it while the thread runs: the Cancel
+// question of its progress window for a close request from outside, and the wait for its end
+// before anything it uses is destroyed. Used on the UI thread only; it must outlive the message
+// loop, the thread and the wizard whose choices the thread reads.
+class TThreadWatch {
+public:
+    TThreadWatch() = default;
+    TThreadWatch(const TThreadWatch&) = delete;
+    TThreadWatch& operator=(const TThreadWatch&) = delete;
+
+    // True from the thread's start until its object is gone.
+    bool Running() const { return thread_ != nullptr; }
+    // Asks the progress window's Cancel question when the window is there.
+    void AskToCancel();
+    // Returns once the thread has ended, serving the UI thread's messages meanwhile (the
+    // thread's synchronised calls and its end notification); a quit request does not end the
+    // wait. Messages the end left queued are handled before it returns.
+    void WaitForEnd();
+
+private:
+    friend class TProgressThread;
+    TKernelHandle handle_;
+    TProgressThread* thread_ = nullptr;  // non-owning: the thread owns itself
+};
+
 class TProgressThread {
 public:
-    TProgressThread(TInstallChoices& choices, TProgressViewFactory viewFactory, std::function<void()> finished);
+    TProgressThread(TInstallChoices& choices, TProgressViewFactory viewFactory, std::function<void()> finished,
+                    TThreadWatch* watch = nullptr);
     ~TProgressThread();
     TProgressThread(const TProgressThread&) = delete;
     TProgressThread& operator=(const TProgressThread&) = delete;
@@ -46,14 +75,18 @@ private:
     std::function<void()> finished_;
     std::unique_ptr<TProgressView> view_;
     std::unique_ptr<TSetupUnZip> unzipper_;
+    TThreadWatch* watch_;
+    friend class TThreadWatch;
 };
 
 // What the wizard calls on its last page: starts a thread on the choices; finished runs on the
 // UI thread once the thread's body has returned.
 using TStartProgressThread = std::function<void(TInstallChoices& choices, std::function<void()> finished)>;
-// The dialogs the steps show (the same-named file warning, the directory dialog) come with it.
+// The dialogs the steps show (the same-named file warning, the directory dialog) come with it;
+// the watch, when given, follows each thread started.
 TStartProgressThread ProgressThreadStarter(TProgressViewFactory viewFactory,
                                            std::function<int(const std::string& message)> showSearchForm = {},
-                                           std::function<bool(std::string& directory)> selectDirectory = {});
+                                           std::function<bool(std::string& directory)> selectDirectory = {},
+                                           TThreadWatch* watch = nullptr);
 
 }  // namespace kor

@@ -197,6 +197,9 @@ void ReportResult(TStepContext& context) {
     case 2:
         if (context.Success) {
             WriteUninstallSystemName();
+            // The whole system is gone: an entry left in the list of installed programs would
+            // name a deleted uninst.idf, whether the uninstaller or the wizard started this.
+            DeleteUninstallEntry();
             choices.Succeeded = true;
         } else {
             choices.Succeeded = false;

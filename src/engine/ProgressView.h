@@ -21,6 +21,9 @@ public:
     virtual bool CanClose() const = 0;
     // Called on the installation thread: waits until CanClose may be true, or the time is up.
     virtual bool WaitUntilClosable(std::chrono::milliseconds timeout) = 0;
+    // A request from outside to end the run (a window of the program asked to close): the same
+    // question as the window's own Cancel. A view without one lets the run go on.
+    virtual void AskToCancel() {}
 };
 
 // Creates the progress window for a run; called on the UI thread by InitProgress.

@@ -42,6 +42,8 @@ void DeleteProgramGroup(TStepContext& context);
 // --- Uninstaller registration (UninstallerSteps.cpp) ---
 bool UNINSTALLCOPY(TStepContext& context);
 void WriteUninstallSystemName();
+// Removes the system's entry from the Windows list of installed programs (once the system is gone).
+void DeleteUninstallEntry();
 
 // --- The libraries' run inside PROCDLLS (libs) ---
 // Steps 2 to 13 of PROCDLLS: loads the libraries of the mode's tree, drives them through the

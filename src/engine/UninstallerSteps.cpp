@@ -1,7 +1,7 @@
 // Registration of the uninstaller: copies of the installer and its description inside the
 // installation, the separate uninstaller program in the Windows directory, the uninstall
 // description uninst.idf, the entry in the Windows list of installed programs, and the
-// system's name left for the uninstaller after an uninstallation.
+// system's name left for the uninstaller after an uninstallation, when the entry goes too.
 #include <windows.h>
 
 #include "engine/Steps.h"
@@ -72,6 +72,12 @@ bool UNINSTALLCOPY(TStepContext& context) {
 void WriteUninstallSystemName() {
     TRegKey key;
     if (key.Create(HKEY_CURRENT_USER, kUninstallerKey)) key.WriteString("SystemName", SystemName);
+}
+
+void DeleteUninstallEntry() {
+    // Without a name the key would be the list of installed programs itself.
+    if (SystemName.empty()) return;
+    if (DeleteRegistryTree(HKEY_LOCAL_MACHINE, kUninstallEntries + SystemName)) Log(" uninstall entry deleted");
 }
 
 }  // namespace kor

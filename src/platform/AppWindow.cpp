@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/Errors.h"
+#include "platform/TextConv.h"
 
 namespace kor {
 
@@ -46,6 +47,16 @@ LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam,
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+using TShutdownBlockReasonCreate = BOOL(WINAPI*)(HWND, LPCWSTR);
+using TShutdownBlockReasonDestroy = BOOL(WINAPI*)(HWND);
+
+// A user32 function that older systems lack; null there.
+template <typename T>
+T User32Function(const char* name) {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    return user32 ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
 }
 
 void RegisterWindowClass() {
@@ -106,6 +117,16 @@ void Synchronize(const std::function<void()>& work) {
     }
     WaitForSingleObject(call.Done.Get(), INFINITE);
     if (call.Error) std::rethrow_exception(call.Error);
+}
+
+TShutdownBlock::TShutdownBlock(HWND window, const std::string& reason) {
+    auto create = User32Function<TShutdownBlockReasonCreate>("ShutdownBlockReasonCreate");
+    if (create && create(window, Utf8ToWide(reason).c_str())) window_ = window;
+}
+
+TShutdownBlock::~TShutdownBlock() {
+    if (!window_) return;
+    if (auto destroy = User32Function<TShutdownBlockReasonDestroy>("ShutdownBlockReasonDestroy")) destroy(window_);
 }
 
 bool WaitServingMessages(HANDLE object, DWORD timeoutMs) {

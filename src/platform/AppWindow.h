@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 
 #include "platform/Handles.h"
 
@@ -38,6 +39,20 @@ bool IsUiThread();
 // thrown again in the caller. Throws EOSError when there is no UI thread to run it (no
 // application window, or it is being destroyed).
 void Synchronize(const std::function<void()>& work);
+
+// The reason Windows shows while the end of the session waits for this program: given to the
+// window for the object's lifetime. The call exists from Vista on and is looked up at run time;
+// on older systems the object does nothing. reason is UTF-8.
+class TShutdownBlock {
+public:
+    TShutdownBlock(HWND window, const std::string& reason);
+    ~TShutdownBlock();
+    TShutdownBlock(const TShutdownBlock&) = delete;
+    TShutdownBlock& operator=(const TShutdownBlock&) = delete;
+
+private:
+    HWND window_ = nullptr;  // not owned; set only while the reason is given
+};
 
 // Waits for a kernel object; on the UI thread it keeps dispatching messages meanwhile, so
 // synchronised calls of the thread being waited for are served. True when the object was

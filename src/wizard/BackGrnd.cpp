@@ -57,9 +57,10 @@ void TfmBackGrnd::Created() {
         return LRESULT(0);
     });
     OnMessage(WM_CLOSE, [this](WPARAM, LPARAM) {
-        Close();
+        if (!OnCloseQuery || OnCloseQuery()) Close();
         return LRESULT(0);
     });
+    OnMessage(WM_QUERYENDSESSION, [this](WPARAM, LPARAM) { return QueryEndSession(); });
     LOGFONTW font{};
     font.lfHeight = -24;
     font.lfWeight = FW_BOLD;
@@ -117,10 +118,29 @@ void TfmBackGrnd::Paint() {
     EndPaint(Handle(), &paint);
 }
 
+LRESULT TfmBackGrnd::QueryEndSession() {
+    if (!IsBusy || !IsBusy()) {
+        shutdownBlock_.reset();
+        return TRUE;
+    }
+    try {
+        Log(" the end of the session is refused: the install thread runs");
+    } catch (...) {
+        // The refusal matters more than its log line.
+    }
+    if (!shutdownBlock_)
+        shutdownBlock_.emplace(Handle(), LanguageText("Идёт установка. Дождитесь её окончания.",
+                                                      "Setup is running. Wait until it has finished."));
+    return FALSE;
+}
+
 void TfmBackGrnd::Close() {
     if (Exists()) Destroy();
 }
 
-void TfmBackGrnd::Destroyed() { PostQuitMessage(0); }
+void TfmBackGrnd::Destroyed() {
+    shutdownBlock_.reset();
+    PostQuitMessage(0);
+}
 
 }  // namespace kor

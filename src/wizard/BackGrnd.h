@@ -5,7 +5,9 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
+#include "platform/AppWindow.h"
 #include "platform/Handles.h"
 #include "platform/Window.h"
 
@@ -23,6 +25,12 @@ public:
     void FormCreate();
     // Closing ends the message loop.
     void Close();
+    // Asked when a close request reaches the backdrop (from the title bar, or from outside: a
+    // task list's End task); false keeps it. Empty: the backdrop closes.
+    std::function<bool()> OnCloseQuery;
+    // True while work runs that the end of the Windows session would cut off; the session's end
+    // is then refused, with a reason Windows shows. Empty: never busy.
+    std::function<bool()> IsBusy;
     bool HasPicture() const { return static_cast<bool>(picture_); }
     // The picture's own size (before stretching); 0 x 0 without one.
     SIZE PictureSize() const;
@@ -33,10 +41,12 @@ private:
     void StartTimerTimer();
     void Paint();
     void LoadPicture();
+    LRESULT QueryEndSession();
 
     std::function<void()> onStart_;
     TGdiObject picture_;
     TGdiObject titleFont_;
+    std::optional<TShutdownBlock> shutdownBlock_;
     TApplicationErrorHandler previousHandler_;
     bool handlerInstalled_ = false;
 };

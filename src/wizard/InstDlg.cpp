@@ -165,7 +165,7 @@ void TfmInstDlg::Created() {
         return LRESULT(0);
     });
     OnMessage(WM_CLOSE, [this](WPARAM, LPARAM) {
-        Close();
+        if (CloseQuery()) Close();
         return LRESULT(0);
     });
     OnMessage(WM_DRAWITEM,
@@ -797,11 +797,18 @@ void TfmInstDlg::StartInstallThread() {
     ShowWindow(Handle(), SW_HIDE);
     Log(" creation if install thread");
     HWND window = Handle();
-    // The thread may end on its own thread: the end notification is posted to the UI thread.
-    services_.StartInstall(choices_, [window] { PostMessageW(window, kInstallFinishedMessage, 0, 0); });
+    installing_ = true;
+    try {
+        // The thread may end on its own thread: the end notification is posted to the UI thread.
+        services_.StartInstall(choices_, [window] { PostMessageW(window, kInstallFinishedMessage, 0, 0); });
+    } catch (...) {
+        installing_ = false;
+        throw;
+    }
 }
 
 void TfmInstDlg::InstallFinished() {
+    installing_ = false;
     Log(" close application");
     ShowFinalMessage();
     Close();
@@ -828,6 +835,13 @@ void TfmInstDlg::ShowFinalMessage() {
         ShowBilingualMessage(t.OkRu, t.OkEn, MessageCaption, kMbSystemModal);
     else
         ShowBilingualMessage(t.FailRu, t.FailEn, MessageCaption, kMbSystemModal | kMbIconError);
+}
+
+bool TfmInstDlg::CloseQuery() {
+    if (!installing_) return true;
+    Log(" close request while the install thread runs");
+    if (services_.AskToCancel) services_.AskToCancel();
+    return false;
 }
 
 void TfmInstDlg::Close() {

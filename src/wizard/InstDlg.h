@@ -33,6 +33,9 @@ struct TWizardServices {
     std::function<void(const std::string& url)> OpenUrl;
     // Free space of the disk of a path, in K. Default: FreeSpaceK.
     std::function<std::int64_t(const std::string& path)> FreeSpace;
+    // Asks whether to stop the running installation (the progress window's Cancel question).
+    // Default: nothing is asked and the installation goes on.
+    std::function<void()> AskToCancel;
 };
 
 // The starter used when no engine is wired in: logs that the engine is missing and finishes
@@ -54,6 +57,12 @@ public:
 
     // Closes the wizard: logs it, hides it and lets the program end.
     void Close();
+    // Whether a close request from outside (the window's or the backdrop's) may close the
+    // program: not while the installation thread runs, whose choices the wizard holds; the
+    // request then asks the Cancel question instead.
+    bool CloseQuery();
+    // True from the start of the installation thread until its end has been handled.
+    bool Installing() const { return installing_; }
 
     // What the tests and the window stage look at.
     int PageId() const { return pageId_; }
@@ -124,6 +133,7 @@ private:
     std::unique_ptr<TArchiveSize> archiveSizes_;
     std::unique_ptr<TComponentTreeView> view_;
     bool closed_ = false;
+    bool installing_ = false;
     bool checkingEditSelDir_ = false;
 
     // The left panel: picture and the two shadowed label pairs.

@@ -25,6 +25,8 @@ public:
     void Hide() override;
     bool CanClose() const override { return !questionOpen_; }
     bool WaitUntilClosable(std::chrono::milliseconds timeout) override;
+    // A close request that reached another window of the program asks the Cancel question.
+    void AskToCancel() override { BtnCancelClick(); }
 
     void Timer1Timer();
     void BtnCancelClick();

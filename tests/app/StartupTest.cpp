@@ -12,6 +12,7 @@
 #include "platform/LogFiles.h"
 #include "app/SETUP.h"
 #include "platform/FileIO.h"
+#include "platform/Handles.h"
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
 
@@ -197,6 +198,40 @@ TEST_F(StartupTest, DeletesTheUninstallersHandOverKey) {
     test::TScriptedMessages boxes;
     Run();
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
+}
+
+// While another run holds the mark, a run says so in the description's language and touches
+// nothing: not the uninstaller's hand-over key, not a continuation's shortcut, no window.
+TEST_F(StartupTest, ARunWhileAnotherIsRunningSaysSoAndTouchesNothing) {
+    TKernelHandle other(CreateMutexW(nullptr, FALSE, kSetupRunningMutex));
+    ASSERT_TRUE(other);
+    test::TScratchRegistry::SetString(HKEY_CURRENT_USER, "SOFTWARE\\VIZUVIROZIDO", "SystemName", "Running");
+    WriteWork("state.inf", "IDF-CPS-text\r\n\r\n[Params]\r\nSystem name=Saved\r\n");
+    const struct {
+        std::string description;
+        std::string text;
+    } cases[] = {
+        {kGoodDescription, "Setup is already running."},
+        {"IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=Russian\r\n", "Программа установки уже запущена."},
+    };
+    for (const auto& c : cases) {
+        WriteWork("setup.idf", c.description);
+        test::TScriptedMessages boxes;
+        EXPECT_EQ(Run({"state.inf"}), 0);
+        ASSERT_EQ(boxes.Shown.size(), 1u);
+        EXPECT_EQ(boxes.Shown[0].Text, c.text);
+        EXPECT_EQ(boxes.Shown[0].Flags, 0x2030u);
+        EXPECT_TRUE(LogText().ends_with("]: Setup is already running.\r\n"));
+    }
+    EXPECT_EQ(shortcutRemovals_, 0);
+    EXPECT_EQ(windowRuns_, 0);
+    EXPECT_EQ(test::TScratchRegistry::GetString(HKEY_CURRENT_USER, "SOFTWARE\\VIZUVIROZIDO", "SystemName"), "Running");
+
+    other.Reset();  // the other run has ended: this one goes ahead
+    test::TScriptedMessages none;
+    Run({"state.inf"});
+    EXPECT_TRUE(none.Shown.empty());
+    EXPECT_EQ(windowRuns_, 1);
 }
 
 TEST_F(StartupTest, ALogThatCannotBeWrittenEndsInTheLastResortMessage) {

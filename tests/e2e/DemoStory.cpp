@@ -50,6 +50,30 @@ int DefaultButton(HWND box) {
     return id;
 }
 
+struct TFindClass {
+    DWORD ProcessId;
+    const wchar_t* ClassName;
+    HWND Found;
+};
+
+BOOL CALLBACK FindClassOfProcess(HWND window, LPARAM param) {
+    auto* find = reinterpret_cast<TFindClass*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    if (pid != find->ProcessId || lstrcmpW(className, find->ClassName) != 0) return TRUE;
+    find->Found = window;
+    return FALSE;
+}
+
+// A top-level window of the process with that class, visible or not; null when there is none.
+HWND FindWindowOfClass(DWORD processId, const wchar_t* className) {
+    TFindClass find{processId, className, nullptr};
+    EnumWindows(FindClassOfProcess, reinterpret_cast<LPARAM>(&find));
+    return find.Found;
+}
+
 class TProcess {
 public:
     TProcess() = default;
@@ -98,8 +122,8 @@ public:
     bool TimeLeft() const { return std::chrono::steady_clock::now() < deadline_; }
 
     // Answers a message box that is showing; true when there was one.
-    // After a Cancel the question is answered Yes.
-    bool ServeBox(bool cancelling = false) {
+    // After a Cancel the question is answered Yes; after an interrupt as the plan says.
+    bool ServeBox(bool cancelling = false, bool interrupted = false) {
         HWND box = FindDialog(windowsOf_, true);
         if (!box) return false;
         Pause(100);
@@ -107,6 +131,7 @@ public:
         result_.Boxes.push_back(seen);
         Shoot("message");
         int id = cancelling && GetDlgItem(box, IDYES) ? IDYES : DefaultButton(box);
+        if (interrupted && GetDlgItem(box, IDNO)) id = plan_.StopWhenAsked ? IDYES : IDNO;
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
         for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Pause(50);
         return true;
@@ -152,11 +177,32 @@ public:
 
     // From the summary's button to the end: the progress window (cancelled when planned) and
     // the messages up to the final one.
-    bool ToTheEnd() {
-        bool progressShot = false, cancelled = false;
+    // Tells the program to end as the plan says; false when the window is not there.
+    bool Interrupt(HWND wizard, HWND progress) {
+        HWND backdrop = FindWindowOfClass(process_.info.dwProcessId, L"TfmBackGrnd");
+        switch (plan_.Interrupt) {
+        case TInterrupt::CloseBackdrop: return backdrop && PostMessageW(backdrop, WM_CLOSE, 0, 0);
+        case TInterrupt::CloseWizard: return PostMessageW(wizard, WM_CLOSE, 0, 0);
+        case TInterrupt::CloseProgress: return PostMessageW(progress, WM_CLOSE, 0, 0);
+        case TInterrupt::QuitLoop:
+            return backdrop && PostThreadMessageW(GetWindowThreadProcessId(backdrop, nullptr), WM_QUIT, 0, 0);
+        case TInterrupt::EndSession: {
+            DWORD_PTR answer = TRUE;
+            if (!backdrop || !SendMessageTimeoutW(backdrop, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer))
+                return false;
+            result_.SessionEndRefused = answer == FALSE;
+            return true;
+        }
+        case TInterrupt::None: break;
+        }
+        return false;
+    }
+
+    bool ToTheEnd(HWND wizard) {
+        bool progressShot = false, cancelled = false, interrupted = false;
         std::chrono::steady_clock::time_point progressSeen{};
         while (TimeLeft() && process_.Running()) {
-            if (ServeBox(cancelled)) {
+            if (ServeBox(cancelled, interrupted)) {
                 progressSeen = {};  // the window hidden for the question is drawn anew afterwards
                 continue;
             }
@@ -177,10 +223,18 @@ public:
                     ClickButton(progress, IDC_BTNCANCEL);
                     cancelled = true;
                 }
+                if (plan_.Interrupt != TInterrupt::None && !interrupted &&
+                    WindowText(GetDlgItem(progress, IDC_PROCESSMESLABEL))
+                            .rfind(Pick("Копирование файлов", "Copy files"), 0) == 0) {
+                    if (!Interrupt(wizard, progress)) return Fail("the window to close was not there");
+                    interrupted = true;
+                }
             }
             Pause(50);
         }
         if (plan_.Kind == TRunKind::CancelCopying && !cancelled) return Fail("the copying was over before Cancel");
+        if (plan_.Interrupt != TInterrupt::None && !interrupted)
+            return Fail("the copying was over before the interrupt");
         if (process_.Running()) return Fail("setup.exe did not end");
         return true;
     }
@@ -235,7 +289,7 @@ public:
             break;
         }
         ClickButton(wizard, IDC_BTNNEXT);
-        return ToTheEnd();
+        return ToTheEnd(wizard);
     }
 
 private:

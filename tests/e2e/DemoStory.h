@@ -23,11 +23,18 @@ enum class TRunKind {
     CancelCopying  // a new system, full installation, cancelled in the progress window
 };
 
+// What is told to end the program once the copying has begun, as a task list's End task or a
+// tool that closes windows tells it: a close request to one of its windows, a quit request to
+// its message loop, or the question whether the Windows session may end.
+enum class TInterrupt { None, CloseBackdrop, CloseWizard, CloseProgress, QuitLoop, EndSession };
+
 struct TRunPlan {
     TRunKind Kind = TRunKind::Full;
     std::vector<std::string> Toggle;  // short names of the subsystems whose tick is flipped
     std::string SystemName;           // as the description names it
     bool English = false;             // the language of the description, so of every window
+    TInterrupt Interrupt = TInterrupt::None;
+    bool StopWhenAsked = true;  // the answer to the Cancel question that an interrupt brings up
 };
 
 struct TBox {
@@ -40,6 +47,7 @@ struct TRunResult {
     std::vector<TBox> Boxes;
     std::vector<std::string> Pages;  // captions of the wizard pages passed, in order
     std::string Failure;             // what kept the run from going as planned; empty when it did
+    bool SessionEndRefused = false;  // the program said no to the end of the session
 };
 
 // Called at every page, dialog and message box with a name for it ("03-type"); the demo's

@@ -1,6 +1,7 @@
 // The real setup.exe on the demo product, driven from outside as a person would, and what
 // Windows holds afterwards: a full installation, a custom one with a change of its subsystems
-// and the uninstallation, a cancel in the middle of the copying; in English and in Russian.
+// and the uninstallation, a cancel in the middle of the copying, the program told to end in
+// the middle of it, an uninstallation from the wizard; in English and in Russian.
 // These runs write to HKLM, the program menus and the machine's PATH: ctest gives this program
 // a Wine prefix of its own and runs its tests one at a time (tests/e2e/CMakeLists.txt).
 #include <gtest/gtest.h>
@@ -245,38 +246,135 @@ TEST_F(DemoProduct, ACustomInstallationChangedAndUninstalledLeavesNothing) {
     EXPECT_EQ(Describe(machine), Describe(TMachine{})) << LogTail();
 }
 
-// A product whose copying lasts long enough to be cancelled: one subsystem, one archive of
-// thousands of small files (creating files is what takes time).
-TEST_F(DemoProduct, CancelDuringTheCopyingRegistersNothing) {
-    if (!OnItsCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
-    const TSystemPlaces places{dir_ / "target", "Cancel Group", "Cancel Demo"};
-    std::vector<test::TMemberSpec> members;
-    for (int i = 0; i < 4000; ++i)
-        members.push_back(test::Stored("DATA/part" + std::to_string(i) + ".dat", std::string(1024, 'k')));
-    test::BuildZipFile(Work() + "\\big.zip", members);
-    test::WriteFile(Work() + "\\setup.idf",
-                    "IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=Russian\r\n[Params]\r\nSystem name=Cancel Demo\r\n"
-                    "System path=" +
-                        places.InstallDir +
-                        "\r\nProgram Group=Cancel Group\r\n[SubSystems]\r\nBig=1\r\n"
-                        "[Big]\r\nShort name=Big\r\nArchive=big.zip\r\nMenuLink1=DATA\\part0.dat|||Big|Big data\r\n");
-    test::WriteFile(Work() + "\\licence.txt", "Licence\r\n");
-    CopyFileA((WinePath(KOR_DEMO_DIR) + "\\setup.exe").c_str(), (Work() + "\\setup.exe").c_str(), FALSE);
-    Clean(places);
+// A product whose copying lasts long enough to be interrupted: one subsystem, one archive of
+// thousands of small files (creating files is what takes time), the installer and the
+// uninstaller beside it, in Russian.
+constexpr int kBigFiles = 4000;
 
-    TRunResult run = Run({TRunKind::CancelCopying, {}, places.SystemName, false});
-    EXPECT_EQ(Texts(run), (std::vector<std::string>{
-                              "Установка не закончена.\r\nСистема будет установлена некорректно.\r\n\r\nПрервать "
-                              "установку?",
-                              "Установка была прервана"}))
-        << LogTail();
+class BigProduct : public DemoProduct {
+protected:
+    void SetUp() override {
+        DemoProduct::SetUp();
+        std::vector<test::TMemberSpec> members;
+        for (int i = 0; i < kBigFiles; ++i)
+            members.push_back(test::Stored("DATA/part" + std::to_string(i) + ".dat", std::string(1024, 'k')));
+        test::BuildZipFile(Work() + "\\big.zip", members);
+        test::WriteFile(Work() + "\\setup.idf",
+                        "IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=Russian\r\n[Params]\r\nSystem name=Cancel "
+                        "Demo\r\nSystem path=" +
+                            places_.InstallDir +
+                            "\r\nProgram Group=Cancel Group\r\n[SubSystems]\r\nBig=1\r\n"
+                            "[Big]\r\nShort name=Big\r\nArchive=big.zip\r\nMenuLink1=DATA\\part0.dat|||Big|Big "
+                            "data\r\n");
+        test::WriteFile(Work() + "\\licence.txt", "Licence\r\n");
+        for (const char* program : {"setup.exe", "zidaveru.exe"})
+            CopyFileA((WinePath(KOR_DEMO_DIR) + "\\" + program).c_str(), (Work() + "\\" + program).c_str(), FALSE);
+        Clean(places_);
+    }
+    void TearDown() override {
+        Clean(places_);
+        DemoProduct::TearDown();
+    }
+
+    const TSystemPlaces places_{dir_ / "target", "Cancel Group", "Cancel Demo"};
+};
+
+const std::string kCancelQuestion =
+    "Установка не закончена.\r\nСистема будет установлена некорректно.\r\n\r\nПрервать установку?";
+
+TEST_F(BigProduct, CancelDuringTheCopyingRegistersNothing) {
+    if (!OnItsCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
+    TRunResult run = Run({TRunKind::CancelCopying, {}, places_.SystemName, false});
+    EXPECT_EQ(Texts(run), (std::vector<std::string>{kCancelQuestion, "Установка была прервана"})) << LogTail();
     const std::string log = test::ReadFile(Temp() + "\\korinst.log");
     EXPECT_NE(log.find(" cancel archive operation\r\n"), std::string::npos) << LogTail();
-    TMachine machine = Inspect(places);
+    TMachine machine = Inspect(places_);
     EXPECT_TRUE(machine.Registry.empty()) << Describe(machine);
     EXPECT_TRUE(machine.UninstallEntry.empty());
     EXPECT_TRUE(machine.PathEntries.empty());
     EXPECT_TRUE(machine.Shortcuts.empty());
+}
+
+// The program told to end during the copying, as a task list's End task or a tool that closes
+// windows tells it, or asked whether the Windows session may end. The run ends as a cancel (Yes
+// to the Cancel question the request brings up) or completes (No to it, or a request that only
+// hides a window or ends the message loop, or the session's end refused). A cancel registers
+// nothing; a completed run recorded every file it extracted and registered itself, and the
+// uninstallation afterwards leaves nothing.
+struct TInterruptCase {
+    const char* Name;
+    TInterrupt Interrupt;
+    bool StopWhenAsked;
+    std::vector<std::string> Boxes;
+};
+
+class InterruptedCopying : public BigProduct, public testing::WithParamInterface<TInterruptCase> {};
+
+TEST_P(InterruptedCopying, LosesNothing) {
+    if (!OnItsCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
+    const TInterruptCase& c = GetParam();
+    TRunResult run = Run({TRunKind::Full, {}, places_.SystemName, false, c.Interrupt, c.StopWhenAsked});
+    EXPECT_EQ(Texts(run), c.Boxes) << LogTail();
+    EXPECT_EQ(run.SessionEndRefused, c.Interrupt == TInterrupt::EndSession);
+    TMachine machine = Inspect(places_);
+    if (run.Boxes.empty() || run.Boxes.back().Text != "Инсталляция завершена") {
+        // Ended as a cancel: it registered nothing, as the Cancel button's does.
+        EXPECT_TRUE(machine.Registry.empty()) << Describe(machine);
+        EXPECT_TRUE(machine.UninstallEntry.empty());
+        EXPECT_TRUE(machine.PathEntries.empty());
+        EXPECT_TRUE(machine.Shortcuts.empty());
+        return;
+    }
+    EXPECT_EQ(ParseUninstInf(machine.UninstInf).Files["big.zip"].size(), static_cast<std::size_t>(kBigFiles));
+    EXPECT_EQ(machine.Registry.at("SubSystems\\Big"), "Installed");
+    const std::string command = UninstallCommand(places_.SystemName);
+    ASSERT_NE(command, "") << Describe(machine);
+    TRunResult uninstall = Run({TRunKind::Uninstall, {}, places_.SystemName, false}, command);
+    ASSERT_FALSE(uninstall.Boxes.empty());
+    EXPECT_EQ(uninstall.Boxes.back().Text, "Деинсталляция завершена") << LogTail();
+    machine = Inspect(places_);
+    EXPECT_EQ(Describe(machine), Describe(TMachine{})) << LogTail();
+}
+
+// Test names and ctest's list show the case's name.
+void PrintTo(const TInterruptCase& c, std::ostream* out) { *out << c.Name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    EachWindow, InterruptedCopying,
+    testing::Values(
+        TInterruptCase{
+            "BackdropClosedAndStopped", TInterrupt::CloseBackdrop, true, {kCancelQuestion, "Установка была прервана"}},
+        TInterruptCase{
+            "WizardClosedAndGoneOn", TInterrupt::CloseWizard, false, {kCancelQuestion, "Инсталляция завершена"}},
+        TInterruptCase{"ProgressWindowClosed", TInterrupt::CloseProgress, true, {"Инсталляция завершена"}},
+        TInterruptCase{"LoopQuit", TInterrupt::QuitLoop, true, {"Инсталляция завершена"}},
+        TInterruptCase{"SessionEndAsked", TInterrupt::EndSession, true, {"Инсталляция завершена"}}),
+    [](const testing::TestParamInfo<TInterruptCase>& info) { return std::string(info.param.Name); });
+
+// An uninstallation started in the wizard, not through the uninstaller, takes the system's entry
+// out of the list of installed programs as well: it would name a deleted uninst.idf.
+TEST_F(DemoProduct, AnUninstallationFromTheWizardTakesTheEntryAway) {
+    if (!OnItsCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
+    const TSystemPlaces places{dir_ / "target", "Small Group", "Small Demo"};
+    test::BuildZipFile(Work() + "\\small.zip", {test::Stored("DATA/small.dat", "small")});
+    test::WriteFile(Work() + "\\setup.idf",
+                    "IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=Russian\r\n[Params]\r\nSystem name=Small "
+                    "Demo\r\nSystem path=" +
+                        places.InstallDir +
+                        "\r\nProgram Group=Small Group\r\n[SubSystems]\r\nSmall=1\r\n"
+                        "[Small]\r\nShort name=Small\r\nArchive=small.zip\r\n");
+    test::WriteFile(Work() + "\\licence.txt", "Licence\r\n");
+    CopyFileA((WinePath(KOR_DEMO_DIR) + "\\setup.exe").c_str(), (Work() + "\\setup.exe").c_str(), FALSE);
+    Clean(places);
+    Run({TRunKind::Full, {}, places.SystemName, false});
+    ASSERT_FALSE(Inspect(places).UninstallEntry.empty()) << LogTail();
+
+    TRunResult uninstall = Run({TRunKind::Uninstall, {}, places.SystemName, false});
+    ASSERT_FALSE(uninstall.Boxes.empty());
+    EXPECT_EQ(uninstall.Boxes.back().Text, "Деинсталляция завершена") << LogTail();
+    const TMachine machine = Inspect(places);
+    EXPECT_TRUE(machine.UninstallEntry.empty()) << Describe(machine);
+    EXPECT_TRUE(machine.Registry.empty()) << Describe(machine);
     Clean(places);
 }
 

@@ -14,6 +14,8 @@
 
 #include "RemoteWizard.h"
 #include "TestSupport.h"
+#include "app/SETUP.h"
+#include "platform/Handles.h"
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
 #include "wizard/WizardIds.h"
@@ -215,6 +217,25 @@ TEST_F(SetupExe, ACustomInstallationIsSteppedThroughFromOutside) {
                   target + "\r\n\r\n");
     EXPECT_NE(log.find(" the type of installation - custom\r\n"), std::string::npos);
     EXPECT_NE(log.find(" program group is E2E Group\r\n"), std::string::npos);
+}
+
+// A second setup.exe while one runs (its mark held here, in another process) says so and ends
+// (a wizard would keep it running) and leaves the uninstaller's hand-over key alone.
+TEST_F(SetupExe, ASecondRunWhileOneIsRunningSaysSoAndEnds) {
+    TKernelHandle running(CreateMutexW(nullptr, FALSE, kSetupRunningMutex));
+    ASSERT_TRUE(running);
+    {
+        TRegKey handOver;
+        ASSERT_TRUE(handOver.Create(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
+        handOver.WriteString("SystemName", "Running");
+    }
+    test::WriteFile(dir_ / "work/setup.idf", "IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=English\r\n");
+    TRunResult run = RunSetupExe("", Work(), Temp());
+    EXPECT_EQ(run.ExitCode, 0u);
+    ASSERT_EQ(run.Boxes.size(), 1u);
+    EXPECT_EQ(run.Boxes[0].Text, "Setup is already running.");
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
+    DeleteRegistryTree(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO");
 }
 
 TEST_F(SetupExe, AQuotedContinuationPathWithBlanksArrivesWhole) {

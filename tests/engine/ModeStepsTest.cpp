@@ -253,10 +253,14 @@ TEST_F(ModeSteps, TheOutcomeIsReportedPerMode) {
         TCalls Calls;
     };
     const TCase cases[] = {
-        {0, true, true, false, true, {}},   {0, false, true, false, false, {}},
-        {0, true, false, false, false, {}}, {1, false, true, false, true, {}},
-        {1, true, false, false, false, {}}, {2, false, true, false, true, {"WriteUninstallSystemName"}},
-        {2, true, false, false, false, {}}, {0, true, true, true, false, {}},  // a restart leaves Succeeded as it was
+        {0, true, true, false, true, {}},
+        {0, false, true, false, false, {}},
+        {0, true, false, false, false, {}},
+        {1, false, true, false, true, {}},
+        {1, true, false, false, false, {}},
+        {2, false, true, false, true, {"WriteUninstallSystemName", "DeleteUninstallEntry"}},
+        {2, true, false, false, false, {}},
+        {0, true, true, true, false, {}},  // a restart leaves Succeeded as it was
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.Mode << " success " << c.Success);

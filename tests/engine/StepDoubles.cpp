@@ -60,6 +60,7 @@ void DeleteProgramGroup(TStepContext& c) { Step("DeleteProgramGroup", &c); }
 
 bool UNINSTALLCOPY(TStepContext& c) { return Step("UNINSTALLCOPY", &c); }
 void WriteUninstallSystemName() { Step("WriteUninstallSystemName", nullptr); }
+void DeleteUninstallEntry() { Step("DeleteUninstallEntry", nullptr); }
 
 TLibraryRunResult RunLibraries(TStepContext& c, int mode) {
     test::TStepScript& script = test::Steps();

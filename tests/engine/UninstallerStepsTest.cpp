@@ -89,5 +89,26 @@ TEST_F(UninstallerStepsTest, TheSystemsNameIsLeftForTheUninstaller) {
     EXPECT_EQ(TScratchRegistry::GetString(HKEY_CURRENT_USER, "SOFTWARE\\VIZUVIROZIDO", "SystemName"), "Demo System");
 }
 
+// The system's own entry goes, its neighbours in the list stay; without a name nothing goes.
+TEST_F(UninstallerStepsTest, TheEntryOfTheUninstalledSystemAloneIsDeleted) {
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "named" : "no name");
+        choices_.InstallDir = Inst();
+        EXPECT_TRUE(UNINSTALLCOPY(context_));
+        TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, std::string(kEntries) + "\\Other System", "DisplayName",
+                                    "Other System");
+        if (!named) SystemName.clear();
+        DeleteUninstallEntry();
+        EXPECT_EQ(
+            TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, std::string(kEntries) + "\\Demo System", "DisplayName"),
+            named ? "<missing>" : "Demo System");
+        EXPECT_EQ(
+            TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, std::string(kEntries) + "\\Other System", "DisplayName"),
+            "Other System");
+        DeleteUninstallEntry();  // a second time finds nothing to delete and does no harm
+        SystemName = "Demo System";
+    }
+}
+
 }  // namespace
 }  // namespace kor
