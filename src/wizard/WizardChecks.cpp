@@ -46,9 +46,6 @@ bool CheckInstallDir(const std::string& dir, bool onlyNewDir) {
     if (!AskYes("Директория " + name + " уже существует.\r\n Продолжить?",
                 "Directory " + name + " exists.\r\n Continue?"))
         return false;
-    if (!AskYes("Все данные в директории " + name + " будут уничтожены.\r\n Продолжить?",
-                "The data in " + name + " directory will be deleted.\r\n Continue?"))
-        return false;
     if (LooksLikeDriveRoot(dir))
         return AskYes("Возможно директория " + name +
                           " является корневым каталогом диска.\r\nВсе данные будут уничтожены. Продолжить?",

@@ -1,0 +1,273 @@
+// The installation directory's record in the uninstall file and the deletions it allows.
+#include "engine/InstallRecord.h"
+
+#include <algorithm>
+
+#include "archive/ZipNames.h"
+#include "engine/DirTools.h"
+#include "model/InstIDF.h"
+#include "model/RunValues.h"
+#include "platform/Errors.h"
+#include "platform/FileIO.h"
+#include "platform/LogFiles.h"
+#include "platform/TextUtil.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/Handles.h"
+#else
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+#endif
+
+namespace kor {
+
+const char kInstallRecordSection[] = "<installation directory>";
+
+namespace {
+
+constexpr char kExistedBefore[] = "ExistedBefore";
+constexpr char kFolder[] = "Folder";
+constexpr char kOwnFile[] = "OwnFile";
+// What the uninstaller's registration writes inside the installation: the description always,
+// the copies of the installer and its description only where none is.
+constexpr const char* kOwnFileNames[] = {"uninst.idf", "EXE\\setup.exe", "EXE\\setup.idf"};
+
+bool IsDelimiter(char c) { return c == '\\' || c == '/'; }
+
+std::string Join(const std::string& dir, const std::string& name) {
+    return (!dir.empty() && IsDelimiter(dir.back()) ? dir : dir + "\\") + name;
+}
+
+bool IsUsesCount(const TIDFParam& param) { return SameNameAsciiCase(param.Name, "UsesCount"); }
+
+void AddOnce(std::vector<std::string>& list, const std::string& item) {
+    const bool known = std::any_of(list.begin(), list.end(),
+                                   [&item](const std::string& other) { return SameNameAsciiCase(other, item); });
+    if (!known) list.push_back(item);
+}
+
+#ifdef _WIN32
+
+bool RemoveEmptyDirectory(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+
+std::vector<std::string> EntryNames(const std::string& dir) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    TFindHandle find(FindFirstFileA((dir + "\\*").c_str(), &data));
+    if (!find) return names;
+    do {
+        const std::string name = data.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(find.Get(), &data));
+    return names;
+}
+
+#else
+
+bool RemoveEmptyDirectory(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
+std::vector<std::string> EntryNames(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    return names;
+}
+
+#endif
+
+// Deletes one file, whatever its attributes; true when it is gone (or was never there).
+bool DeleteOne(const std::string& path) {
+    const std::string local = SystemPath(path);
+    if (!FileExists(local)) return true;
+    SetFileAttributesTo(local, 0x20);  // archive only: no read-only, hidden or system bit
+    if (RemoveFile(local)) {
+        Log(" file " + path + " was deleted");
+        return true;
+    }
+    Log(" file " + path + " was not deleted");
+    return false;
+}
+
+// A recorded file, deleted only when it lies strictly inside the root.
+void DeleteRecorded(const std::string& path, const std::string& root) {
+    if (IsStrictlyInside(path, root))
+        DeleteOne(path);
+    else
+        Log(" file " + path + " is not inside " + root + ": not deleted");
+}
+
+// Removes the folders when empty, the deepest first; a folder with anything left in it stays.
+void RemoveEmptyFolders(std::vector<std::string> folders, const std::string& root) {
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& folder : folders) {
+        if (!IsStrictlyInside(folder, root)) continue;
+        const std::string local = SystemPath(folder);
+        if (DirectoryExists(local) && RemoveEmptyDirectory(local)) Log(" directory " + folder + " was deleted");
+    }
+}
+
+std::string UninstallFilePath(const std::string& root) { return Join(root, UninstInfName); }
+
+}  // namespace
+
+TUninstallFileState LoadUninstallFile(const std::string& dir, TIDFTextFile& uninstall) {
+    const std::string path = UninstallFilePath(dir);
+    if (!FileExists(SystemPath(path))) return TUninstallFileState::Missing;
+    bool loaded = false;
+    try {
+        loaded = uninstall.LoadFromFile(SystemPath(path));
+    } catch (const Exception&) {
+        loaded = false;
+    }
+    if (loaded) return TUninstallFileState::Loaded;
+    uninstall.ClearParams();
+    uninstall.ClearSections();
+    Log(" error loading file" + path);
+    return TUninstallFileState::Unreadable;
+}
+
+std::optional<TInstallRecord> ReadInstallRecord(const TIDFTextFile& uninstall) {
+    const TIDFSection* section = uninstall.SectionByName(kInstallRecordSection);
+    if (!section) return std::nullopt;
+    TInstallRecord record;
+    for (int i = 0; i < section->ParamCount(); ++i) {
+        const TIDFParam& param = *section->GetParam(i);
+        if (SameNameAsciiCase(param.Name, kExistedBefore))
+            record.ExistedBefore = param.AsInteger() != 0;
+        else if (SameNameAsciiCase(param.Name, kFolder))
+            AddOnce(record.Folders, param.AsString());
+        else if (SameNameAsciiCase(param.Name, kOwnFile))
+            AddOnce(record.OwnFiles, param.AsString());
+    }
+    return record;
+}
+
+void WriteInstallRecord(TIDFTextFile& uninstall, const TInstallRecord& record) {
+    TIDFSection* section = uninstall.SectionByName(kInstallRecordSection);
+    if (section)
+        section->ClearParams();
+    else
+        section = uninstall.AddSection(kInstallRecordSection);
+    section->AddParam(kExistedBefore)->SetBoolean(record.ExistedBefore);
+    std::vector<std::string> folders, files;
+    for (const std::string& folder : record.Folders) AddOnce(folders, folder);
+    for (const std::string& file : record.OwnFiles) AddOnce(files, file);
+    for (const std::string& folder : folders) section->AddParam(kFolder)->SetString(folder);
+    for (const std::string& file : files) section->AddParam(kOwnFile)->SetString(file);
+}
+
+bool IsStrictlyInside(const std::string& path, const std::string& dir) {
+    std::string base = dir;
+    while (!base.empty() && IsDelimiter(base.back())) base.pop_back();
+    if (base.empty() || path.size() <= base.size() + 1) return false;
+    if (!SameNameAsciiCase(std::string_view(path).substr(0, base.size()), base)) return false;
+    if (!IsDelimiter(path[base.size()])) return false;
+    // Every part of the rest must be a plain name: no "..", ".", empty part or drive.
+    std::size_t start = base.size() + 1;
+    bool named = false;
+    while (start <= path.size()) {
+        std::size_t end = start;
+        while (end < path.size() && !IsDelimiter(path[end])) ++end;
+        const std::string_view part = std::string_view(path).substr(start, end - start);
+        if (part == ".." || part == "." || part.find(':') != std::string_view::npos) return false;
+        if (part.empty() && end < path.size()) return false;
+        named = named || !part.empty();
+        start = end + 1;
+    }
+    return named;
+}
+
+void TFolderWatch::Expect(const std::string& path) {
+    if (!IsStrictlyInside(path, root_)) return;
+    // The folders between the root and the path: every prefix ending before a delimiter.
+    for (std::size_t at = path.find_first_of("\\/", root_.size() + 1); at != std::string::npos;
+         at = path.find_first_of("\\/", at + 1)) {
+        const std::string folder = path.substr(0, at);
+        if (!IsStrictlyInside(folder, root_)) continue;
+        if (std::find(missing_.begin(), missing_.end(), folder) != missing_.end()) continue;
+        if (!DirectoryExists(SystemPath(folder))) missing_.push_back(folder);
+    }
+}
+
+std::vector<std::string> TFolderWatch::Made() const {
+    std::vector<std::string> made;
+    for (const std::string& folder : missing_)
+        if (DirectoryExists(SystemPath(folder))) made.push_back(folder);
+    std::stable_sort(made.begin(), made.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    return made;
+}
+
+TInstallRecord ClearLeftoverInstallation(const std::string& root) {
+    TInstallRecord record;
+    record.ExistedBefore = true;
+    const std::string path = UninstallFilePath(root);
+    TIDFTextFile leftover;
+    const TUninstallFileState state = LoadUninstallFile(root, leftover);
+    if (state != TUninstallFileState::Missing) {
+        Log(" earlier uninstall file " + path + " found");
+        if (state == TUninstallFileState::Loaded) {
+            for (int s = 0; s < leftover.SectionCount(); ++s) {
+                const TIDFSection& section = *leftover.GetSection(s);
+                if (SameNameAsciiCase(section.Name, kInstallRecordSection)) continue;
+                for (int p = 0; p < section.ParamCount(); ++p)
+                    if (!IsUsesCount(*section.GetParam(p))) DeleteRecorded(section.GetParam(p)->Name, root);
+            }
+            if (std::optional<TInstallRecord> earlier = ReadInstallRecord(leftover)) {
+                for (const std::string& file : earlier->OwnFiles) DeleteRecorded(file, root);
+                for (const std::string& folder : earlier->Folders)
+                    if (IsStrictlyInside(folder, root)) AddOnce(record.Folders, folder);
+            }
+        }
+        // Its counts belong to an installation that is gone: the new one starts its own file.
+        DeleteOne(path);
+    }
+    for (const char* name : kOwnFileNames) {
+        const std::string own = Join(root, name);
+        if (std::string(name) == "uninst.idf" || !FileExists(SystemPath(own))) record.OwnFiles.push_back(own);
+    }
+    return record;
+}
+
+void RemoveRunCreations(const TRunCreations& created, const std::string& root) {
+    Log(" taking back what the installation made in " + root);
+    if (created.RootMade) {
+        // Nothing in a root the run made is anybody else's.
+        if (!DeleteDirectory(SystemPath(root), false))
+            for (const std::string& path : DeleteWhatCanBeDeleted(root)) Log(" not deleted " + path);
+        return;
+    }
+    for (const std::string& file : created.Files) DeleteRecorded(file, root);
+    RemoveEmptyFolders(created.Folders, root);
+}
+
+std::vector<std::string> DeleteRecordedInstallation(const std::string& root, const TIDFTextFile& uninstall,
+                                                    const TInstallRecord& record) {
+    Log(" deleting what the installations recorded in " + root);
+    for (int s = 0; s < uninstall.SectionCount(); ++s) {
+        const TIDFSection& section = *uninstall.GetSection(s);
+        if (SameNameAsciiCase(section.Name, kInstallRecordSection)) continue;
+        for (int p = 0; p < section.ParamCount(); ++p)
+            if (!IsUsesCount(*section.GetParam(p))) DeleteRecorded(section.GetParam(p)->Name, root);
+    }
+    for (const std::string& file : record.OwnFiles) DeleteRecorded(file, root);
+    DeleteOne(UninstallFilePath(root));
+    RemoveEmptyFolders(record.Folders, root);
+    std::vector<std::string> kept;
+    const std::string local = SystemPath(root);
+    if (!DirectoryExists(local)) return kept;
+    if (RemoveEmptyDirectory(local)) {
+        Log(" directory " + root + " was deleted");
+        return kept;
+    }
+    for (const std::string& name : EntryNames(local)) kept.push_back(Join(root, name));
+    return kept;
+}
+
+}  // namespace kor
