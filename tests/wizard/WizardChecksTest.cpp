@@ -25,13 +25,13 @@ TEST_F(TWizardChecks, CheckInstallDirAsksAboutExistingDirectoriesAndRoots) {
     } cases[] = {
         {dir_ / "absent", false, {}, true, 0},
         {dir_ / "absent", true, {}, true, 0},
-        {dir_ / "exists", false, {kIdYes, kIdYes}, true, 2},
+        // Nothing in an existing directory is deleted: the one question is whether to go on.
+        {dir_ / "exists", false, {kIdYes, kIdNo}, true, 1},
         {dir_ / "exists", false, {kIdNo}, false, 1},
-        {dir_ / "exists", false, {kIdYes, kIdNo}, false, 2},
         {dir_ / "exists", true, {kIdYes, kIdYes}, false, 1},
-        {"C:", false, {kIdYes, kIdYes, kIdYes}, true, 3},
-        {"C:\\", false, {kIdYes, kIdYes, kIdYes}, true, 3},
-        {"C:\\", false, {kIdYes, kIdYes, kIdNo}, false, 3},
+        {"C:", false, {kIdYes, kIdYes}, true, 2},
+        {"C:\\", false, {kIdYes, kIdYes}, true, 2},
+        {"C:\\", false, {kIdYes, kIdNo}, false, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dir + (c.onlyNewDir ? " OnlyNewDir" : ""));
@@ -47,8 +47,8 @@ TEST_F(TWizardChecks, CheckInstallDirAsksAboutExistingDirectoriesAndRoots) {
         }
         EXPECT_EQ(first, "Директория " + c.dir + " уже существует.\r\n Продолжить?");
         EXPECT_EQ(messages_->Shown[0].Flags, unsigned(kMbTaskModal | kMbYesNo));
-        if (c.questions == 3) {
-            EXPECT_EQ(messages_->Shown[2].Text,
+        if (c.questions == 2) {
+            EXPECT_EQ(messages_->Shown[1].Text,
                       "Возможно директория " + c.dir +
                           " является корневым каталогом диска.\r\nВсе данные будут уничтожены. Продолжить?");
         }
