@@ -25,13 +25,8 @@
 
 namespace kor {
 
-const char kInstallRecordSection[] = "<installation directory>";
-
 namespace {
 
-constexpr char kExistedBefore[] = "ExistedBefore";
-constexpr char kFolder[] = "Folder";
-constexpr char kOwnFile[] = "OwnFile";
 // What the uninstaller's registration writes inside the installation: the description always,
 // the copies of the installer and its description only where none is.
 constexpr const char* kOwnFileNames[] = {"uninst.idf", "EXE\\setup.exe", "EXE\\setup.idf"};
@@ -41,8 +36,6 @@ bool IsDelimiter(char c) { return c == '\\' || c == '/'; }
 std::string Join(const std::string& dir, const std::string& name) {
     return (!dir.empty() && IsDelimiter(dir.back()) ? dir : dir + "\\") + name;
 }
-
-bool IsUsesCount(const TIDFParam& param) { return SameNameAsciiCase(param.Name, "UsesCount"); }
 
 void AddOnce(std::vector<std::string>& list, const std::string& item) {
     const bool known = std::any_of(list.begin(), list.end(),
@@ -132,57 +125,6 @@ TUninstallFileState LoadUninstallFile(const std::string& dir, TIDFTextFile& unin
     return TUninstallFileState::Unreadable;
 }
 
-std::optional<TInstallRecord> ReadInstallRecord(const TIDFTextFile& uninstall) {
-    const TIDFSection* section = uninstall.SectionByName(kInstallRecordSection);
-    if (!section) return std::nullopt;
-    TInstallRecord record;
-    for (int i = 0; i < section->ParamCount(); ++i) {
-        const TIDFParam& param = *section->GetParam(i);
-        if (SameNameAsciiCase(param.Name, kExistedBefore))
-            record.ExistedBefore = param.AsInteger() != 0;
-        else if (SameNameAsciiCase(param.Name, kFolder))
-            AddOnce(record.Folders, param.AsString());
-        else if (SameNameAsciiCase(param.Name, kOwnFile))
-            AddOnce(record.OwnFiles, param.AsString());
-    }
-    return record;
-}
-
-void WriteInstallRecord(TIDFTextFile& uninstall, const TInstallRecord& record) {
-    TIDFSection* section = uninstall.SectionByName(kInstallRecordSection);
-    if (section)
-        section->ClearParams();
-    else
-        section = uninstall.AddSection(kInstallRecordSection);
-    section->AddParam(kExistedBefore)->SetBoolean(record.ExistedBefore);
-    std::vector<std::string> folders, files;
-    for (const std::string& folder : record.Folders) AddOnce(folders, folder);
-    for (const std::string& file : record.OwnFiles) AddOnce(files, file);
-    for (const std::string& folder : folders) section->AddParam(kFolder)->SetString(folder);
-    for (const std::string& file : files) section->AddParam(kOwnFile)->SetString(file);
-}
-
-bool IsStrictlyInside(const std::string& path, const std::string& dir) {
-    std::string base = dir;
-    while (!base.empty() && IsDelimiter(base.back())) base.pop_back();
-    if (base.empty() || path.size() <= base.size() + 1) return false;
-    if (!SameNameAsciiCase(std::string_view(path).substr(0, base.size()), base)) return false;
-    if (!IsDelimiter(path[base.size()])) return false;
-    // Every part of the rest must be a plain name: no "..", ".", empty part or drive.
-    std::size_t start = base.size() + 1;
-    bool named = false;
-    while (start <= path.size()) {
-        std::size_t end = start;
-        while (end < path.size() && !IsDelimiter(path[end])) ++end;
-        const std::string_view part = std::string_view(path).substr(start, end - start);
-        if (part == ".." || part == "." || part.find(':') != std::string_view::npos) return false;
-        if (part.empty() && end < path.size()) return false;
-        named = named || !part.empty();
-        start = end + 1;
-    }
-    return named;
-}
-
 void TFolderWatch::Expect(const std::string& path) {
     if (!IsStrictlyInside(path, root_)) return;
     // The folders between the root and the path: every prefix ending before a delimiter.
@@ -213,17 +155,10 @@ TInstallRecord ClearLeftoverInstallation(const std::string& root) {
     if (state != TUninstallFileState::Missing) {
         Log(" earlier uninstall file " + path + " found");
         if (state == TUninstallFileState::Loaded) {
-            for (int s = 0; s < leftover.SectionCount(); ++s) {
-                const TIDFSection& section = *leftover.GetSection(s);
-                if (SameNameAsciiCase(section.Name, kInstallRecordSection)) continue;
-                for (int p = 0; p < section.ParamCount(); ++p)
-                    if (!IsUsesCount(*section.GetParam(p))) DeleteRecorded(section.GetParam(p)->Name, root);
-            }
-            if (std::optional<TInstallRecord> earlier = ReadInstallRecord(leftover)) {
-                for (const std::string& file : earlier->OwnFiles) DeleteRecorded(file, root);
+            for (const std::string& file : RecordedFiles(leftover)) DeleteRecorded(file, root);
+            if (std::optional<TInstallRecord> earlier = ReadInstallRecord(leftover))
                 for (const std::string& folder : earlier->Folders)
                     if (IsStrictlyInside(folder, root)) AddOnce(record.Folders, folder);
-            }
         }
         // Its counts belong to an installation that is gone: the new one starts its own file.
         DeleteOne(path);
@@ -250,13 +185,7 @@ void RemoveRunCreations(const TRunCreations& created, const std::string& root) {
 std::vector<std::string> DeleteRecordedInstallation(const std::string& root, const TIDFTextFile& uninstall,
                                                     const TInstallRecord& record) {
     Log(" deleting what the installations recorded in " + root);
-    for (int s = 0; s < uninstall.SectionCount(); ++s) {
-        const TIDFSection& section = *uninstall.GetSection(s);
-        if (SameNameAsciiCase(section.Name, kInstallRecordSection)) continue;
-        for (int p = 0; p < section.ParamCount(); ++p)
-            if (!IsUsesCount(*section.GetParam(p))) DeleteRecorded(section.GetParam(p)->Name, root);
-    }
-    for (const std::string& file : record.OwnFiles) DeleteRecorded(file, root);
+    for (const std::string& file : RecordedFiles(uninstall)) DeleteRecorded(file, root);
     DeleteOne(UninstallFilePath(root));
     RemoveEmptyFolders(record.Folders, root);
     std::vector<std::string> kept;

@@ -18,6 +18,7 @@
 #include "model/InstIDF.h"
 #include "model/Selection.h"
 #include "model/SysTree.h"
+#include "model/UninstallRecord.h"
 #include "model/WorkTrees.h"
 #include "platform/FileIO.h"
 #include "platform/Messages.h"
@@ -62,9 +63,7 @@ std::string InDescription(const TPlanRequest& request, const std::string& name) 
 }
 
 // Paths on the target machine are "\"-separated whatever system the plan is made on.
-std::string UnderInstallDir(const std::string& installDir, const std::string& name) {
-    return installDir + "\\" + name;
-}
+std::string UnderInstallDir(const std::string& installDir, const std::string& name) { return installDir + "\\" + name; }
 
 std::string ParamValue(const TIDFTextFile& description, std::string_view key) {
     const TIDFSection* params = description.SectionByName("Params");
@@ -83,8 +82,7 @@ std::string StartDirectory(const std::string& dir) {
     std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(dir), error);
     if (error) return dir;
     std::string text = absolute.lexically_normal().string();
-    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\') &&
-           !(text.size() == 3 && text[1] == ':'))
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\') && !(text.size() == 3 && text[1] == ':'))
         text.pop_back();
     return text;
 }
@@ -258,10 +256,32 @@ void PlanRegistry(const TPlanRequest& request, TSysTree& install, TInstallPlan& 
     if (!plan.SystemName.empty()) {
         const std::string entry = std::string("HKLM") + kUninstallEntries + plan.SystemName;
         plan.Registry.push_back({entry, "DisplayName", plan.SystemName});
-        plan.Registry.push_back({entry, "UnInstallString", std::string("<Windows>\\") + kUninstallerFile + " " +
-                                                               UnderInstallDir(plan.InstallDir, kUninstallDescription)});
+        plan.Registry.push_back({entry, "UnInstallString",
+                                 std::string("<Windows>\\") + kUninstallerFile + " " +
+                                     UnderInstallDir(plan.InstallDir, kUninstallDescription)});
     }
     if (FileExists(InDescription(request, kRegistryImportFile))) plan.RegistryImport = kRegistryImportFile;
+}
+
+// An earlier installation's uninst.inf in the existing directory (its system's registry key is
+// gone): the files it records strictly inside the directory are removed before the
+// installation, and the file itself.
+void PlanLeftover(TInstallPlan& plan) {
+    if (!plan.DirectoryExists) return;
+    const std::string path = UnderInstallDir(plan.InstallDir, kUninstallFile);
+    if (!FileExists(SystemPath(path))) return;
+    TIDFTextFile leftover;
+    bool loaded = false;
+    try {
+        loaded = leftover.LoadFromFile(SystemPath(path));
+    } catch (const Exception&) {
+        loaded = false;
+    }
+    if (loaded)
+        for (const std::string& file : RecordedFiles(leftover))
+            if (IsStrictlyInside(file, plan.InstallDir) && FileExists(SystemPath(file)))
+                plan.RemovedBefore.push_back(file);
+    plan.RemovedBefore.push_back(path);
 }
 
 void PlanOwnFiles(const TPlanRequest& request, TInstallPlan& plan) {
@@ -280,11 +300,15 @@ void ChooseDirectoryAndGroup(const TPlanRequest& request, const TIDFTextFile& de
     if (plan.InstallDir.empty()) plan.InstallDir = kDefaultInstallDir;
     if (!request.InstallDir.empty()) plan.InstallDir = WithoutTrailingBackslash(request.InstallDir);
     if (!IsRootedDirectory(plan.InstallDir))
-        throw EPlanError("folder " + plan.InstallDir + " must begin with a drive letter (for example C:\\) or with \\\\");
-    // A first installation starts from an empty directory: the wizard asks, then it is deleted.
-    if (DirectoryExists(SystemPath(plan.InstallDir)))
+        throw EPlanError("folder " + plan.InstallDir +
+                         " must begin with a drive letter (for example C:\\) or with \\\\");
+    // An existing directory is installed into as it is: only an earlier installation's recorded
+    // files go first (PlanLeftover).
+    plan.DirectoryExists = DirectoryExists(SystemPath(plan.InstallDir));
+    if (plan.DirectoryExists)
         plan.Notes.push_back("directory " + plan.InstallDir +
-                             " exists: the wizard asks, and the installation deletes everything in it first");
+                             " exists: the wizard asks, and the installation installs into it as it is; its own "
+                             "files stay");
 
     plan.ProgramGroup = WithoutTrailingBackslash(ParamValue(description, "Program Group"));
     if (plan.ProgramGroup.empty()) plan.ProgramGroup = kDefaultProgramGroup;
@@ -302,8 +326,7 @@ std::string JoinWords(const std::vector<std::string>& words, const char* separat
 }  // namespace
 
 TInstallPlan BuildInstallPlan(const TPlanRequest& request) {
-    if (!DirectoryExists(request.DescriptionDir))
-        throw EPlanError("no directory " + request.DescriptionDir);
+    if (!DirectoryExists(request.DescriptionDir)) throw EPlanError("no directory " + request.DescriptionDir);
     const std::string descriptionPath = InDescription(request, kDescriptionFile);
     TIDFTextFile description;
     if (!FileExists(descriptionPath) || !description.LoadFromFile(descriptionPath))
@@ -350,6 +373,7 @@ TInstallPlan BuildInstallPlan(const TPlanRequest& request) {
         plan.Notes.push_back("\"Install type\" 0: no registry values, no PATH entries, no uninstaller entry");
     }
     PlanOwnFiles(request, plan);
+    PlanLeftover(plan);
     return plan;
 }
 
@@ -359,6 +383,11 @@ void WritePlanText(const TInstallPlan& plan, std::ostream& out) {
         << "  directory      " << plan.InstallDir << "\n"
         << "  program group  " << plan.ProgramGroup << "\n"
         << "  disk space     " << plan.RequiredK << " K required (" << plan.RequiredM << "M)\n";
+
+    if (!plan.RemovedBefore.empty()) {
+        out << "\nRemoved before the installation, as the uninst.inf an earlier installation left records:\n";
+        for (const std::string& file : plan.RemovedBefore) out << "  " << file << "\n";
+    }
 
     out << "\nSubsystems, in the order they are processed:\n";
     for (const TPlannedSubsystem& subsystem : plan.Subsystems)
@@ -381,7 +410,8 @@ void WritePlanText(const TInstallPlan& plan, std::ostream& out) {
         if (value.Key != key) out << "  " << (key = value.Key) << "\n";
         out << "    " << value.Name << " = " << value.Data << "\n";
     }
-    if (!plan.RegistryImport.empty()) out << "  then the system's registry tool imports " << plan.RegistryImport << "\n";
+    if (!plan.RegistryImport.empty())
+        out << "  then the system's registry tool imports " << plan.RegistryImport << "\n";
 
     out << "\nPATH entries, each put in front of the machine's Path:\n";
     if (plan.PathEntries.empty()) out << "  none\n";
@@ -398,8 +428,8 @@ void WritePlanText(const TInstallPlan& plan, std::ostream& out) {
     out << "\nLibraries loaded, in this order:\n";
     if (plan.Libraries.empty()) out << "  none\n";
     for (const TPlannedLibrary& library : plan.Libraries)
-        out << "  " << library.Name << " for " << library.Subsystem << " (parameter \"" << library.Parameter
-            << "\"), " << (library.FoundAt.empty() ? std::string("not found") : library.FoundAt) << "\n";
+        out << "  " << library.Name << " for " << library.Subsystem << " (parameter \"" << library.Parameter << "\"), "
+            << (library.FoundAt.empty() ? std::string("not found") : library.FoundAt) << "\n";
 
     if (!plan.Notes.empty()) {
         out << "\nNotes:\n";
@@ -429,6 +459,7 @@ void WritePlanTsv(const TInstallPlan& plan, std::ostream& out) {
             record({"file", archive.Name, file.Path, std::to_string(file.Size)});
     }
     for (const std::string& file : plan.OwnFiles) record({"own", file});
+    for (const std::string& file : plan.RemovedBefore) record({"removed", file});
     for (const TPlannedValue& value : plan.Registry) record({"registry", value.Key, value.Name, value.Data});
     if (!plan.RegistryImport.empty()) record({"import", plan.RegistryImport});
     for (const std::string& entry : plan.PathEntries) record({"path", entry});

@@ -74,8 +74,7 @@ std::string Upper(std::string text) {
 std::map<std::string, std::uintmax_t> FilesBelow(const std::string& dir) {
     std::map<std::string, std::uintmax_t> files;
     for (const auto& entry : fs::recursive_directory_iterator(dir))
-        if (entry.is_regular_file())
-            files[Upper(fs::relative(entry.path(), dir).string())] = entry.file_size();
+        if (entry.is_regular_file()) files[Upper(fs::relative(entry.path(), dir).string())] = entry.file_size();
     return files;
 }
 
@@ -111,8 +110,8 @@ TShortcutFields ReadShortcut(const std::string& file) {
     TShortcutFields fields;
     TComPtr<IShellLinkA> link;
     TComPtr<IPersistFile> persist;
-    EXPECT_TRUE(SUCCEEDED(
-        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.PutVoid())));
+    EXPECT_TRUE(
+        SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.PutVoid())));
     if (!link) return fields;
     EXPECT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, persist.PutVoid())));
     const std::wstring wide(file.begin(), file.end());
@@ -320,12 +319,19 @@ TEST_F(PlanAgainstInstallation, DemoProductLeavesWhatThePlanSays) {
     for (const TPlannedLibrary& library : plan.Libraries) plannedLibraries.push_back(library.Name);
     EXPECT_EQ(loaded, plannedLibraries);
 
-    // Planned again, the installation's directory exists now and is what the next one deletes.
+    // Planned again, the installation's directory exists now: a new installation goes into it
+    // as it is, after removing what this one's uninst.inf records, and that file.
     const TInstallPlan again = BuildInstallPlan(request);
     EXPECT_NE(std::find(again.Notes.begin(), again.Notes.end(),
                         "directory " + installDir +
-                            " exists: the wizard asks, and the installation deletes everything in it first"),
+                            " exists: the wizard asks, and the installation installs into it as it is; its own "
+                            "files stay"),
               again.Notes.end());
+    std::vector<std::string> recorded;
+    for (const TPlannedArchive& archive : plan.Archives)
+        for (const TPlannedFile& file : archive.Files) recorded.push_back(file.Path);
+    recorded.push_back(installDir + "\\uninst.inf");
+    EXPECT_EQ(again.RemovedBefore, recorded);
 }
 
 }  // namespace
