@@ -101,8 +101,10 @@ bool ExtractArchives(TStepContext& context, TIDFTextFile& uninstall) {
             unzipper.SetDestDir(NormalizeDir(installDir));
             unzipper.RetainAttributes = true;
             unzipper.FilesList.assign(1, "*.*");
-            for (int index = 0; index < unzipper.MemberCount(); ++index)
-                folders.Expect(unzipper.InstalledPath(installDir, index));
+            // Only a directory that was there before keeps a list of the folders made in it.
+            if (context.DirRecord)
+                for (int index = 0; index < unzipper.MemberCount(); ++index)
+                    folders.Expect(unzipper.InstalledPath(installDir, index));
             complete = unzipper.ExtractAll();
         } catch (const EFOpenError&) {
             std::string shown = AnsiToUtf8(name);

@@ -130,10 +130,9 @@ void TFolderWatch::Expect(const std::string& path) {
     // The folders between the root and the path: every prefix ending before a delimiter.
     for (std::size_t at = path.find_first_of("\\/", root_.size() + 1); at != std::string::npos;
          at = path.find_first_of("\\/", at + 1)) {
-        const std::string folder = path.substr(0, at);
-        if (!IsStrictlyInside(folder, root_)) continue;
-        if (std::find(missing_.begin(), missing_.end(), folder) != missing_.end()) continue;
-        if (!DirectoryExists(SystemPath(folder))) missing_.push_back(folder);
+        std::string folder = path.substr(0, at);
+        if (!IsStrictlyInside(folder, root_) || !seen_.insert(folder).second) continue;
+        if (!DirectoryExists(SystemPath(folder))) missing_.push_back(std::move(folder));
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ public:
 
 private:
     std::string root_;
+    std::set<std::string> seen_;  // every folder looked at, so each is asked about once
     std::vector<std::string> missing_;
 };
 

@@ -63,7 +63,9 @@ std::string InDescription(const TPlanRequest& request, const std::string& name) 
 }
 
 // Paths on the target machine are "\"-separated whatever system the plan is made on.
-std::string UnderInstallDir(const std::string& installDir, const std::string& name) { return installDir + "\\" + name; }
+std::string UnderInstallDir(const std::string& installDir, const std::string& name) {
+    return installDir + "\\" + name;
+}
 
 std::string ParamValue(const TIDFTextFile& description, std::string_view key) {
     const TIDFSection* params = description.SectionByName("Params");
@@ -82,7 +84,8 @@ std::string StartDirectory(const std::string& dir) {
     std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(dir), error);
     if (error) return dir;
     std::string text = absolute.lexically_normal().string();
-    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\') && !(text.size() == 3 && text[1] == ':'))
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\') &&
+           !(text.size() == 3 && text[1] == ':'))
         text.pop_back();
     return text;
 }
@@ -256,9 +259,8 @@ void PlanRegistry(const TPlanRequest& request, TSysTree& install, TInstallPlan& 
     if (!plan.SystemName.empty()) {
         const std::string entry = std::string("HKLM") + kUninstallEntries + plan.SystemName;
         plan.Registry.push_back({entry, "DisplayName", plan.SystemName});
-        plan.Registry.push_back({entry, "UnInstallString",
-                                 std::string("<Windows>\\") + kUninstallerFile + " " +
-                                     UnderInstallDir(plan.InstallDir, kUninstallDescription)});
+        plan.Registry.push_back({entry, "UnInstallString", std::string("<Windows>\\") + kUninstallerFile + " " +
+                                                               UnderInstallDir(plan.InstallDir, kUninstallDescription)});
     }
     if (FileExists(InDescription(request, kRegistryImportFile))) plan.RegistryImport = kRegistryImportFile;
 }
@@ -300,8 +302,7 @@ void ChooseDirectoryAndGroup(const TPlanRequest& request, const TIDFTextFile& de
     if (plan.InstallDir.empty()) plan.InstallDir = kDefaultInstallDir;
     if (!request.InstallDir.empty()) plan.InstallDir = WithoutTrailingBackslash(request.InstallDir);
     if (!IsRootedDirectory(plan.InstallDir))
-        throw EPlanError("folder " + plan.InstallDir +
-                         " must begin with a drive letter (for example C:\\) or with \\\\");
+        throw EPlanError("folder " + plan.InstallDir + " must begin with a drive letter (for example C:\\) or with \\\\");
     // An existing directory is installed into as it is: only an earlier installation's recorded
     // files go first (PlanLeftover).
     plan.DirectoryExists = DirectoryExists(SystemPath(plan.InstallDir));
@@ -326,7 +327,8 @@ std::string JoinWords(const std::vector<std::string>& words, const char* separat
 }  // namespace
 
 TInstallPlan BuildInstallPlan(const TPlanRequest& request) {
-    if (!DirectoryExists(request.DescriptionDir)) throw EPlanError("no directory " + request.DescriptionDir);
+    if (!DirectoryExists(request.DescriptionDir))
+        throw EPlanError("no directory " + request.DescriptionDir);
     const std::string descriptionPath = InDescription(request, kDescriptionFile);
     TIDFTextFile description;
     if (!FileExists(descriptionPath) || !description.LoadFromFile(descriptionPath))
@@ -410,8 +412,7 @@ void WritePlanText(const TInstallPlan& plan, std::ostream& out) {
         if (value.Key != key) out << "  " << (key = value.Key) << "\n";
         out << "    " << value.Name << " = " << value.Data << "\n";
     }
-    if (!plan.RegistryImport.empty())
-        out << "  then the system's registry tool imports " << plan.RegistryImport << "\n";
+    if (!plan.RegistryImport.empty()) out << "  then the system's registry tool imports " << plan.RegistryImport << "\n";
 
     out << "\nPATH entries, each put in front of the machine's Path:\n";
     if (plan.PathEntries.empty()) out << "  none\n";
@@ -428,8 +429,8 @@ void WritePlanText(const TInstallPlan& plan, std::ostream& out) {
     out << "\nLibraries loaded, in this order:\n";
     if (plan.Libraries.empty()) out << "  none\n";
     for (const TPlannedLibrary& library : plan.Libraries)
-        out << "  " << library.Name << " for " << library.Subsystem << " (parameter \"" << library.Parameter << "\"), "
-            << (library.FoundAt.empty() ? std::string("not found") : library.FoundAt) << "\n";
+        out << "  " << library.Name << " for " << library.Subsystem << " (parameter \"" << library.Parameter
+            << "\"), " << (library.FoundAt.empty() ? std::string("not found") : library.FoundAt) << "\n";
 
     if (!plan.Notes.empty()) {
         out << "\nNotes:\n";

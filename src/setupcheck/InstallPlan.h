@@ -80,7 +80,7 @@ struct TInstallPlan {
     bool DirectoryExists = false;
     std::vector<std::string> RemovedBefore;
     std::vector<TPlannedValue> Registry;
-    std::string RegistryImport;            // the registry file imported after the records, when it exists
+    std::string RegistryImport;  // the registry file imported after the records, when it exists
     std::vector<std::string> PathEntries;  // in the order added
     std::vector<TPlannedShortcut> Shortcuts;
     std::vector<TPlannedLibrary> Libraries;

@@ -438,8 +438,8 @@ TEST_F(Maintenance, UninstallationLogsWhatItCouldNotDelete) {
         ASSERT_TRUE(ForceDirectories(Installed(name).substr(0, Installed(name).rfind('\\'))));
         test::WriteFile(Installed(name), name);
     }
-    TFileHandle busy(
-        CreateFileA(Installed("a\\busy").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    TFileHandle busy(CreateFileA(Installed("a\\busy").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                 nullptr));
     ASSERT_TRUE(busy.IsValid());
 
     EXPECT_TRUE(DeleteInstallDir(*Context));

@@ -203,9 +203,9 @@ TEST_F(Plan, RefusesWhatTheInstallationWouldRefuse) {
         {"missing archive", [this](TPlanRequest&) { RemoveFile(dir_ / "viewer.zip"); },
          "archive viewer.zip is missing"},
         {"no description", [](TPlanRequest& r) { r.DescriptionDir += "-none"; }, "no directory"},
-        {"member leading outside",
-         [this](TPlanRequest&) { BuildZipFile(dir_ / "doc.zip", {Stored("../../evil.txt", "x")}); },
-         "would be refused"},
+        {"member leading outside", [this](TPlanRequest&) {
+             BuildZipFile(dir_ / "doc.zip", {Stored("../../evil.txt", "x")});
+         }, "would be refused"},
         {"damaged archive", [this](TPlanRequest&) { WriteFile(dir_ / "samples.zip", "not an archive"); },
          "cannot be measured"},
     };
