@@ -454,6 +454,21 @@ TEST_F(Maintenance, UninstallationLogsWhatItCouldNotDelete) {
     EXPECT_EQ(Context->Progress.Snapshot().Position, 100);
 }
 
+// An uninstall file that is there but cannot be read tells nothing of whose the directory is:
+// nothing is deleted, and the log says why.
+TEST_F(Maintenance, UninstallationDeletesNothingWhenTheUninstallFileCannotBeRead) {
+    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane", "Path", InstallDir);
+    PutUsersOwn();
+    test::WriteFile(Installed("uninst.inf"), "not an uninstall file");
+
+    EXPECT_TRUE(DeleteInstallDir(*Context));
+
+    ExpectUsersOwn();
+    EXPECT_TRUE(Exists("uninst.inf"));
+    EXPECT_EQ(LogLinesStarting(" the uninstall file of \"" + InstallDir + "\" cannot be read").size(), 1u);
+    EXPECT_EQ(Context->Progress.Snapshot().Position, 100);
+}
+
 // The recorded path is deleted with everything below it, so a path that is not a directory of
 // the system's own is refused: a drive's root, nothing, or a name relative to whatever the
 // current directory is (here a scratch directory holding a file that must survive).
