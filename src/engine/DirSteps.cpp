@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/DirTools.h"
+#include "engine/InstallRecord.h"
 #include "engine/Steps.h"
 #include "archive/ZipNames.h"
 #include "platform/Errors.h"
@@ -96,6 +97,9 @@ bool DeleteDirectory(const std::string& directory, bool showErrors) {
     return result;
 }
 
+// Nothing that is there already is deleted: an existing directory and its folders are installed
+// into as they are (the directory may be anybody's: a documents folder, a whole drive's
+// programs). Only the files an earlier installation's uninstall file there records go first.
 bool MAKEDIRSTRUCT(TStepContext& context, const std::string& installDir) {
     Log(" IN funtion MAKEDIRSTRUCT");
     TProgress& progress = context.Progress;
@@ -103,6 +107,7 @@ bool MAKEDIRSTRUCT(TStepContext& context, const std::string& installDir) {
     const std::string text =
         CurrentLanguage == 0 ? "Создание структуры каталогов" : "Creation of structure of the directories";
     const std::string root = installDir;
+    TRunCreations& created = context.Created;
     auto report = [&](std::int32_t raise) {
         TProgressSnapshot now = progress.Snapshot();
         return progress.SetProgress(now.Position + raise, text, now.ProgressExtra);
@@ -115,28 +120,34 @@ bool MAKEDIRSTRUCT(TStepContext& context, const std::string& installDir) {
     };
 
     std::int32_t raise = 0;
-    if (DirectoryExists(SystemPath(root)))
-        DeleteDirectory(SystemPath(root), true);
-    else
+    if (DirectoryExists(SystemPath(root))) {
+        Log(" directory " + root + " exists: installing into it as it is");
+        context.DirRecord = ClearLeftoverInstallation(root);
+    } else {
         raise = 20;
+    }
     if (!report(raise)) return true;
+    const bool rootMissing = !DirectoryExists(SystemPath(root));
     if (!CreateDirectoryTree(root)) {
         cannotCreate(root);
     } else {
+        created.RootMade = rootMissing;
         Log(" directory " + root + " created");
         if (!report(20)) return true;
         for (const char* name : kSkeleton) {
             std::string dir = root + name;
-            if (DirectoryExists(SystemPath(dir))) DeleteDirectory(SystemPath(dir), true);
-            if (!CreateDirectoryTree(dir)) {
-                cannotCreate(dir);
-                break;
+            if (!DirectoryExists(SystemPath(dir))) {
+                if (!CreateDirectoryTree(dir)) {
+                    cannotCreate(dir);
+                    break;
+                }
+                created.Folders.push_back(dir);
             }
             Log(" directory " + root + "was created");
             if (!report(20)) return true;
         }
     }
-    if (!result) DeleteDirectory(SystemPath(root), true);
+    if (!result) RemoveRunCreations(created, root);
     Log(" OUT funtion MAKEDIRSTRUCT");
     return result;
 }

@@ -6,6 +6,7 @@
 #include "archive/InstZip.h"
 #include "archive/ZipNames.h"
 #include "engine/DirTools.h"
+#include "engine/InstallRecord.h"
 #include "engine/Steps.h"
 #include "model/InstIDF.h"
 #include "model/RunValues.h"
@@ -111,6 +112,13 @@ bool ExtractArchives(TStepContext& context, TIDFTextFile& uninstall) {
         if (!progress.ReportAgain()) return false;
 
         bool complete = false;
+        TFolderWatch folders(installDir);
+        // What the reader wrote is this run's, however the extraction ended.
+        auto noteCreated = [&] {
+            for (const std::string& folder : folders.Made()) context.Created.Folders.push_back(folder);
+            for (int index : unzipper.WrittenMembers())
+                context.Created.Files.push_back(unzipper.InstalledPath(installDir, index));
+        };
         try {
             unzipper.SetZipName(name);
             unzipper.ReadDirectory();
@@ -118,13 +126,21 @@ bool ExtractArchives(TStepContext& context, TIDFTextFile& uninstall) {
             unzipper.SetDestDir(NormalizeDir(installDir));
             unzipper.RetainAttributes = true;
             unzipper.FilesList.assign(1, "*.*");
+            // Only a directory that was there before keeps a list of the folders made in it.
+            if (context.DirRecord)
+                for (int index = 0; index < unzipper.MemberCount(); ++index)
+                    folders.Expect(unzipper.InstalledPath(installDir, index));
             complete = unzipper.ExtractAll();
         } catch (const EFOpenError&) {
             std::string shown = AnsiToUtf8(name);
             ShowBilingualMessage("Не могу открыть архив " + shown, "the open error of archive " + shown, MessageCaption,
                                  kErrorFlags);
             return false;
+        } catch (...) {
+            noteCreated();
+            throw;
         }
+        noteCreated();
         // Only what the reader wrote and checked is recorded, at the path it wrote it to: a
         // refused or failed member would otherwise be deleted later where it never was.
         for (int index : unzipper.WrittenMembers()) {
@@ -156,11 +172,20 @@ bool EXTRACTCOMPONENTSFILES(TStepContext& context) {
 
         TIDFTextFile uninstall;
         const std::string uninstallPath = UninstallFilePath(context.Choices.InstallDir);
-        if (LoadUninstallFile(uninstall, uninstallPath) && context.Progress.ReportAgain() &&
-            ExtractArchives(context, uninstall)) {
-            if (!uninstall.SaveToFile(SystemPath(uninstallPath)))
-                throw EFCreateError("Cannot create file \"" + AnsiToUtf8(uninstallPath) + "\"");
-            result = true;
+        if (LoadUninstallFile(uninstall, uninstallPath) && context.Progress.ReportAgain()) {
+            // A directory that existed before the first installation keeps its record, with the
+            // folders each run makes in it added.
+            if (!context.DirRecord) context.DirRecord = ReadInstallRecord(uninstall);
+            if (ExtractArchives(context, uninstall)) {
+                if (context.DirRecord) {
+                    for (const std::string& folder : context.Created.Folders)
+                        context.DirRecord->Folders.push_back(folder);
+                    WriteInstallRecord(uninstall, *context.DirRecord);
+                }
+                if (!uninstall.SaveToFile(SystemPath(uninstallPath)))
+                    throw EFCreateError("Cannot create file \"" + AnsiToUtf8(uninstallPath) + "\"");
+                result = true;
+            }
         }
         Log(" OUT funtion EXTRACTCOMPONENTFILES");
     } catch (...) {

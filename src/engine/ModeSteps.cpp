@@ -1,6 +1,7 @@
 // The mode procedures and the framing of the libraries' run.
 #include "engine/ModeSteps.h"
 
+#include "engine/InstallRecord.h"
 #include "engine/Steps.h"
 #include "engine/UseCounts.h"
 #include "model/RunValues.h"
@@ -69,7 +70,11 @@ void INSTALL(TStepContext& context) {
     const std::string& installDir = context.Choices.InstallDir;
     auto done = [] { Log(" OUT procedure INSTALL"); };
     if (!MAKEDIRSTRUCT(context, installDir)) return done();
-    if (!EXTRACTCOMPONENTSFILES(context)) return done();
+    if (!EXTRACTCOMPONENTSFILES(context)) {
+        // Nothing is recorded yet: the run takes back the files it wrote and what it made.
+        RemoveRunCreations(context.Created, installDir);
+        return done();
+    }
     if (!InstallTypeCheck) {
         AddProcessPath(installDir);
         INSTALLCONTINUE(context);

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "engine/DirTools.h"
+#include "engine/InstallRecord.h"
 #include "engine/ModeSteps.h"
 #include "engine/Steps.h"
 #include "engine/UseCounts.h"
 #include "model/ChoiceRules.h"
+#include "model/InstIDF.h"
 #include "model/RunValues.h"
 #include "model/Selection.h"
 #include "model/WorkTrees.h"
@@ -67,11 +69,26 @@ bool DeleteInstallDir(TStepContext& context) {
     const std::string directory = ReadInstallPath();
     Log(" deleting directory " + directory);
     if (!context.Progress.SetPosition(20)) return true;
-    // The recorded path is deleted with everything below it: a drive's root (which the wizard
-    // lets a user confirm), or a missing or relative path (which would mean whatever the
-    // current directory is), is no directory of the system's own and is left alone.
+    // A root or a folder of the system or of the users, however spelled, or a missing or
+    // relative path (which would mean whatever the current directory is), is no directory of
+    // the system's own and is left alone.
     if (!IsRootedDirectory(directory) || GuardedFolderKind(directory) != TGuardedFolder::None) {
         Log(" directory \"" + directory + "\" is not the system's own: not deleted");
+        context.Progress.SetPosition(100);
+        return true;
+    }
+    // A directory that was there before the first installation is the user's: only what the
+    // installations recorded goes, and the directory only when nothing else is left in it.
+    // An uninstall file that cannot be read tells nothing of whose the directory is: it stays.
+    TIDFTextFile uninstall;
+    if (LoadUninstallFile(directory, uninstall) == TUninstallFileState::Unreadable) {
+        Log(" the uninstall file of \"" + directory + "\" cannot be read: directory not deleted");
+        context.Progress.SetPosition(100);
+        return true;
+    }
+    const std::optional<TInstallRecord> record = ReadInstallRecord(uninstall);
+    if (record && record->ExistedBefore) {
+        for (const std::string& path : DeleteRecordedInstallation(directory, uninstall, *record)) Log(" kept " + path);
         context.Progress.SetPosition(100);
         return true;
     }
@@ -156,10 +173,10 @@ void CollectNotSetSystems(TStepContext& context, std::vector<std::int32_t>& conf
         TSysNode* node = install.FindNode(number);
         if (!node || !node->Info.Marked) continue;
         const std::string name = AnsiToUtf8(node->Info.ShortName);
-        const int answer = ShowBilingualMessage(
-            "Подсистема " + name + "\r\n возможно не будет работать.\r\nУдалить подсистему?",
-            "Subsystem " + name + "\r\n will not be possible to work.\r\nTo remove subsystem?", MessageCaption,
-            kQuestionFlags);
+        const int answer =
+            ShowBilingualMessage("Подсистема " + name + "\r\n возможно не будет работать.\r\nУдалить подсистему?",
+                                 "Subsystem " + name + "\r\n will not be possible to work.\r\nTo remove subsystem?",
+                                 MessageCaption, kQuestionFlags);
         if (answer != kIdYes) continue;
         scratch.DeleteChildren();
         // Only the confirmed subtree is to be removed; the ancestors copied with it merely

@@ -9,11 +9,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "archive/Archives.h"
 #include "engine/InstallChoices.h"
+#include "engine/InstallRecord.h"
 #include "engine/Progress.h"
 #include "model/SysTree.h"
 
@@ -71,6 +73,13 @@ struct TStepContext {
     // the uses back when its run fails; the removal steps strike out what they already gave
     // back, so no use is given back twice.
     std::map<std::int32_t, std::string> UnrecordedUses;
+    // What this run made in the installation directory (the skeleton and the extraction note
+    // it), so a failed first installation takes back exactly that.
+    TRunCreations Created;
+    // The installation directory's record while the run adds to it: set by the skeleton step of
+    // a first installation into a directory that existed, or read by the extraction from the
+    // uninstall file of an installed system; none for a directory the installer made.
+    std::optional<TInstallRecord> DirRecord;
 
     // Hiding and showing the progress window around the libraries' questions; both run the
     // work on the UI thread (directly when called there).

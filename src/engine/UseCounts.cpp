@@ -19,15 +19,9 @@
 #include "platform/TextUtil.h"
 
 namespace kor {
-namespace {
 
-constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;
-
-// Why a recorded path is not the installation's to delete, or nothing when it is: it must lie
-// strictly inside the installation directory as written and in its full form, as a plain
-// relative name below it (no "..", no stream, no device), with no link on the way down, since
-// a link would lead the deletion out of the directory.
-std::optional<std::string> WhyNotInside(const std::string& installDir, const std::string& recorded) {
+// A link on the way would lead the deletion out of the directory, whatever the text says.
+std::optional<std::string> WhyNotInstallationPath(const std::string& installDir, const std::string& recorded) {
     std::string root = installDir, path = recorded;
     for (std::string* text : {&root, &path}) std::replace(text->begin(), text->end(), '/', '\\');
     while (!root.empty() && root.back() == '\\') root.pop_back();
@@ -45,13 +39,17 @@ std::optional<std::string> WhyNotInside(const std::string& installDir, const std
     return std::nullopt;
 }
 
+namespace {
+
+constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;
+
 // Deletes one recorded file, whatever its attributes; a path that is gone already is passed
 // over, one that cannot be deleted is shown and passed over, one that is not the
 // installation's is left and logged.
 void DeleteRecordedFile(const std::string& installDir, const std::string& path) {
     const std::string local = SystemPath(path);
     if (!FileExists(local) && !DirectoryExists(local)) return;
-    if (std::optional<std::string> why = WhyNotInside(installDir, path)) {
+    if (std::optional<std::string> why = WhyNotInstallationPath(installDir, path)) {
         Log(" not deleted (" + *why + "): " + path);
         return;
     }

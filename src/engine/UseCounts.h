@@ -6,12 +6,18 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "archive/Archives.h"
 #include "engine/StepContext.h"
 
 namespace kor {
+
+// Why a path recorded in the uninstall file is not the installation's to delete, or nothing when
+// it is: it must lie strictly inside installDir as written and in its full form, as a plain
+// relative name below it (no "..", no stream, no device), with no link on the way down.
+std::optional<std::string> WhyNotInstallationPath(const std::string& installDir, const std::string& recorded);
 
 enum class TReleaseOutcome {
     Saved,       // the counts were lowered and the uninstall file written back
@@ -23,8 +29,8 @@ enum class TReleaseOutcome {
 // archive whose count falls to 0 or below. With reportProgress the run's reporting points are
 // honoured (a cancel stops it without saving); without, it neither reports nor stops, for
 // putting the counts right after a run that has already been cancelled.
-TReleaseOutcome ReleaseArchiveUses(TStepContext& context, const std::string& installDir,
-                                   const TArchiveList& archives, bool reportProgress);
+TReleaseOutcome ReleaseArchiveUses(TStepContext& context, const std::string& installDir, const TArchiveList& archives,
+                                   bool reportProgress);
 
 // The archives of uses recorded by subsystem number (number -> the subsystem's "Archive" key),
 // each archive counted once for every subsystem naming it, as CollectArchives counts them.

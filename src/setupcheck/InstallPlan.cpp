@@ -18,6 +18,7 @@
 #include "model/InstIDF.h"
 #include "model/Selection.h"
 #include "model/SysTree.h"
+#include "model/UninstallRecord.h"
 #include "model/WorkTrees.h"
 #include "platform/FileIO.h"
 #include "platform/Messages.h"
@@ -264,6 +265,27 @@ void PlanRegistry(const TPlanRequest& request, TSysTree& install, TInstallPlan& 
     if (FileExists(InDescription(request, kRegistryImportFile))) plan.RegistryImport = kRegistryImportFile;
 }
 
+// An earlier installation's uninst.inf in the existing directory (its system's registry key is
+// gone): the files it records strictly inside the directory are removed before the
+// installation, and the file itself.
+void PlanLeftover(TInstallPlan& plan) {
+    if (!plan.DirectoryExists) return;
+    const std::string path = UnderInstallDir(plan.InstallDir, kUninstallFile);
+    if (!FileExists(SystemPath(path))) return;
+    TIDFTextFile leftover;
+    bool loaded = false;
+    try {
+        loaded = leftover.LoadFromFile(SystemPath(path));
+    } catch (const Exception&) {
+        loaded = false;
+    }
+    if (loaded)
+        for (const std::string& file : RecordedFiles(leftover))
+            if (IsStrictlyInside(file, plan.InstallDir) && FileExists(SystemPath(file)))
+                plan.RemovedBefore.push_back(file);
+    plan.RemovedBefore.push_back(path);
+}
+
 void PlanOwnFiles(const TPlanRequest& request, TInstallPlan& plan) {
     plan.OwnFiles.push_back(UnderInstallDir(plan.InstallDir, kUninstallFile));
     if (!plan.Registered) return;
@@ -281,10 +303,13 @@ void ChooseDirectoryAndGroup(const TPlanRequest& request, const TIDFTextFile& de
     if (!request.InstallDir.empty()) plan.InstallDir = WithoutTrailingBackslash(request.InstallDir);
     if (!IsRootedDirectory(plan.InstallDir))
         throw EPlanError("folder " + plan.InstallDir + " must begin with a drive letter (for example C:\\) or with \\\\");
-    // A first installation starts from an empty directory: the wizard asks, then it is deleted.
-    if (DirectoryExists(SystemPath(plan.InstallDir)))
+    // An existing directory is installed into as it is: only an earlier installation's recorded
+    // files go first (PlanLeftover).
+    plan.DirectoryExists = DirectoryExists(SystemPath(plan.InstallDir));
+    if (plan.DirectoryExists)
         plan.Notes.push_back("directory " + plan.InstallDir +
-                             " exists: the wizard asks, and the installation deletes everything in it first");
+                             " exists: the wizard asks, and the installation installs into it as it is; its own "
+                             "files stay");
 
     plan.ProgramGroup = WithoutTrailingBackslash(ParamValue(description, "Program Group"));
     if (plan.ProgramGroup.empty()) plan.ProgramGroup = kDefaultProgramGroup;
@@ -350,6 +375,7 @@ TInstallPlan BuildInstallPlan(const TPlanRequest& request) {
         plan.Notes.push_back("\"Install type\" 0: no registry values, no PATH entries, no uninstaller entry");
     }
     PlanOwnFiles(request, plan);
+    PlanLeftover(plan);
     return plan;
 }
 
@@ -359,6 +385,11 @@ void WritePlanText(const TInstallPlan& plan, std::ostream& out) {
         << "  directory      " << plan.InstallDir << "\n"
         << "  program group  " << plan.ProgramGroup << "\n"
         << "  disk space     " << plan.RequiredK << " K required (" << plan.RequiredM << "M)\n";
+
+    if (!plan.RemovedBefore.empty()) {
+        out << "\nRemoved before the installation, as the uninst.inf an earlier installation left records:\n";
+        for (const std::string& file : plan.RemovedBefore) out << "  " << file << "\n";
+    }
 
     out << "\nSubsystems, in the order they are processed:\n";
     for (const TPlannedSubsystem& subsystem : plan.Subsystems)
@@ -429,6 +460,7 @@ void WritePlanTsv(const TInstallPlan& plan, std::ostream& out) {
             record({"file", archive.Name, file.Path, std::to_string(file.Size)});
     }
     for (const std::string& file : plan.OwnFiles) record({"own", file});
+    for (const std::string& file : plan.RemovedBefore) record({"removed", file});
     for (const TPlannedValue& value : plan.Registry) record({"registry", value.Key, value.Name, value.Data});
     if (!plan.RegistryImport.empty()) record({"import", plan.RegistryImport});
     for (const std::string& entry : plan.PathEntries) record({"path", entry});

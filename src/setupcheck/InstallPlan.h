@@ -75,6 +75,10 @@ struct TInstallPlan {
     std::vector<TPlannedSubsystem> Subsystems;
     std::vector<TPlannedArchive> Archives;
     std::vector<std::string> OwnFiles;  // what the installer writes for itself, in the directory
+    // The directory exists: it is installed into as it is. What an earlier installation's
+    // uninst.inf there records inside it (and that file) is removed beforehand; nothing else.
+    bool DirectoryExists = false;
+    std::vector<std::string> RemovedBefore;
     std::vector<TPlannedValue> Registry;
     std::string RegistryImport;  // the registry file imported after the records, when it exists
     std::vector<std::string> PathEntries;  // in the order added

@@ -74,8 +74,7 @@ bool CheckInstallDir(const std::string& dir, bool onlyNewDir) {
     if (!AskYes("Директория " + name + " уже существует.\r\n Продолжить?",
                 "Directory " + name + " exists.\r\n Continue?"))
         return false;
-    return AskYes("Все данные в директории " + name + " будут уничтожены.\r\n Продолжить?",
-                  "The data in " + name + " directory will be deleted.\r\n Continue?");
+    return true;
 }
 
 std::string DriveOf(const std::string& path) {

@@ -12,6 +12,7 @@
 #include "archive/ZipNames.h"
 #include "ZipTestTools.h"  // from tests/archive
 #include "engine/DirTools.h"
+#include "engine/InstallRecord.h"
 #include "engine/Steps.h"
 #include "platform/FileIO.h"
 
@@ -270,7 +271,9 @@ TEST(NormalizeDir, KeepsADriveRootAndDropsOtherTrailingBackslashes) {
 
 class DirStructure : public ::testing::Test, public test::TEngineFixture {};
 
-TEST_F(DirStructure, RebuildsTheSkeletonOverAnExistingTree) {
+// An existing directory is installed into as it is: whatever is in it, read-only or deep in a
+// skeleton folder, stays; only the missing skeleton folders are made.
+TEST_F(DirStructure, BuildsTheSkeletonAroundAnExistingTreeWithoutDeletingIt) {
     const char* kSkeleton[] = {"SYSTEM", "USER", "DATA", "EXE", "SOURCE", "SUBSYS"};
     struct TCase {
         bool Existing;
@@ -288,14 +291,64 @@ TEST_F(DirStructure, RebuildsTheSkeletonOverAnExistingTree) {
         }
         ASSERT_TRUE(MAKEDIRSTRUCT(*run.Context, root));
         for (const char* name : kSkeleton) EXPECT_TRUE(DirectoryExists(SystemPath(root + "\\" + name))) << name;
-        EXPECT_FALSE(DirectoryExists(SystemPath(root + "\\SYSTEM\\deep")));
-        EXPECT_FALSE(FileExists(SystemPath(root + "\\stale.txt")));
+        EXPECT_EQ(FileExists(SystemPath(root + "\\SYSTEM\\deep\\deeper\\old.dll")), c.Existing);
+        EXPECT_EQ(FileExists(SystemPath(root + "\\stale.txt")), c.Existing);
+        // What the run made, for taking it back: the SYSTEM folder that was there is not its own.
+        EXPECT_EQ(run.Context->Created.RootMade, !c.Existing);
+        EXPECT_EQ(run.Context->Created.Folders.size(), c.Existing ? 5u : 6u);
+        EXPECT_EQ(run.Context->DirRecord.has_value(), c.Existing);
         EXPECT_EQ(run.Context->Progress.Snapshot().Position, c.FinalPosition);
         EXPECT_EQ(run.LogLinesStarting(" directory " + root + " created").size(), 1u);
         EXPECT_EQ(run.LogLinesStarting(" directory " + root + "was created").size(), 6u);
         EXPECT_EQ(run.LogLinesStarting(" OUT funtion MAKEDIRSTRUCT").size(), 1u);
         EXPECT_TRUE(run.Messages.Shown.empty());
     }
+}
+
+// An earlier installation's uninstall file left in the directory (its system's registry key is
+// gone): the files it records inside the directory go, with the file itself; a recorded path
+// outside the directory, or one climbing out of it, and the user's own files stay.
+TEST_F(DirStructure, ALeftoverInstallationLosesOnlyItsRecordedFilesInsideTheDirectory) {
+    const std::string root = InstallDir;
+    const std::string outside = dir_ / "outside.txt";
+    ASSERT_TRUE(ForceDirectories(SystemPath(root + "\\EXE")));
+    for (const std::string& path : {root + "\\EXE\\old.exe", root + "\\old.dll", root + "\\mine.txt", outside})
+        test::WriteFile(SystemPath(path), "x");
+    test::WriteFile(SystemPath(root + "\\uninst.inf"), "IDF-CPS-text\r\n\r\n[old.zip]\r\nUsesCount=1\r\n" + root +
+                                                           "\\EXE\\old.exe=\r\n" + root + "\\old.dll=\r\n" + outside +
+                                                           "=\r\n" + root + "\\..\\outside.txt=\r\n");
+
+    ASSERT_TRUE(MAKEDIRSTRUCT(*Context, root));
+
+    EXPECT_FALSE(FileExists(SystemPath(root + "\\EXE\\old.exe")));
+    EXPECT_FALSE(FileExists(SystemPath(root + "\\old.dll")));
+    EXPECT_FALSE(FileExists(SystemPath(root + "\\uninst.inf")));
+    EXPECT_TRUE(FileExists(SystemPath(root + "\\mine.txt")));
+    EXPECT_TRUE(FileExists(SystemPath(outside)));
+    EXPECT_TRUE(Messages.Shown.empty());
+}
+
+TEST(InstallRecord, OnlyAPathStrictlyInsideTheDirectoryIsInside) {
+    const std::pair<const char*, bool> cases[] = {
+        {"C:\\Work\\a.txt", true},
+        {"c:\\work\\SUB\\a.txt", true},
+        {"C:\\Work/sub/a", true},
+        {"C:\\Work", false},
+        {"C:\\Work\\", false},
+        {"C:\\Workshop\\a.txt", false},
+        {"C:\\Work\\..\\a.txt", false},
+        {"C:\\Work\\sub\\..\\..\\x", false},
+        {"C:\\Work\\.\\a", false},
+        {"C:\\Work\\\\a.txt", false},
+        {"C:\\Work\\D:\\a.txt", false},
+        {"D:\\Work\\a.txt", false},
+        {"", false},
+    };
+    for (const auto& [path, inside] : cases) {
+        EXPECT_EQ(IsStrictlyInside(path, "C:\\Work"), inside) << path;
+        EXPECT_EQ(IsStrictlyInside(path, "C:\\Work\\"), inside) << path;
+    }
+    EXPECT_FALSE(IsStrictlyInside("C:\\a.txt", ""));
 }
 
 TEST_F(DirStructure, ARootThatCannotBeCreatedFailsWithTheMessage) {

@@ -14,6 +14,7 @@
 #include "model/WorkTrees.h"
 #include "archive/ZipNames.h"
 #include "platform/FileIO.h"
+#include "ZipTestTools.h"  // from tests/archive
 
 namespace kor {
 namespace {
@@ -167,6 +168,54 @@ TEST_F(ModeSteps, AFailedLibraryRunRollsTheInstallationBack) {
     EXPECT_EQ(test::Steps().Calls, (TCalls{"RunLibraries 1", "RunLibraries 2", "ReadInstallPath", "ReadInstallPath",
                                            "DELPATH " + InstallDir, "DeleteProgramGroup", "ClearRegistry"}));
     EXPECT_FALSE(Context->SavedInstallTree);
+}
+
+// A first installation whose extraction fails takes back exactly what the run wrote and made:
+// in a directory that was there, the user's file and DATA folder stay with the directory; a
+// directory the run made goes whole.
+TEST_F(ModeSteps, AFailedExtractionTakesBackOnlyWhatTheRunMade) {
+    struct TCase {
+        const char* Name;
+        bool Existing;
+        const char* Archives;
+    };
+    const TCase cases[] = {
+        {"existing directory, a damaged member", true, "good.zip, bad.zip"},
+        {"existing directory, a missing archive", true, "good.zip, gone.zip"},
+        {"directory made, a damaged member", false, "good.zip, bad.zip"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::TEngineFixture run;
+        test::ResetSteps();
+        InstallTypeCheck = true;
+        const std::string root = run.InstallDir;
+        auto at = [&root](const std::string& name) { return SystemPath(root + "\\" + name); };
+        if (c.Existing) {
+            ASSERT_TRUE(ForceDirectories(at("DATA")));
+            test::WriteFile(at("mine.txt"), "the user's");
+            test::WriteFile(at("DATA\\note.txt"), "the user's");
+        }
+        test::TMemberSpec damaged = test::Stored("EXE/c.exe", "damaged");
+        damaged.OverrideCrc = true;
+        damaged.Crc = 1;
+        test::WriteFile(run / "good.zip",
+                        test::BuildZip({test::Stored("TOOLS/deep/t.txt", "t"), test::Stored("DATA/base.dat", "d")}));
+        test::WriteFile(run / "bad.zip", test::BuildZip({test::Stored("EXE/a.exe", "a"), damaged}));
+        run.AddSubsystem(1, "Base", c.Archives);
+
+        INSTALL(*run.Context);
+        ReportResult(*run.Context);
+
+        EXPECT_FALSE(run.Choices.Succeeded);
+        EXPECT_EQ(test::Steps().Calls, TCalls{"SEARCHFILES"});
+        EXPECT_EQ(DirectoryExists(SystemPath(root)), c.Existing);
+        EXPECT_EQ(FileExists(at("mine.txt")), c.Existing);
+        EXPECT_EQ(FileExists(at("DATA\\note.txt")), c.Existing);
+        for (const char* name : {"EXE\\a.exe", "DATA\\base.dat", "TOOLS\\deep\\t.txt", "uninst.inf"})
+            EXPECT_FALSE(FileExists(at(name))) << name;
+        for (const char* name : {"EXE", "TOOLS", "SYSTEM", "SUBSYS"}) EXPECT_FALSE(DirectoryExists(at(name))) << name;
+    }
 }
 
 // The removal runs twice: inside the libraries' follow-up, and again on what that pass left.

@@ -148,6 +148,19 @@ protected:
         EXPECT_FALSE(DirectoryExists(Desktop() + "\\Demo"));
     }
 
+    // A file of the user's and a DATA folder of the user's with a file in it, in the directory
+    // the system is installed into.
+    void PutUsersOwn() const {
+        ASSERT_TRUE(ForceDirectories(Installed("DATA")));
+        test::WriteFile(Installed("mine.txt"), "the user's own");
+        test::WriteFile(Installed("DATA\\note.txt"), "the user's data");
+    }
+    void ExpectUsersOwn() const {
+        EXPECT_TRUE(FileExists(Installed("mine.txt")) && test::ReadFile(Installed("mine.txt")) == "the user's own");
+        EXPECT_TRUE(FileExists(Installed("DATA\\note.txt")) &&
+                    test::ReadFile(Installed("DATA\\note.txt")) == "the user's data");
+    }
+
     // Copies the test library to the scratch directory (the current one) under the name.
     void CopyLibrary(const std::string& name) const {
         ASSERT_TRUE(CopyFileA(KOR_TESTLIB, (*this / name).c_str(), FALSE));
@@ -216,6 +229,63 @@ TEST_F(Maintenance, AFailedLibraryRunOfAFirstInstallationRollsBackToNothing) {
         EXPECT_FALSE(Choices.Succeeded);
         ExpectNothingLeft();
     }
+}
+
+// A directory that was there before the first installation (here with a file of the user's and
+// a DATA folder of the user's) is the user's: the installation, an addition, a removal and the
+// uninstallation leave those as they were; the uninstallation deletes what the installations
+// recorded and the folders they made, keeps the directory and names what it kept.
+TEST_F(Maintenance, AnExistingDirectoryKeepsTheUsersOwnThroughTheWholeCycle) {
+    const TSubsystem deep{4, "Deep", "deep.zip", ""};
+    Zip("deep.zip", {test::Stored("DEEP/sub/d.txt", "deep")});
+    PutUsersOwn();
+
+    Install({kBase, kTools});
+    ASSERT_TRUE(Choices.Succeeded);
+    ExpectUsersOwn();
+    EXPECT_TRUE(Exists("EXE\\base.exe") && Exists("SYSTEM\\shared.dll"));
+    AddSubsystems({kExtra, deep});  // the addition makes folders of its own
+    ASSERT_TRUE(Choices.Succeeded);
+    EXPECT_TRUE(Exists("DEEP\\sub\\d.txt"));
+    RemoveSubsystems(amAddRemove, {kTools});
+    ASSERT_TRUE(Choices.Succeeded);
+    ExpectUsersOwn();
+
+    RemoveSubsystems(amUninstall, {kBase, kExtra, deep});
+    EXPECT_TRUE(Choices.Succeeded);
+    ExpectUsersOwn();
+    for (const char* name : {"EXE", "SYSTEM", "USER", "SOURCE", "SUBSYS", "DEEP"})
+        EXPECT_FALSE(DirectoryExists(Installed(name))) << name;
+    for (const char* name : {"uninst.inf", "uninst.idf"}) EXPECT_FALSE(Exists(name)) << name;
+    EXPECT_FALSE(SystemKeyExists());
+    EXPECT_EQ(StoredPath(), kSystemPath);
+    EXPECT_FALSE(DirectoryExists(Programs() + "\\Demo"));
+    std::vector<std::string> kept = LogLinesStarting(" kept ");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{" kept " + Installed("DATA"), " kept " + Installed("mine.txt")}));
+    EXPECT_TRUE(Messages.Shown.empty());
+}
+
+// A failed library run of a first installation into a directory that was there takes back the
+// system and leaves the directory as the user had it.
+TEST_F(Maintenance, AFailedFirstInstallationIntoAnExistingDirectoryLeavesItAsItWas) {
+    CopyLibrary("a.dll");
+    PutUsersOwn();
+    test::TScriptedMessages answers({kIdYes});  // abort after the failed library
+    Run(amInstall, [&] {
+        Add(Choices.InstallTree, kBase);
+        TSysNode& tools = Add(Choices.InstallTree, kTools);
+        tools.Info.Library = "a.dll";
+        tools.Info.Parameter = "Perform=0";
+    });
+
+    EXPECT_FALSE(Choices.Succeeded);
+    ExpectUsersOwn();
+    for (const char* name : {"EXE", "SYSTEM", "USER", "SOURCE", "SUBSYS"})
+        EXPECT_FALSE(DirectoryExists(Installed(name))) << name;
+    EXPECT_FALSE(Exists("uninst.inf"));
+    EXPECT_FALSE(SystemKeyExists());
+    EXPECT_EQ(StoredPath(), kSystemPath);
 }
 
 // Removing a subsystem while adding a sibling keeps the parent they share.
@@ -381,6 +451,21 @@ TEST_F(Maintenance, UninstallationLogsWhatItCouldNotDelete) {
     EXPECT_EQ(LogLinesStarting(" not deleted "),
               (std::vector<std::string>{" not deleted " + Installed("a\\busy"), " not deleted " + Installed("a"),
                                         " not deleted " + InstallDir}));
+    EXPECT_EQ(Context->Progress.Snapshot().Position, 100);
+}
+
+// An uninstall file that is there but cannot be read tells nothing of whose the directory is:
+// nothing is deleted, and the log says why.
+TEST_F(Maintenance, UninstallationDeletesNothingWhenTheUninstallFileCannotBeRead) {
+    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane", "Path", InstallDir);
+    PutUsersOwn();
+    test::WriteFile(Installed("uninst.inf"), "not an uninstall file");
+
+    EXPECT_TRUE(DeleteInstallDir(*Context));
+
+    ExpectUsersOwn();
+    EXPECT_TRUE(Exists("uninst.inf"));
+    EXPECT_EQ(LogLinesStarting(" the uninstall file of \"" + InstallDir + "\" cannot be read").size(), 1u);
     EXPECT_EQ(Context->Progress.Snapshot().Position, 100);
 }
 

@@ -320,12 +320,19 @@ TEST_F(PlanAgainstInstallation, DemoProductLeavesWhatThePlanSays) {
     for (const TPlannedLibrary& library : plan.Libraries) plannedLibraries.push_back(library.Name);
     EXPECT_EQ(loaded, plannedLibraries);
 
-    // Planned again, the installation's directory exists now and is what the next one deletes.
+    // Planned again, the installation's directory exists now: a new installation goes into it
+    // as it is, after removing what this one's uninst.inf records, and that file.
     const TInstallPlan again = BuildInstallPlan(request);
     EXPECT_NE(std::find(again.Notes.begin(), again.Notes.end(),
                         "directory " + installDir +
-                            " exists: the wizard asks, and the installation deletes everything in it first"),
+                            " exists: the wizard asks, and the installation installs into it as it is; its own "
+                            "files stay"),
               again.Notes.end());
+    std::vector<std::string> recorded;
+    for (const TPlannedArchive& archive : plan.Archives)
+        for (const TPlannedFile& file : archive.Files) recorded.push_back(file.Path);
+    recorded.push_back(installDir + "\\uninst.inf");
+    EXPECT_EQ(again.RemovedBefore, recorded);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // installation would refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -240,6 +241,39 @@ TEST_F(Plan, UnregisteredInstallationLeavesRegistryAndPathAlone) {
     EXPECT_EQ(plan.Libraries.at(0).FoundAt, "C:\\Plan\\EXE\\tools.dll");
     EXPECT_EQ(plan.OwnFiles, std::vector<std::string>{"C:\\Plan\\uninst.inf"});
 }
+
+#ifdef _WIN32
+// An existing directory is installed into as it is: the plan says so, and lists as removed first
+// only what an earlier installation's uninst.inf there records inside it, and that file.
+TEST_F(Plan, AnExistingDirectoryKeepsItsOwnFilesAndLosesOnlyARecordedLeftover) {
+    const std::string dir = dir_ / "existing";
+    const std::string outside = dir_ / "outside.txt";
+    ASSERT_TRUE(ForceDirectories(dir + "\\EXE"));
+    for (const std::string& file : {dir + "\\EXE\\old.exe", dir + "\\mine.txt", outside}) WriteFile(file, "x");
+    TPlanRequest request = Request();
+    request.InstallDir = dir;
+    const std::string note =
+        "directory " + dir +
+        " exists: the wizard asks, and the installation installs into it as it is; its own files stay";
+
+    const TInstallPlan fresh = BuildInstallPlan(request);
+    EXPECT_TRUE(fresh.DirectoryExists);
+    EXPECT_TRUE(fresh.RemovedBefore.empty());
+    EXPECT_NE(std::find(fresh.Notes.begin(), fresh.Notes.end(), note), fresh.Notes.end());
+
+    WriteFile(dir + "\\uninst.inf", Idf({"[old.zip]", "UsesCount=1", dir + "\\EXE\\old.exe=", outside + "=",
+                                         dir + "\\..\\outside.txt=", dir + "\\gone.txt="}));
+    const TInstallPlan plan = BuildInstallPlan(request);
+    EXPECT_EQ(plan.RemovedBefore, (std::vector<std::string>{dir + "\\EXE\\old.exe", dir + "\\uninst.inf"}));
+    std::ostringstream tsv, text;
+    WritePlanTsv(plan, tsv);
+    WritePlanText(plan, text);
+    EXPECT_NE(tsv.str().find("removed\t" + dir + "\\EXE\\old.exe\nremoved\t" + dir + "\\uninst.inf\n"),
+              std::string::npos);
+    EXPECT_NE(text.str().find("records:\n  " + dir + "\\EXE\\old.exe\n  " + dir + "\\uninst.inf\n"), std::string::npos);
+    EXPECT_EQ(text.str().find("mine.txt"), std::string::npos);
+}
+#endif
 
 }  // namespace
 }  // namespace kor::check

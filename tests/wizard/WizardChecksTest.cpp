@@ -25,9 +25,9 @@ TEST_F(TWizardChecks, CheckInstallDirAsksAboutExistingDirectories) {
     } cases[] = {
         {dir_ / "absent", false, {}, true, 0},
         {dir_ / "absent", true, {}, true, 0},
-        {dir_ / "exists", false, {kIdYes, kIdYes}, true, 2},
+        // Nothing in an existing directory is deleted: the one question is whether to go on.
+        {dir_ / "exists", false, {kIdYes, kIdNo}, true, 1},
         {dir_ / "exists", false, {kIdNo}, false, 1},
-        {dir_ / "exists", false, {kIdYes, kIdNo}, false, 2},
         {dir_ / "exists", true, {kIdYes, kIdYes}, false, 1},
     };
     for (const auto& c : cases) {
