@@ -37,7 +37,9 @@ void WriteUninstallDescription(const std::string& installDir) {
     uninstall->AddParam("FileName")->SetString(Join(installDir, "EXE\\Setup.exe"));
     description.AddSection("Directories")->AddParam(installDir);
     if (SetupType == 1) uninstall->AddParam("ParamStr")->SetString("UNINSTALL");
-    description.SaveToFile(Join(installDir, "uninst.idf"));
+    // The entry stays usable only with this file: a failed save is at least named in the log.
+    const std::string file = Join(installDir, "uninst.idf");
+    if (!description.SaveToFile(file)) Log(" cannot write " + file);
 }
 
 }  // namespace
