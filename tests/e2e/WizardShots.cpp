@@ -89,6 +89,18 @@ int main(int argc, char** argv) {
                 PostMessageW(GetDlgItem(dialog, IDC_DS_BUTTON2), BM_CLICK, 0, 0);
                 for (int i = 0; i < 100 && IsWindow(dialog) && IsWindowVisible(dialog); ++i) Sleep(50);
             }
+            // A drive's root is refused with the reason; then the chosen directory goes on.
+            HWND edit = GetDlgItem(wizard, IDC_EDITSELDIR);
+            wchar_t chosen[MAX_PATH] = {};  // another process's edit answers WM_GETTEXT, not GetWindowText
+            SendMessageW(edit, WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(chosen));
+            SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"C:\\"));
+            PostMessageW(GetDlgItem(wizard, IDC_BTNNEXT), BM_CLICK, 0, 0);
+            if (HWND box = WaitForDialog(pi.dwProcessId, true)) {
+                Shoot(tag + "-03c-refused-directory");
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                for (int i = 0; i < 100 && IsWindow(box); ++i) Sleep(50);
+            }
+            SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen));
             // The focus is back on Browse, where Enter would press Browse: click Next.
             PostMessageW(GetDlgItem(wizard, IDC_BTNNEXT), BM_CLICK, 0, 0);
         }
