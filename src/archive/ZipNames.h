@@ -15,9 +15,6 @@ std::string StripRoot(const std::string& dirPart);
 // under or on a device: a ".." component (also with extra dots or blanks, which Windows
 // drops), a ":" (a drive or a stream), a NUL byte, or a device name such as CON or LPT1.
 bool IsSafeRelativeName(const std::string& name);
-// Wildcard match of a name against a mask ("*" any run, "?" one character); "*.*" matches
-// every name, as it does for the system's own file masks.
-bool MatchesMask(const std::string& name, const std::string& mask);
 // A "\"-separated path as the file layer takes it ("/"-separated on the POSIX side).
 std::string SystemPath(std::string path);
 // The UTF-8 name of the Info-ZIP Unicode path extra field (0x7075) among the extra field's

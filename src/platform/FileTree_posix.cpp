@@ -9,42 +9,15 @@
 #include "platform/TextUtil.h"
 
 namespace kor {
-namespace {
 
 namespace fs = std::filesystem;
-
-// Wildcard match with one backtracking point for the last "*", ASCII case ignored as the
-// Windows file system ignores it.
-bool Matches(const std::string& name, const std::string& mask) {
-    if (mask == "*.*") return true;
-    const std::string n = LowerAscii(name), m = LowerAscii(mask);
-    std::size_t i = 0, j = 0, star = std::string::npos, from = 0;
-    while (i < n.size()) {
-        if (j < m.size() && (m[j] == '?' || m[j] == n[i])) {
-            ++i;
-            ++j;
-        } else if (j < m.size() && m[j] == '*') {
-            star = j++;
-            from = i;
-        } else if (star != std::string::npos) {
-            j = star + 1;
-            i = ++from;
-        } else {
-            return false;
-        }
-    }
-    while (j < m.size() && m[j] == '*') ++j;
-    return j == m.size();
-}
-
-}  // namespace
 
 std::vector<TDirEntry> ListDirectory(const std::string& dir, const std::string& mask) {
     std::vector<TDirEntry> entries;
     std::error_code error;
     for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (!Matches(name, mask)) continue;
+        if (!MatchesMask(LowerAscii(name), LowerAscii(mask))) continue;
         std::error_code statusError;
         const fs::file_status status = it->symlink_status(statusError);
         const bool link = fs::is_symlink(status);

@@ -17,6 +17,9 @@ std::string UpperAscii(std::string_view text);
 std::string LowerAscii(std::string_view text);
 // Equality with the letters a-z compared without regard to case, all other bytes exactly.
 bool SameNameAsciiCase(std::string_view a, std::string_view b);
+// Wildcard match of a name against a mask ("*" any run, "?" one character), bytes compared
+// exactly; "*.*" matches every name, as it does for the system's own file masks.
+bool MatchesMask(const std::string& name, const std::string& mask);
 // Trims bytes 0..32 at both ends.
 std::string_view TrimControl(std::string_view text);
 // Reads a decimal 32-bit integer: leading blanks and a sign allowed, nothing after the digits.
