@@ -2,6 +2,7 @@
 #include "archive/Archives.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "archive/ZipReader.h"
 #include "model/InstIDF.h"
@@ -65,7 +66,8 @@ void TArchiveSize::ReadSizes() {
         if (FileExists(path)) {
             reader.SetZipName(path);
             reader.ReadDirectory();
-            for (int i = 0; i < reader.MemberCount(); ++i) total += reader.MemberUncompressedSize(i);
+            for (int i = 0; i < reader.MemberCount(); ++i)
+                total = SaturatedSum(total, reader.MemberUncompressedSize(i));
         }
         entry->Size = total;
     }
@@ -77,7 +79,8 @@ std::int64_t TArchiveSize::SumSizes(const TArchiveList& list) const {
         const std::string& name = list.GetArchive(i)->Name;
         auto it = std::find_if(entries_.begin(), entries_.end(),
                                [&](const auto& entry) { return SameTrimmedName(entry->Name, name); });
-        if (it != entries_.end()) sum += (*it)->Size;
+        if (it != entries_.end())
+            sum = SaturatedSum(sum, static_cast<std::uint64_t>(std::max<std::int64_t>(0, (*it)->Size)));
     }
     return sum;
 }
@@ -109,8 +112,11 @@ std::int64_t RequiredSpace(const TSysTree& tree, const TArchiveSize& sizes) {
     TArchiveList archives;
     CollectArchives(tree, archives, true);
     archives.RemoveDuplicates();
+    const std::int64_t total = sizes.SumSizes(archives);
+    // A total that cannot carry the reserve is beyond any disk: never enough space.
+    if (total > std::numeric_limits<std::int64_t>::max() / 11) return std::numeric_limits<std::int64_t>::max();
     // total * 1.1 / 1024 in exact arithmetic, so that halves are halves.
-    return RoundHalfToEven(sizes.SumSizes(archives) * 11, 10240);
+    return RoundHalfToEven(total * 11, 10240);
 }
 
 std::string RequiredSpaceText(std::int64_t required, std::int64_t baseline) {

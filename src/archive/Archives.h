@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,18 @@ public:
 private:
     std::vector<std::unique_ptr<TArchive>> archives_;
 };
+
+// The sum of a size and a member's claimed size, held at the largest 64-bit size instead of
+// wrapping: an archive claiming more than any disk holds must never look small.
+constexpr std::int64_t SaturatedSum(std::int64_t sum, std::uint64_t size) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    if (sum < 0) sum = 0;
+    return size > static_cast<std::uint64_t>(kMax - sum) ? kMax : sum + static_cast<std::int64_t>(size);
+}
+
+// A member claiming more than this (1 PiB) is beyond what any disk holds: a damaged or hostile
+// directory, which lint reports.
+constexpr std::uint64_t kImplausibleMemberSize = std::uint64_t{1} << 50;
 
 struct TArcSize {
     std::string Name;

@@ -17,6 +17,25 @@ namespace {
 
 constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;
 
+// Imports the registry file that lies beside the description, if there is one. Only that one:
+// whatever file of the name the current directory holds would otherwise be written into the
+// registry with the installer's rights.
+bool ImportRegistryFile() {
+    if (StartDir.empty()) return true;
+    const std::string file = IncludeTrailingBackslash(StartDir) + kRegistryImportFile;
+    if (!FileExists(file)) return true;
+    // The system's own registry tool by its full path: a "reg" found first in the directory
+    // the installer was started from would run with the installer's rights.
+    const std::optional<unsigned long> exitCode =
+        RunAndWait(SystemProgram("reg.exe"), "IMPORT \"" + file + "\"", SW_HIDE);
+    if (exitCode == 0u) return true;
+    Log(" importing " + file + (exitCode ? " ended with exit code " + std::to_string(*exitCode) : " could not start"));
+    ShowBilingualMessage("Ошибка импорта файла реестра " + std::string(kRegistryImportFile),
+                         "error of import of the registry file " + std::string(kRegistryImportFile), MessageCaption,
+                         kErrorFlags);
+    return false;
+}
+
 }  // namespace
 
 bool WRITEREG(TStepContext& context) {
@@ -61,10 +80,7 @@ bool REGISTERCOMP(TStepContext& context) {
         if (!context.Progress.Terminated()) context.Progress.SetPosition(100);
         key.Close();
     }
-    // The system's own registry tool by its full path: a "reg" found first in the directory
-    // the installer was started from would run with the installer's rights.
-    std::string reg = SystemProgram("reg.exe");
-    if (!reg.empty()) RunAndWait(reg, std::string("IMPORT ") + kRegistryImportFile, SW_HIDE);
+    if (!ImportRegistryFile()) return false;
     Log(" OUT function REGISTERCOMP");
     return true;
 }

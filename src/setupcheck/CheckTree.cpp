@@ -345,7 +345,28 @@ private:
                     entry.Findings.push_back("\"Archive\" holds an empty name");
                 else if (!FileExists(directory + std::string(name)))
                     entry.Findings.push_back("archive \"" + std::string(name) + "\" is missing");
+                else
+                    CheckMemberSizes(entry, std::string(name), directory + std::string(name));
             });
+        }
+    }
+
+    // A member claiming more than any disk holds makes the space check meaningless (the
+    // installer then never finds enough space): a damaged or hostile directory.
+    static void CheckMemberSizes(TLintEntry& entry, const std::string& archive, const std::string& path) {
+        TZipReader reader;
+        try {
+            reader.SetZipName(path);
+            reader.ReadDirectory();
+        } catch (const Exception&) {
+            return;
+        }
+        for (int i = 0; i < reader.MemberCount(); ++i) {
+            const TZipHeaderInfo& member = reader.Member(i);
+            if (member.UncompressedSize > kImplausibleMemberSize)
+                entry.Findings.push_back("archive \"" + archive + "\" member " + member.DirPart + member.NamePart +
+                                         " claims " + std::to_string(member.UncompressedSize) +
+                                         " bytes: more than any disk holds");
         }
     }
 

@@ -7,8 +7,10 @@
 
 namespace kor {
 
-bool RunAndWait(const std::string& program, const std::string& arguments, unsigned short showCommand) {
-    std::string commandLine = (program + " " + arguments).substr(0, 255);
+std::optional<unsigned long> RunAndWait(const std::string& program, const std::string& arguments,
+                                        unsigned short showCommand) {
+    // Never cut: a shortened command line could name another file.
+    std::string commandLine = program + " " + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -16,10 +18,12 @@ bool RunAndWait(const std::string& program, const std::string& arguments, unsign
     PROCESS_INFORMATION process{};
     if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
                         &startup, &process))
-        return false;
+        return std::nullopt;
     TKernelHandle processHandle(process.hProcess), threadHandle(process.hThread);
-    WaitForSingleObject(processHandle.Get(), INFINITE);
-    return true;
+    if (WaitForSingleObject(processHandle.Get(), INFINITE) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD exitCode = 0;
+    if (!GetExitCodeProcess(processHandle.Get(), &exitCode)) return std::nullopt;
+    return exitCode;
 }
 
 std::string SystemProgram(const std::string& fileName) {

@@ -9,6 +9,7 @@
 
 #include "model/RunValues.h"
 #include "model/Selection.h"
+#include "model/WebAddress.h"
 #include "model/WorkTrees.h"
 #include "platform/AppWindow.h"
 #include "platform/Errors.h"
@@ -712,7 +713,13 @@ void TfmInstDlg::Label12Click() {
         hasScheme = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                     (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
     }
-    if (!hasScheme) text = "http://" + text;
+    // A mail address carries no slashes after its scheme.
+    if (!hasScheme && !IsOpenableWebAddress(text)) text = "http://" + text;
+    // The shell would start a program or open a share just as readily, with our rights.
+    if (!IsOpenableWebAddress(text)) {
+        Log(" web address not opened (only http, https and mailto are): " + text);
+        return;
+    }
     services_.OpenUrl(text);
 }
 

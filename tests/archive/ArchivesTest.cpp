@@ -1,6 +1,8 @@
 // Archives of a subsystem tree and the space a selection needs.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "TestSupport.h"
 #include "ZipTestTools.h"
 #include "archive/Archives.h"
@@ -106,6 +108,56 @@ TEST(Archives, RequiredSpaceHasTheReserveRoundsHalvesToEvenAndNeverGoesBelowZero
     EXPECT_EQ(RequiredSpaceText(1611, 0), "1611");
     EXPECT_EQ(RequiredSpaceText(1611, 1611), "0");
     EXPECT_EQ(RequiredSpaceText(100, 1611), "0");
+}
+
+// A directory claiming more than 64 bits of signed size can count must read as "never
+// enough space", not wrap round to a small or negative total.
+TEST(Archives, HugeClaimsSaturateInsteadOfWrapping) {
+    TScratchDir dir;
+    auto claim = [](const std::string& name, std::uint64_t size) {
+        TMemberSpec member = Stored(name, "x");
+        member.OverrideSize = true;
+        member.UncompressedSize = size;
+        member.Zip64 = true;
+        return member;
+    };
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const std::uint64_t half = std::uint64_t{1} << 62;
+    struct TCase {
+        const char* Name;
+        std::vector<TMemberSpec> Members;
+    };
+    for (const TCase& c : std::vector<TCase>{{"top.zip", {claim("a", std::uint64_t{1} << 63)}},
+                                             {"all.zip", {claim("a", ~std::uint64_t{0})}},
+                                             {"wrap.zip", {claim("a", half), claim("b", half), claim("c", 1)}},
+                                             {"one.zip", {claim("a", kMax), Stored("b", "yy")}}}) {
+        WriteFile(dir / c.Name, BuildZip(c.Members));
+        TSysTree tree;
+        AddNode(tree, 1, c.Name, true);
+        TArchiveSize sizes;
+        sizes.Directory = dir.Path();
+        ComputeArchiveSizes(tree, sizes);
+        EXPECT_EQ(sizes[0].Size, kMax) << c.Name;
+        EXPECT_EQ(RequiredSpace(tree, sizes), kMax) << c.Name;
+    }
+
+    // Archives each of a sensible claim whose sum wraps, and a sum whose reserve would.
+    TSysTree tree;
+    AddNode(tree, 1, "p.zip, q.zip", true);
+    TArchiveSize sizes;
+    for (const char* name : {"p.zip", "q.zip"}) sizes.AddName(name);
+    sizes[0].Size = kMax - 5;
+    sizes[1].Size = 10;
+    EXPECT_EQ(sizes.SumSizes([&] {
+        TArchiveList list;
+        CollectArchives(tree, list, true);
+        return list;
+    }()),
+              kMax);
+    EXPECT_EQ(RequiredSpace(tree, sizes), kMax);
+    sizes[0].Size = kMax / 10;
+    sizes[1].Size = 0;
+    EXPECT_EQ(RequiredSpace(tree, sizes), kMax);
 }
 
 TEST(Archives, ComputeMeasuresEveryArchiveOfTheTreeOnce) {

@@ -85,10 +85,18 @@ TEST_F(RegStepsTest, RegisterCompRecordsMarkedSubsystemsOnceAndImportsWithTheSys
     AddNode(choices_.InstallTree, "", true);
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSubSystems, "Base", "written by an earlier run");
 
+    // The file beside the description is imported, by its full path, whatever the current
+    // directory holds; a blank in the path must not split it.
+    StartDir = dir_ / "start dir";
+    ASSERT_TRUE(CreateDirectoryA(StartDir.c_str(), nullptr));
+    test::WriteFile(
+        StartDir + "\\VAD_ADA_3.reg",
+        "REGEDIT4\r\n\r\n[" + ScratchUserKey() + "\\Software\\Imported]\r\n\"Value\"=\"from the registry file\"\r\n");
     test::WriteFile(dir_ / "VAD_ADA_3.reg", "REGEDIT4\r\n\r\n[" + ScratchUserKey() +
-                                                "\\Software\\Imported]\r\n\"Value\"=\"from the registry file\"\r\n");
+                                                "\\Software\\Planted]\r\n\"Value\"=\"from the current directory\"\r\n");
     // A program named like the tool in the directory installed from must not be the one that runs.
     test::WriteFile(dir_ / "reg.exe", "not a program");
+    test::WriteFile(StartDir + "\\reg.exe", "not a program");
     TCurrentDirectory current(dir_.Path());
     ASSERT_TRUE(REGISTERCOMP(context_));
 
@@ -97,8 +105,37 @@ TEST_F(RegStepsTest, RegisterCompRecordsMarkedSubsystemsOnceAndImportsWithTheSys
     EXPECT_EQ(Get(kSubSystems, "Extra"), "<missing>");
     EXPECT_EQ(Get(kSubSystems, ""), "Installed");  // the key's default value
     EXPECT_EQ(TScratchRegistry::GetString(HKEY_CURRENT_USER, "Software\\Imported", "Value"), "from the registry file");
+    EXPECT_EQ(TScratchRegistry::GetString(HKEY_CURRENT_USER, "Software\\Planted", "Value"), "<missing>");
     EXPECT_EQ(context_.Progress.Snapshot().Position, 100);
     EXPECT_THAT(LogLines(), ElementsAre(" IN function REGISTERCOMP", " OUT function REGISTERCOMP"));
+
+    // Without a file beside the description nothing is imported, and that is no failure.
+    DeleteFileA((StartDir + "\\VAD_ADA_3.reg").c_str());
+    EXPECT_TRUE(REGISTERCOMP(context_));
+    EXPECT_EQ(TScratchRegistry::GetString(HKEY_CURRENT_USER, "Software\\Planted", "Value"), "<missing>");
+    EXPECT_TRUE(messages_.Shown.empty());
+}
+
+// The registry tool's refusal is the step's failure, said in the user's language and logged.
+TEST_F(RegStepsTest, AFailedImportFailsRegisterCompWithItsMessage) {
+    AddNode(choices_.InstallTree, "Base", true);
+    StartDir = dir_.Path();
+    test::WriteFile(dir_ / "VAD_ADA_3.reg", "this is no registry file\r\n");
+    for (int language : {0, 1}) {
+        CurrentLanguage = language;
+        messages_.Shown.clear();
+        EXPECT_FALSE(REGISTERCOMP(context_)) << language;
+        ASSERT_EQ(messages_.Shown.size(), 1u);
+        EXPECT_EQ(messages_.Shown[0].Text, language == 0 ? "Ошибка импорта файла реестра VAD_ADA_3.reg"
+                                                         : "error of import of the registry file VAD_ADA_3.reg");
+        EXPECT_EQ(messages_.Shown[0].Flags, 0x2010u);
+    }
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], " IN function REGISTERCOMP");
+    EXPECT_TRUE(lines[1].starts_with(" importing " + dir_ / "VAD_ADA_3.reg" + " ended with exit code ")) << lines[1];
+    EXPECT_NE(lines[1], " importing " + dir_ / "VAD_ADA_3.reg" + " ended with exit code 0");
+    EXPECT_EQ(lines[2], " error of import of the registry file VAD_ADA_3.reg");
 }
 
 TEST_F(RegStepsTest, ARecordThatCannotBeWrittenStopsRegisterCompWithItsMessage) {
@@ -169,15 +206,16 @@ TEST_F(RegStepsTest, ReadInstallPathCreatesAnEmptyKeyWhenThereIsNone) {
     EXPECT_EQ(ReadInstallPath(), "C:\\Program Files\\Demo");
 }
 
-TEST_F(RegStepsTest, RunAndWaitCutsTheCommandLineAt255Characters) {
+// A path in the arguments must arrive whole, and the caller must learn how the program ended.
+TEST_F(RegStepsTest, RunAndWaitPassesTheWholeCommandLineAndGivesTheExitCode) {
     std::string program = SystemProgram("reg.exe");
-    std::string arguments = "ADD " + ScratchUserKey() + "\\Software\\Cut /v V /d ";
-    std::string head = program + " " + arguments;
-    ASSERT_LT(head.size(), 200u);
-    ASSERT_TRUE(RunAndWait(program, arguments + std::string(300, 'x'), SW_HIDE));
-    EXPECT_EQ(TScratchRegistry::GetString(HKEY_CURRENT_USER, "Software\\Cut", "V"),
-              std::string(255 - head.size(), 'x'));
-    EXPECT_FALSE(RunAndWait(dir_ / "missing.exe", "", SW_HIDE));
+    std::string arguments = "ADD " + ScratchUserKey() + "\\Software\\Long /v V /d ";
+    EXPECT_EQ(RunAndWait(program, arguments + std::string(300, 'x'), SW_HIDE), 0u);
+    EXPECT_EQ(TScratchRegistry::GetString(HKEY_CURRENT_USER, "Software\\Long", "V"), std::string(300, 'x'));
+    const std::optional<unsigned long> failed = RunAndWait(program, "IMPORT \"" + dir_ / "missing.reg" + "\"", SW_HIDE);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_NE(*failed, 0u);
+    EXPECT_EQ(RunAndWait(dir_ / "missing.exe", "", SW_HIDE), std::nullopt);
 }
 
 }  // namespace

@@ -229,6 +229,28 @@ TEST(SetupCheckLint, ReportsSharedMembersAndShortcutsOutsideTheGroup) {
     EXPECT_EQ(run.Code, 1);
 }
 
+// Sizes beyond 1 PiB: the installer would refuse for want of space on any disk.
+TEST(SetupCheckLint, ReportsMembersClaimingMoreThanAnyDisk) {
+    TScratchDir dir;
+    auto claim = [](const std::string& name, std::uint64_t size) {
+        test::TMemberSpec member = test::Stored(name, "x");
+        member.OverrideSize = true;
+        member.UncompressedSize = size;
+        member.Zip64 = true;
+        return member;
+    };
+    const std::uint64_t pib = std::uint64_t{1} << 50;
+    test::BuildZipFile(dir / "big.zip", {claim("edge.dat", pib), claim("DATA/over.dat", pib + 1),
+                                         claim("top.dat", std::uint64_t{1} << 63), test::Stored("ok.txt", "1")});
+    WriteFile(dir / "setup.idf", Idf({"[SubSystems]", "Big=1", "[Big]", "Short name=Big", "Archive=big.zip"}));
+    TRun run = RunCommand("lint", {dir / "setup.idf"});
+    EXPECT_EQ(run.Output,
+              "Big: archive \"big.zip\" member DATA\\over.dat claims 1125899906842625 bytes: more than any disk "
+              "holds\n"
+              "Big: archive \"big.zip\" member top.dat claims 9223372036854775808 bytes: more than any disk holds\n");
+    EXPECT_EQ(run.Code, 1);
+}
+
 TEST(SetupCheckLint, CleanDescriptionsPassQuietly) {
     TScratchDir dir;
     WriteFile(dir / "base.zip", "");

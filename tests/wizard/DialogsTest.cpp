@@ -156,13 +156,17 @@ TEST_F(TDialogs, DirectoryDialogOkWritesTheEditAndCancelKeepsIt) {
 }
 
 TEST_F(TDialogs, WebAddressOpensWithTheSchemeAndAnErrorLeavesTheWizardUsable) {
+    // Only browser and mail addresses reach the shell: the wizard runs with administrator rights.
     struct {
         const char* param;
-        const char* url;
+        const char* url;  // null: not opened, logged
     } cases[] = {
         {"Company URL=www.example.org\\", "http://www.example.org"},
-        {"Company URL=ftp://example.org/", "ftp://example.org/"},
+        {"Company URL=ftp://example.org/", nullptr},
         {"Company URL=https://example.org", "https://example.org"},
+        {"Company URL=HTTP://EXAMPLE.ORG", "HTTP://EXAMPLE.ORG"},
+        {"Company URL=mailto:sales@example.org", "mailto:sales@example.org"},
+        {"Company URL=file://C:/Windows/System32/cmd.exe", nullptr},
     };
     for (const auto& c : cases) {
         wizard_.reset();
@@ -170,7 +174,11 @@ TEST_F(TDialogs, WebAddressOpensWithTheSchemeAndAnErrorLeavesTheWizardUsable) {
         CreateWizard(WizardDescription(false, {c.param}));
         SendMessageW(Wizard().Handle(), WM_COMMAND, MAKEWPARAM(IDC_LABEL12, STN_CLICKED),
                      reinterpret_cast<LPARAM>(Item(IDC_LABEL12)));
-        EXPECT_EQ(urlsOpened_, std::vector<std::string>{c.url});
+        EXPECT_EQ(urlsOpened_, c.url ? std::vector<std::string>{c.url} : std::vector<std::string>{}) << c.param;
+        if (!c.url)
+            EXPECT_TRUE(Logged(" web address not opened (only http, https and mailto are): " +
+                               std::string(c.param).substr(std::string("Company URL=").size())))
+                << c.param;
     }
     // The backdrop's handler: one log line and one box, and the wizard goes on.
     wizard_.reset();

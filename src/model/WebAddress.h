@@ -1,0 +1,14 @@
+// Which web addresses the wizard hands to the shell. The wizard runs with administrator
+// rights, and the shell opens whatever a name designates (a program, a share, a document), so
+// only addresses a browser or mail program opens are let through.
+#pragma once
+
+#include <string_view>
+
+namespace kor {
+
+// True for an address beginning "http://", "https://" or "mailto:" (letter case ignored) that
+// holds no control character.
+bool IsOpenableWebAddress(std::string_view address);
+
+}  // namespace kor
