@@ -38,8 +38,7 @@ void AddOnce(std::vector<std::string>& list, const std::string& item) {
 bool DeleteOne(const std::string& path) {
     const std::string local = SystemPath(path);
     if (!FileExists(local)) return true;
-    SetFileAttributesTo(local, 0x20);  // archive only: no read-only, hidden or system bit
-    if (RemoveFile(local)) {
+    if (DeleteAnyFile(local)) {
         Log(" file " + path + " was deleted");
         return true;
     }

@@ -53,8 +53,7 @@ void DeleteRecordedFile(const std::string& installDir, const std::string& path) 
         Log(" not deleted (" + *why + "): " + path);
         return;
     }
-    SetFileAttributesTo(local, 0x20);  // archive only: no read-only, hidden or system bit
-    if (!RemoveFile(local)) {
+    if (!DeleteAnyFile(local)) {
         const std::string shown = AnsiToUtf8(path);
         ShowBilingualMessage("Ошибка удаления файла " + shown, "error of deleting of the file " + shown, MessageCaption,
                              kErrorFlags);
