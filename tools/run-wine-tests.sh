@@ -16,5 +16,14 @@ for acp in 1251:ru_RU.UTF-8 1252:en_US.UTF-8; do
   [[ " ${KOR_CODE_PAGES:-1251 1252} " == *" ${acp%%:*} "* ]] || continue
   lang=${acp#*:}
   echo "=== $KOR_WINE_ARCH tests under Wine, ANSI code page ${acp%%:*} (LANG=$lang)"
-  LANG=$lang LC_ALL=$lang KOR_EXPECT_ACP=${acp%%:*} ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@"
+  status=0
+  LANG=$lang LC_ALL=$lang KOR_EXPECT_ACP=${acp%%:*} ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@" || status=$?
+  if [ $status -ne 0 ]; then
+    # Keep the whole output of the failed run, which the next run would overwrite.
+    kept="$build/failed-tests/$(date -u +%Y%m%dT%H%M%SZ)-cp${acp%%:*}"
+    mkdir -p "$kept"
+    cp "$build"/Testing/Temporary/LastTest*.log "$kept/" 2>/dev/null || true
+    echo "=== output of the failed run kept in $kept" >&2
+    exit $status
+  fi
 done

@@ -3,7 +3,7 @@
 # builds, so `ctest --test-dir build/win64` works by hand as it does under tools/test.sh.
 # It brings what a run needs: the Wine environment and prefix, a running wineserver (started
 # apart, so ctest never waits on Wine's background processes), and an X display (a private
-# Xvfb when there is none).
+# Xvfb when there is none, which ends by itself once no program has used it for a while).
 # usage: wine-run.sh win64|win32 PROGRAM [args...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,11 +19,12 @@ if [ -z "${DISPLAY:-}" ]; then
     rm -f "$lock" "/tmp/.X11-unix/X${display#:}"
   fi
   if [ ! -e "/tmp/.X11-unix/X${display#:}" ]; then
-    (setsid Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &)
+    (setsid Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -terminate 60 >/dev/null 2>&1 &)
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
   fi
   export DISPLAY=$display
 fi
-# A persistent wineserver outlives this run; its output must not hold ctest's pipe.
-"$KOR_WINESERVER" -p >/dev/null 2>&1 </dev/null || true
+# A wineserver that outlives this run (for the next test program, and gone a minute after the
+# last one: its desktop process holds the display); its output must not hold ctest's pipe.
+"$KOR_WINESERVER" -p60 >/dev/null 2>&1 </dev/null || true
 exec "$KOR_WINE" "$@"
