@@ -44,7 +44,9 @@ TEST(Progress, PauseHoldsTheEngineWithTheLockFreeUntilResumed) {
 
     // "No": the engine goes on. "Yes" on a second question: it stops at its next report.
     progress.Resume();
-    while (reports < held + 5) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+    while (reports < held + 5 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_GE(reports, held + 5) << "the engine did not go on after Resume";
     progress.Pause();
     ASSERT_TRUE(progress.WaitUntilHeld(kTimeout));
     progress.Terminate();
