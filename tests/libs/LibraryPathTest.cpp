@@ -74,6 +74,7 @@ TEST_F(LibraryPath, TheInstallationsLibraryIsLoadedNeverOnePlantedInTheCurrentDi
     choices.InstallDir = *dir_ / "inst";
     Add(choices.RemoveTree, 1, "Product", kProduct);
     TStepContext context(choices);
+    TScriptedMessages messages;
     TLibraryRunResult result;
     {
         TWorker engine([&] { result = RunLibraries(context, 2); });
@@ -84,6 +85,7 @@ TEST_F(LibraryPath, TheInstallationsLibraryIsLoadedNeverOnePlantedInTheCurrentDi
 
     EXPECT_EQ(PlantedLoaded(), std::vector<std::string>{});
     EXPECT_TRUE(result.Result);
+    EXPECT_TRUE(messages.Shown.empty());
     // The real library ran the protocol, from the installation's SYSTEM folder.
     const std::vector<std::string> record = Record();
     EXPECT_NE(std::find(record.begin(), record.end(), std::string(kProduct) + " SetIUGRegim(2)"), record.end());
@@ -148,6 +150,7 @@ TEST_F(LibraryPath, ALibrarysDependencyBesideItLoads) {
     CopyBuilt(KOR_LIBPATH_DEP_DLL, "inst\\USER\\" + dep);
     CopyBuilt(KOR_LIBPATH_MARKER_DLL, dep);  // a planted dependency in the current directory
     Add(tree_, 1, "User", "kor_libpath_user.dll");
+    TScriptedMessages messages;
     TDllLoader loader;
     loader.Tree = &tree_;
     loader.SetMode(1);
@@ -163,6 +166,7 @@ TEST_F(LibraryPath, ALibrarysDependencyBesideItLoads) {
     GetModuleFileNameA(GetModuleHandleA(dep.c_str()), module, MAX_PATH);
     EXPECT_EQ(std::string(module), *dir_ / ("inst\\USER\\" + dep));
     EXPECT_EQ(PlantedLoaded(), std::vector<std::string>{});
+    EXPECT_TRUE(messages.Shown.empty());
     loader.UNLOADDLLS();
 }
 
