@@ -109,6 +109,8 @@ bool TCustomDLLLoader::LoadDlls() {
             if (const std::optional<std::string> path = FindLibrary(name, SearchFolders, LibraryFileExists)) {
                 LoaderLog("library " + library + " found at " + Utf8ToAnsi(*path));
                 handle = LoadLibraryByPath(*path);
+                if (!handle)
+                    LoaderLog("library " + library + " cannot be loaded: " + Utf8ToAnsi(LastSystemErrorText()));
             } else {
                 std::string places;
                 for (const std::string& folder : SearchFolders) places += (places.empty() ? "" : ", ") + folder;

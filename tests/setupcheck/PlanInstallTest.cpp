@@ -319,6 +319,11 @@ TEST_F(PlanAgainstInstallation, DemoProductLeavesWhatThePlanSays) {
     }
     for (const TPlannedLibrary& library : plan.Libraries) plannedLibraries.push_back(library.Name);
     EXPECT_EQ(loaded, plannedLibraries);
+    // From beside setup.exe, as the plan says, though the installation's SYSTEM folder has them too.
+    for (const TPlannedLibrary& library : plan.Libraries)
+        EXPECT_NE(log.find(" setup: library " + library.Name + " found at " + product_ + "\\" + library.Name + "\r"),
+                  std::string::npos)
+            << library.Name;
 
     // Planned again, the installation's directory exists now: a new installation goes into it
     // as it is, after removing what this one's uninst.inf records, and that file.
