@@ -10,16 +10,21 @@
 #include <windows.h>
 
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "engine/LibraryCallbacks.h"
 #include "engine/Steps.h"
 #include "korlib.h"
 #include "libs/Instload.h"
+#include "libs/LibraryFiles.h"
+#include "model/LibraryPlaces.h"
 #include "model/WorkTrees.h"
 #include "platform/AppWindow.h"
 #include "platform/Errors.h"
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
+#include "platform/TextConv.h"
 
 namespace kor {
 
@@ -77,13 +82,15 @@ private:
     TRunningInstallation registration_;
 };
 
-// The optional run-time package the libraries may share: found with the default search order
-// and loaded before the loader exists; unloaded on the UI thread after the loader is gone.
-TModuleHandle LoadContainerPackage() {
-    char path[261] = {};
-    const DWORD length = SearchPathA(nullptr, "vcontain.bpl", nullptr, sizeof(path), path, nullptr);
-    if (length == 0 || length >= sizeof(path)) return TModuleHandle();
-    return TModuleHandle(LoadLibraryA(path));
+// The optional run-time package the libraries may share: looked for beside the program only,
+// loaded by its full path before the loader exists; unloaded on the UI thread after the loader
+// is gone.
+TModuleHandle LoadContainerPackage(const std::string& programFolder) {
+    const std::optional<std::string> path =
+        FindLibrary(kContainerPackageName, LibraryFolders(programFolder, ""), LibraryFileExists);
+    if (!path) return TModuleHandle();
+    Log(std::string(" ") + kContainerPackageName + " found at " + Utf8ToAnsi(*path));
+    return LoadLibraryByPath(*path);
 }
 
 void UnloadContainerPackage(TModuleHandle& package) {
@@ -97,7 +104,7 @@ void UnloadContainerPackage(TModuleHandle& package) {
 // Unloads the package on every way out of the run.
 class TContainerPackage {
 public:
-    TContainerPackage() : handle_(LoadContainerPackage()) {}
+    explicit TContainerPackage(const std::string& programFolder) : handle_(LoadContainerPackage(programFolder)) {}
     ~TContainerPackage() {
         try {
             UnloadContainerPackage(handle_);
@@ -153,7 +160,9 @@ TLibraryRunResult RunLibraries(TStepContext& context, int mode) {
     };
 
     TRunScope scope(context);
-    TContainerPackage package;
+    const std::string programFolder =
+        context.ProgramFolder.empty() ? RunningProgramFolder() : AnsiToUtf8(context.ProgramFolder);
+    TContainerPackage package(programFolder);
     if (mode == 1) context.SavedInstallTree = std::make_unique<TSysTree>();
 
     if (!progress.SetStep(0, LanguageText("Загрузка необходимых библиотек", "loading of libraries")))
@@ -168,6 +177,7 @@ TLibraryRunResult RunLibraries(TStepContext& context, int mode) {
     }
     loader.OwnerWindow = ApplicationWindow();
     loader.InstallPath = choices.InstallDir;
+    loader.SearchFolders = LibraryFolders(programFolder, AnsiToUtf8(choices.InstallDir));
     loader.SetMode(static_cast<std::uint8_t>(mode));
     loader.QuestionsLevel = static_cast<std::uint8_t>(choices.InstallLevel);
     loader.ProgressProc = ProgressCallback;

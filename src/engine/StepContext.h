@@ -48,6 +48,10 @@ struct TStepContext {
     // dwPlatformId of the version record, filled by REGISTERCOMPONENTPATH; 2 is the NT family.
     std::uint32_t PlatformId = 0;
 
+    // The folder the installer's own libraries and the run-time package are looked for in
+    // first (ANSI bytes); empty for the folder of the running program, as in every real run.
+    std::string ProgramFolder;
+
     // The archive reader with the installer's handlers; exists from InitProgress to DoneProgress.
     TSetupUnZip* Unzipper = nullptr;
     // The libraries, while PROCDLLS runs (read by Cancel on the UI thread). The Cancel button

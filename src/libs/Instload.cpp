@@ -2,9 +2,12 @@
 #include "libs/Instload.h"
 
 #include <exception>
+#include <optional>
 #include <span>
 
 #include "libs/LibraryCall.h"
+#include "libs/LibraryFiles.h"
+#include "model/LibraryPlaces.h"
 #include "model/TreeBuffer.h"
 #include "platform/Messages.h"
 #include "platform/TextConv.h"
@@ -96,13 +99,29 @@ bool TCustomDLLLoader::LoadDlls() {
                 MarkSubtree(*node);
                 continue;
             }
-            TModuleHandle handle(LoadLibraryA(library.c_str()));
+            const std::string name = AnsiToUtf8(library);
+            if (!IsPlainLibraryName(name)) {
+                RefuseLibraryName(name);
+                result = false;
+                break;
+            }
+            TModuleHandle handle;
+            if (const std::optional<std::string> path = FindLibrary(name, SearchFolders, LibraryFileExists)) {
+                LoaderLog("library " + library + " found at " + Utf8ToAnsi(*path));
+                handle = LoadLibraryByPath(*path);
+                if (!handle)
+                    LoaderLog("library " + library + " cannot be loaded: " + Utf8ToAnsi(LastSystemErrorText()));
+            } else {
+                std::string places;
+                for (const std::string& folder : SearchFolders) places += (places.empty() ? "" : ", ") + folder;
+                LoaderLog("library " + library + " is in none of the installer's folders: " +
+                          Utf8ToAnsi(places.empty() ? std::string("none") : places));
+            }
             if (handle) {
                 AddRecord(std::move(handle), node);
                 LoaderLog("library " + library + " loaded successful");
                 continue;
             }
-            const std::string name = AnsiToUtf8(library);
             if (Mode() == 2)
                 LoaderMessage("Не удалось загрузить " + name + ". Денсталяция будет прервана.",
                               "not load lybrary  " + name + ".Unnstallation will be aborted", MessageCaption,
@@ -121,6 +140,19 @@ bool TCustomDLLLoader::LoadDlls() {
     }
     LoaderLog("OUT function LoadDlls");
     return result;
+}
+
+void TCustomDLLLoader::RefuseLibraryName(const std::string& name) const {
+    const std::string russian =
+        "Имя библиотеки " + name + " содержит путь (\\, / или :), а библиотека указывается только именем файла. ";
+    const std::string english =
+        "The library name " + name + " holds a path (\\, / or :); a library is named by its file name alone. ";
+    if (Mode() == 2)
+        LoaderMessage(russian + "Деинсталляция будет прервана.", english + "Uninstallation will be aborted.",
+                      MessageCaption, kErrorFlags);
+    else
+        LoaderMessage(russian + "Инсталляция будет прервана.", english + "Installation will be aborted.",
+                      MessageCaption, kErrorFlags);
 }
 
 bool TCustomDLLLoader::UNLOADDLLS() {

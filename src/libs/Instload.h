@@ -59,6 +59,10 @@ public:
     std::string InstallPath;
     std::string SessionName;
     TSysTree* Tree = nullptr;  // not owned
+    // The folders the libraries are looked for in, in order (UTF-8, see LibraryFolders in
+    // model/LibraryPlaces.h); a library in none of them is not loaded. Each is loaded by its full
+    // path, so neither the current directory nor the PATH can lend another DLL of its name.
+    std::vector<std::string> SearchFolders;
 
     void SetMode(std::uint8_t mode) { Mode_ = mode; }
     std::uint8_t Mode() const { return Mode_; }
@@ -114,7 +118,9 @@ protected:
     void GetFunctions(const THndlRec& record);
 
 private:
-    std::uint8_t Mode_ = 0;  // 1 installation, 2 uninstallation
+    std::uint8_t Mode_ = 0;
+    // The message for a name that holds a path, which is refused (UTF-8).
+    void RefuseLibraryName(const std::string& name) const;  // 1 installation, 2 uninstallation
 };
 
 class TDllLoader : public TCustomDLLLoader {

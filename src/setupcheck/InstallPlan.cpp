@@ -16,6 +16,7 @@
 #include "archive/ZipNames.h"
 #include "model/ChoiceRules.h"
 #include "model/InstIDF.h"
+#include "model/LibraryPlaces.h"
 #include "model/Selection.h"
 #include "model/SysTree.h"
 #include "model/UninstallRecord.h"
@@ -33,6 +34,9 @@ namespace {
 constexpr char kDescriptionFile[] = "setup.idf";
 constexpr char kUninstallFile[] = "uninst.inf";
 constexpr char kUninstallDescription[] = "uninst.idf";
+// The folder of the running setup.exe as the plan names it: it depends on where the product is
+// started from.
+constexpr char kProgramFolder[] = "<setup.exe>";
 
 // Collects every message box's text for the plan's lifetime instead of showing it.
 class TMessageCollector {
@@ -63,9 +67,7 @@ std::string InDescription(const TPlanRequest& request, const std::string& name) 
 }
 
 // Paths on the target machine are "\"-separated whatever system the plan is made on.
-std::string UnderInstallDir(const std::string& installDir, const std::string& name) {
-    return installDir + "\\" + name;
-}
+std::string UnderInstallDir(const std::string& installDir, const std::string& name) { return installDir + "\\" + name; }
 
 std::string ParamValue(const TIDFTextFile& description, std::string_view key) {
     const TIDFSection* params = description.SectionByName("Params");
@@ -84,8 +86,7 @@ std::string StartDirectory(const std::string& dir) {
     std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(dir), error);
     if (error) return dir;
     std::string text = absolute.lexically_normal().string();
-    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\') &&
-           !(text.size() == 3 && text[1] == ':'))
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\') && !(text.size() == 3 && text[1] == ':'))
         text.pop_back();
     return text;
 }
@@ -201,27 +202,30 @@ bool PlannedFileExists(const TInstallPlan& plan, const std::string& path) {
     return false;
 }
 
-// The loader loads the library of every top-level subsystem by its name, so the system finds
-// it through its search order: the start directory, then the process's PATH, which by then
-// starts with the installation's directories.
+// The loader looks for the library of every top-level subsystem beside setup.exe, which is
+// shipped beside the description, then in the installation's SYSTEM and USER folders, and
+// nowhere else; a name holding a path is refused.
 void PlanLibraries(const TPlanRequest& request, const TSysTree& install, TInstallPlan& plan) {
-    std::vector<std::string> searched;
-    if (!plan.Registered) searched.push_back(UnderInstallDir(plan.InstallDir, "EXE"));
-    for (const std::string& entry : InstallPathEntries(plan.InstallDir)) searched.push_back(entry);
+    const std::vector<std::string> installFolders = LibraryFolders("", plan.InstallDir);
+    plan.LibraryFolders = {kProgramFolder};
+    plan.LibraryFolders.insert(plan.LibraryFolders.end(), installFolders.begin(), installFolders.end());
     for (int i = 0; i < install.ChildCount(); ++i) {
         const TSubsystemInfo& info = install.GetChild(i)->Info;
         if (info.Library.empty()) continue;
         TPlannedLibrary library{info.Library, info.ShortName, info.Parameter, ""};
-        if (FileExists(InDescription(request, info.Library))) {
+        if (!IsPlainLibraryName(info.Library)) {
+            plan.Notes.push_back("library " + info.Library +
+                                 " is named with a path: the installation refuses it and stops");
+        } else if (FileExists(InDescription(request, LibraryFileName(info.Library)))) {
             library.FoundAt = "beside the description";
         } else {
-            for (const std::string& dir : searched)
-                if (PlannedFileExists(plan, dir + "\\" + info.Library)) library.FoundAt = dir + "\\" + info.Library;
+            const auto planned = [&plan](const std::string& path) { return PlannedFileExists(plan, path); };
+            library.FoundAt = FindLibrary(info.Library, installFolders, planned).value_or("");
+            if (library.FoundAt.empty())
+                plan.Notes.push_back("library " + info.Library +
+                                     " is neither beside the description (where setup.exe is shipped) nor among the "
+                                     "installed files in SYSTEM or USER: the installation stops");
         }
-        if (library.FoundAt.empty())
-            plan.Notes.push_back("library " + info.Library +
-                                 " is neither beside the description nor among the installed files: the "
-                                 "installation stops unless the system's search path finds it");
         plan.Libraries.push_back(std::move(library));
     }
     if (!plan.Libraries.empty())
@@ -259,8 +263,9 @@ void PlanRegistry(const TPlanRequest& request, TSysTree& install, TInstallPlan& 
     if (!plan.SystemName.empty()) {
         const std::string entry = std::string("HKLM") + kUninstallEntries + plan.SystemName;
         plan.Registry.push_back({entry, "DisplayName", plan.SystemName});
-        plan.Registry.push_back({entry, "UnInstallString", std::string("<Windows>\\") + kUninstallerFile + " " +
-                                                               UnderInstallDir(plan.InstallDir, kUninstallDescription)});
+        plan.Registry.push_back({entry, "UnInstallString",
+                                 std::string("<Windows>\\") + kUninstallerFile + " " +
+                                     UnderInstallDir(plan.InstallDir, kUninstallDescription)});
     }
     if (FileExists(InDescription(request, kRegistryImportFile))) plan.RegistryImport = kRegistryImportFile;
 }
@@ -302,7 +307,8 @@ void ChooseDirectoryAndGroup(const TPlanRequest& request, const TIDFTextFile& de
     if (plan.InstallDir.empty()) plan.InstallDir = kDefaultInstallDir;
     if (!request.InstallDir.empty()) plan.InstallDir = WithoutTrailingBackslash(request.InstallDir);
     if (!IsRootedDirectory(plan.InstallDir))
-        throw EPlanError("folder " + plan.InstallDir + " must begin with a drive letter (for example C:\\) or with \\\\");
+        throw EPlanError("folder " + plan.InstallDir +
+                         " must begin with a drive letter (for example C:\\) or with \\\\");
     // An existing directory is installed into as it is: only an earlier installation's recorded
     // files go first (PlanLeftover).
     plan.DirectoryExists = DirectoryExists(SystemPath(plan.InstallDir));
@@ -327,8 +333,7 @@ std::string JoinWords(const std::vector<std::string>& words, const char* separat
 }  // namespace
 
 TInstallPlan BuildInstallPlan(const TPlanRequest& request) {
-    if (!DirectoryExists(request.DescriptionDir))
-        throw EPlanError("no directory " + request.DescriptionDir);
+    if (!DirectoryExists(request.DescriptionDir)) throw EPlanError("no directory " + request.DescriptionDir);
     const std::string descriptionPath = InDescription(request, kDescriptionFile);
     TIDFTextFile description;
     if (!FileExists(descriptionPath) || !description.LoadFromFile(descriptionPath))
@@ -412,7 +417,8 @@ void WritePlanText(const TInstallPlan& plan, std::ostream& out) {
         if (value.Key != key) out << "  " << (key = value.Key) << "\n";
         out << "    " << value.Name << " = " << value.Data << "\n";
     }
-    if (!plan.RegistryImport.empty()) out << "  then the system's registry tool imports " << plan.RegistryImport << "\n";
+    if (!plan.RegistryImport.empty())
+        out << "  then the system's registry tool imports " << plan.RegistryImport << "\n";
 
     out << "\nPATH entries, each put in front of the machine's Path:\n";
     if (plan.PathEntries.empty()) out << "  none\n";
@@ -429,8 +435,9 @@ void WritePlanText(const TInstallPlan& plan, std::ostream& out) {
     out << "\nLibraries loaded, in this order:\n";
     if (plan.Libraries.empty()) out << "  none\n";
     for (const TPlannedLibrary& library : plan.Libraries)
-        out << "  " << library.Name << " for " << library.Subsystem << " (parameter \"" << library.Parameter
-            << "\"), " << (library.FoundAt.empty() ? std::string("not found") : library.FoundAt) << "\n";
+        out << "  " << library.Name << " for " << library.Subsystem << " (parameter \"" << library.Parameter << "\"), "
+            << (library.FoundAt.empty() ? std::string("not found") : library.FoundAt) << "\n";
+    if (!plan.Libraries.empty()) out << "  each looked for in " << JoinWords(plan.LibraryFolders, ", ") << " only\n";
 
     if (!plan.Notes.empty()) {
         out << "\nNotes:\n";
@@ -469,6 +476,8 @@ void WritePlanTsv(const TInstallPlan& plan, std::ostream& out) {
                 shortcut.Item.Arguments, shortcut.Item.IconFile, shortcut.Item.Description});
     for (const TPlannedLibrary& library : plan.Libraries)
         record({"library", library.Name, library.Subsystem, library.Parameter, library.FoundAt});
+    if (!plan.Libraries.empty())
+        for (const std::string& folder : plan.LibraryFolders) record({"libraryfolder", folder});
     for (const std::string& note : plan.Notes) record({"note", note});
 }
 

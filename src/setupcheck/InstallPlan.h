@@ -80,10 +80,13 @@ struct TInstallPlan {
     bool DirectoryExists = false;
     std::vector<std::string> RemovedBefore;
     std::vector<TPlannedValue> Registry;
-    std::string RegistryImport;  // the registry file imported after the records, when it exists
+    std::string RegistryImport;            // the registry file imported after the records, when it exists
     std::vector<std::string> PathEntries;  // in the order added
     std::vector<TPlannedShortcut> Shortcuts;
     std::vector<TPlannedLibrary> Libraries;
+    // Where every library is looked for, in order: "<setup.exe>" (its folder), then the
+    // installation's SYSTEM and USER folders.
+    std::vector<std::string> LibraryFolders;
     std::int64_t RequiredK = 0;
     std::int64_t RequiredM = 0;
     std::vector<std::string> Notes;

@@ -92,6 +92,7 @@ protected:
         Choices.Succeeded = false;
         onBuild();
         Context = std::make_unique<TStepContext>(Choices);
+        Context->ProgramFolder = dir_.Path();  // where CopyLibrary puts the libraries
         Context->Unzipper = Unzipper.get();
         Context->Success = true;
         Context->Progress.OnReport = onReport;

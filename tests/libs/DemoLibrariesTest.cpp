@@ -33,6 +33,7 @@ protected:
         loader->SetMode(mode);
         loader->ProgressProc = CountingProgress;
         loader->InstallPath = dir_->Path();
+        loader->SearchFolders = {dir_->Path()};
         return loader;
     }
     // SETALL and PERFORMALL (the questions are the user's) and the results read back.

@@ -1,6 +1,6 @@
 // The loader tests' ground: a scratch directory made the current directory, holding copies of
-// the test library under the names a test gives them (so LoadLibrary finds "a.dll" by the
-// standard search), the record every library call and installer callback is appended to, and
+// the test library under the names a test gives them (the loaders of the tests look for "a.dll"
+// there), the record every library call and installer callback is appended to, and
 // small trees built node by node.
 #pragma once
 

@@ -82,7 +82,12 @@ protected:
         loader->ShowProgressProc = TestShow;
         loader->QuestionsLevel = 2;
         loader->InstallPath = "C:\\Inst";
+        loader->SearchFolders = {dir_->Path()};
         return loader;
+    }
+    // The log line of a library found in the scratch directory.
+    std::string Found(const std::string& name) const {
+        return " setup: library " + name + " found at " + (*dir_ / name);
     }
 };
 
@@ -126,22 +131,23 @@ TEST_F(Loader, WholeRunCallsEveryExportInOrder) {
                                  "installer HideProgress", "installer ShowProgress", "a.dll Perform()",
                                  "installer Progress(100,,0)", "installer Progress(100,,0)", "b.dll Perform()",
                                  "installer Progress(100,,0)", "installer Progress(100,,0)"}}));
-    EXPECT_EQ(Logged, Concat({{" setup: IN function LoadDlls", " setup: library a.dll loaded successful",
-                               " setup: library b.dll loaded successful", " setup: OUT function LoadDlls",
-                               " setup: IN function SETALL", " setup: get functions addesses : A",
-                               " setup: set all : A", " setup: call SETLOGCALLBACK", " setup: call SETTREEPOINTER"},
-                              FullSetParams(),
-                              {" setup: get functions addesses : B", " setup: set all : B",
-                               " setup: call SETLOGCALLBACK", " setup: call SETTREEPOINTER"},
-                              FullSetParams(),
-                              {" setup: OUT function SETALL", " setup: IN procedure ASKALL",
-                               " setup: before calling AskQuestions :A", " setup: AskQuestions = TRUE  :A",
-                               " setup: before calling AskQuestions :B", " setup: AskQuestions = TRUE  :B",
-                               " setup: OUT procedure ASKALL", " setup: IN procedure PERFORMALL",
-                               " setup: before calling Perform :A", "testlib: performing", " setup: Perform = TRUE  :A",
-                               " setup: before calling Perform :B", "testlib: performing", " setup: Perform = TRUE  :B",
-                               " setup: OUT procedure PERFORMALL", " setup: IN function UNLOADDLLS",
-                               " setup: OUT function UNLOADDLLS"}}));
+    EXPECT_EQ(
+        Logged,
+        Concat({{" setup: IN function LoadDlls", Found("a.dll"), " setup: library a.dll loaded successful",
+                 Found("b.dll"), " setup: library b.dll loaded successful", " setup: OUT function LoadDlls",
+                 " setup: IN function SETALL", " setup: get functions addesses : A", " setup: set all : A",
+                 " setup: call SETLOGCALLBACK", " setup: call SETTREEPOINTER"},
+                FullSetParams(),
+                {" setup: get functions addesses : B", " setup: set all : B", " setup: call SETLOGCALLBACK",
+                 " setup: call SETTREEPOINTER"},
+                FullSetParams(),
+                {" setup: OUT function SETALL", " setup: IN procedure ASKALL", " setup: before calling AskQuestions :A",
+                 " setup: AskQuestions = TRUE  :A", " setup: before calling AskQuestions :B",
+                 " setup: AskQuestions = TRUE  :B", " setup: OUT procedure ASKALL", " setup: IN procedure PERFORMALL",
+                 " setup: before calling Perform :A", "testlib: performing", " setup: Perform = TRUE  :A",
+                 " setup: before calling Perform :B", "testlib: performing", " setup: Perform = TRUE  :B",
+                 " setup: OUT procedure PERFORMALL", " setup: IN function UNLOADDLLS",
+                 " setup: OUT function UNLOADDLLS"}}));
 }
 
 // Uninstallation mode hands 2 over in the byte slot; without a prefix the lines carry a blank.
@@ -198,9 +204,10 @@ TEST_F(Loader, MissingLibraryInTheMiddleStopsLoading) {
         EXPECT_EQ(messages.Shown[0].Text, c.Shown);
         EXPECT_EQ(messages.Shown[0].Flags, 0x2010u);
         EXPECT_EQ(messages.Shown[0].Caption, "");
-        EXPECT_EQ(Logged,
-                  (std::vector<std::string>{" setup: IN function LoadDlls", " setup: library a.dll loaded successful",
-                                            c.Logged, " setup: OUT function LoadDlls"}));
+        EXPECT_EQ(Logged, (std::vector<std::string>{
+                              " setup: IN function LoadDlls", Found("a.dll"), " setup: library a.dll loaded successful",
+                              " setup: library missing.dll is in none of the installer's folders: " + dir_->Path(),
+                              c.Logged, " setup: OUT function LoadDlls"}));
         EXPECT_TRUE(loader->UNLOADDLLS());
         EXPECT_EQ(GetModuleHandleA("a.dll"), nullptr);
     }

@@ -35,6 +35,7 @@ protected:
         context_.HideProgress = [] { AppendRecord("engine HideProgress"); };
         context_.ShowProgress = [] { AppendRecord("engine ShowProgress"); };
         choices_.InstallDir = "C:\\Inst";
+        context_.ProgramFolder = dir_->Path();  // the libraries' copies stand beside "setup.exe"
         choices_.InstallLevel = 2;
     }
     void TearDown() override {
@@ -117,11 +118,14 @@ TEST_F(RunLibs, InstallationRunsQuestionsOnTheUiThreadAndAppliesResults) {
     EXPECT_EQ(std::count(record.begin(), record.end(), "a.dll SetQuestionsLevel(2)"), 1);
 
     const std::vector<std::string> log = LogLines();
-    const std::vector<std::string> expectedLog = {" set loader params", " setup: IN function LoadDlls",
+    const std::vector<std::string> expectedLog = {" set loader params",
+                                                  " setup: IN function LoadDlls",
+                                                  " setup: library a.dll found at " + (*dir_ / "a.dll"),
                                                   " setup: library a.dll loaded successful",
-                                                  " setup: OUT function LoadDlls", " setup: IN function SETALL"};
+                                                  " setup: OUT function LoadDlls",
+                                                  " setup: IN function SETALL"};
     ASSERT_GE(log.size(), expectedLog.size());
-    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5), expectedLog);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 6), expectedLog);
     for (const char* line : {" set params successful", " ask params successful", "testlib: performing",
                              " setup: OUT procedure PERFORMALL"})
         EXPECT_TRUE(Logged(line)) << line;

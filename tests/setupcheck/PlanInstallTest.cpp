@@ -74,8 +74,7 @@ std::string Upper(std::string text) {
 std::map<std::string, std::uintmax_t> FilesBelow(const std::string& dir) {
     std::map<std::string, std::uintmax_t> files;
     for (const auto& entry : fs::recursive_directory_iterator(dir))
-        if (entry.is_regular_file())
-            files[Upper(fs::relative(entry.path(), dir).string())] = entry.file_size();
+        if (entry.is_regular_file()) files[Upper(fs::relative(entry.path(), dir).string())] = entry.file_size();
     return files;
 }
 
@@ -111,8 +110,8 @@ TShortcutFields ReadShortcut(const std::string& file) {
     TShortcutFields fields;
     TComPtr<IShellLinkA> link;
     TComPtr<IPersistFile> persist;
-    EXPECT_TRUE(SUCCEEDED(
-        CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.PutVoid())));
+    EXPECT_TRUE(
+        SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.PutVoid())));
     if (!link) return fields;
     EXPECT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, persist.PutVoid())));
     const std::wstring wide(file.begin(), file.end());
@@ -177,6 +176,7 @@ protected:
 
         TApplicationWindow window;
         TStepContext context(choices);
+        context.ProgramFolder = product_;  // setup.exe is shipped beside the description
         TSetupUnZip unzipper([&context](int percent) { return context.Progress.SetPosition(percent); });
         context.Unzipper = &unzipper;
         context.HideProgress = [] {};
@@ -319,6 +319,11 @@ TEST_F(PlanAgainstInstallation, DemoProductLeavesWhatThePlanSays) {
     }
     for (const TPlannedLibrary& library : plan.Libraries) plannedLibraries.push_back(library.Name);
     EXPECT_EQ(loaded, plannedLibraries);
+    // From beside setup.exe, as the plan says, though the installation's SYSTEM folder has them too.
+    for (const TPlannedLibrary& library : plan.Libraries)
+        EXPECT_NE(log.find(" setup: library " + library.Name + " found at " + product_ + "\\" + library.Name + "\r"),
+                  std::string::npos)
+            << library.Name;
 
     // Planned again, the installation's directory exists now: a new installation goes into it
     // as it is, after removing what this one's uninst.inf records, and that file.

@@ -156,11 +156,12 @@ TEST_F(Plan, FullInstallationFollowsTheSteps) {
                              "Starts the viewer",
                          }));
 
-    // Not beside the description, but on the PATH the installation has set by then.
+    // Not beside the description, but in the installation's SYSTEM folder by then.
     ASSERT_EQ(plan.Libraries.size(), 1u);
     EXPECT_EQ(plan.Libraries[0].Subsystem, "Tools");
     EXPECT_EQ(plan.Libraries[0].Parameter, "quick");
     EXPECT_EQ(plan.Libraries[0].FoundAt, "C:\\Plan\\SYSTEM\\tools.dll");
+    EXPECT_EQ(plan.LibraryFolders, (std::vector<std::string>{"<setup.exe>", "C:\\Plan\\SYSTEM", "C:\\Plan\\USER"}));
 }
 
 TEST_F(Plan, SelectionFollowsTheWizardsRules) {
@@ -203,9 +204,9 @@ TEST_F(Plan, RefusesWhatTheInstallationWouldRefuse) {
         {"missing archive", [this](TPlanRequest&) { RemoveFile(dir_ / "viewer.zip"); },
          "archive viewer.zip is missing"},
         {"no description", [](TPlanRequest& r) { r.DescriptionDir += "-none"; }, "no directory"},
-        {"member leading outside", [this](TPlanRequest&) {
-             BuildZipFile(dir_ / "doc.zip", {Stored("../../evil.txt", "x")});
-         }, "would be refused"},
+        {"member leading outside",
+         [this](TPlanRequest&) { BuildZipFile(dir_ / "doc.zip", {Stored("../../evil.txt", "x")}); },
+         "would be refused"},
         {"damaged archive", [this](TPlanRequest&) { WriteFile(dir_ / "samples.zip", "not an archive"); },
          "cannot be measured"},
     };
@@ -237,9 +238,48 @@ TEST_F(Plan, UnregisteredInstallationLeavesRegistryAndPathAlone) {
     EXPECT_FALSE(plan.Registered);
     EXPECT_TRUE(plan.Registry.empty());
     EXPECT_TRUE(plan.PathEntries.empty());
-    // Only the process's own PATH gets the installation's directories, EXE among them.
-    EXPECT_EQ(plan.Libraries.at(0).FoundAt, "C:\\Plan\\EXE\\tools.dll");
+    // The installation's EXE folder is no place a library is looked for.
+    EXPECT_EQ(plan.Libraries.at(0).FoundAt, "");
     EXPECT_EQ(plan.OwnFiles, std::vector<std::string>{"C:\\Plan\\uninst.inf"});
+}
+
+// A library is found beside the description (where setup.exe is shipped) or among the files
+// the installation puts in SYSTEM or USER, and nowhere else; a name holding a path never.
+TEST_F(Plan, LibrariesAreFoundOnlyInTheInstallersFolders) {
+    struct TCase {
+        const char* Library;
+        std::vector<std::string> Members;  // of tools.zip
+        const char* Beside;                // a file beside the description, or null
+        const char* FoundAt;
+        const char* Note;  // part of the note, or null
+    };
+    const TCase cases[] = {
+        {"tools.dll", {"USER/tools.dll"}, nullptr, "C:\\Plan\\USER\\tools.dll", nullptr},
+        {"tools.dll", {"SYSTEM/tools.dll"}, "tools.dll", "beside the description", nullptr},
+        {"tools", {"SYSTEM/tools.dll"}, nullptr, "C:\\Plan\\SYSTEM\\tools.dll", nullptr},
+        {"tools.dll", {"DATA/tools.dll", "tools.dll"}, nullptr, "", "is neither beside the description"},
+        {"SYSTEM\\tools.dll", {"SYSTEM/tools.dll"}, nullptr, "", "is named with a path"},
+        {"..\\tools.dll", {"SYSTEM/tools.dll"}, "tools.dll", "", "is named with a path"},
+    };
+    for (const TCase& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.Library);
+        std::vector<std::string> lines = kProduct;
+        std::replace(lines.begin(), lines.end(), std::string("Library=tools.dll"), std::string("Library=") + c.Library);
+        WriteFile(dir_ / "setup.idf", Idf(lines));
+        std::vector<test::TMemberSpec> members;
+        for (const std::string& member : c.Members) members.push_back(Stored(member, "MZ"));
+        BuildZipFile(dir_ / "tools.zip", members);
+        if (c.Beside) WriteFile(dir_ / c.Beside, "MZ");
+        const TInstallPlan plan = BuildInstallPlan(Request());
+        ASSERT_EQ(plan.Libraries.size(), 1u);
+        EXPECT_EQ(plan.Libraries[0].FoundAt, c.FoundAt);
+        const bool noted = std::any_of(plan.Notes.begin(), plan.Notes.end(), [&](const std::string& note) {
+            return c.Note && note.find(c.Note) != std::string::npos;
+        });
+        EXPECT_EQ(noted, c.Note != nullptr);
+        if (c.Beside) RemoveFile(dir_ / c.Beside);
+    }
 }
 
 #ifdef _WIN32
