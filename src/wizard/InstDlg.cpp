@@ -9,6 +9,7 @@
 
 #include "model/RunValues.h"
 #include "model/Selection.h"
+#include "model/SetupParams.h"
 #include "model/WebAddress.h"
 #include "model/WorkTrees.h"
 #include "platform/AppWindow.h"
@@ -184,47 +185,33 @@ void TfmInstDlg::ApplyEnglishTexts() {
 }
 
 void TfmInstDlg::ReadParams() {
-    const TIDFSection* params = SetupDescription ? SetupDescription->SectionByName("Params") : nullptr;
-    if (!params) return;
-    auto read = [&](std::string_view key) -> std::optional<std::string> {
-        if (const TIDFParam* param = params->ParamByName(key)) return param->AsString();
-        return std::nullopt;
-    };
+    if (!SetupDescription) return;
+    const TSetupParams params = ReadSetupParams(*SetupDescription);
     Log(" reading of the name of the system");
-    if (auto name = read("System name")) SystemName = *name;
+    if (params.SystemName) SystemName = *params.SystemName;
     Log(" system name is " + SystemName);
     Log(" reading of path of installation");
-    if (auto path = read("System path")) choices_.InstallDir = WithoutTrailingBackslash(*path);
-    if (auto group = read("Program Group")) choices_.ProgramGroup = WithoutTrailingBackslash(*group);
+    if (params.SystemPath) choices_.InstallDir = *params.SystemPath;
+    if (params.ProgramGroup) choices_.ProgramGroup = *params.ProgramGroup;
     Log(" install path is " + choices_.InstallDir);
-    if (auto url = read("Company URL")) {
-        std::string text = WithoutTrailingBackslash(*url);
-        panel_.SetUrlText(text.empty() ? text : "URL:  " + AnsiToUtf8(text));
-    }
-    if (auto company = read("Company Name")) panel_.SetCompanyText(AnsiToUtf8(WithoutTrailingBackslash(*company)));
-    try {
-        if (auto logo = read("Logo file")) {
-            const std::string file = ExecutableDir() + *logo;
+    if (params.CompanyUrl)
+        panel_.SetUrlText(params.CompanyUrl->empty() ? std::string() : "URL:  " + AnsiToUtf8(*params.CompanyUrl));
+    if (params.CompanyName) panel_.SetCompanyText(AnsiToUtf8(*params.CompanyName));
+    if (params.LogoFile) {
+        try {
+            const std::string file = ExecutableDir() + *params.LogoFile;
             if (FileExists(file)) {
                 panel_.LoadLogo(
                     static_cast<HBITMAP>(LoadImageA(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
                 panel_.HideEmptyTexts();
             }
-        }
-        if (auto type = read("Install type")) InstallTypeCheck = TrimControl(WithoutTrailingBackslash(*type)) != "0";
-    } catch (...) {
-        // A logo that cannot be read leaves the built-in picture.
-    }
-    if (auto only = read("OnlyNewDir")) onlyNewDir_ = TrimControl(WithoutTrailingBackslash(*only)) == "1";
-    if (InstallTypeCheck) {
-        if (auto type = read("SetupType")) {
-            try {
-                SetupType = StrToInt(TrimControl(WithoutTrailingBackslash(*type)));
-            } catch (const EConvertError&) {
-                // A value that is not a number leaves the setting as it was.
-            }
+        } catch (...) {
+            // A logo that cannot be read leaves the built-in picture.
         }
     }
+    InstallTypeCheck = params.Registered;
+    onlyNewDir_ = params.OnlyNewDir;
+    if (params.SetupType) SetupType = *params.SetupType;
 }
 
 void TfmInstDlg::ShowWizard() {
