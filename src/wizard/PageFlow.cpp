@@ -58,7 +58,7 @@ const std::array<TPageRow, 9> kPages = {{
 
 const TPageRow& PageRow(TWizardPage page) { return kPages[static_cast<std::size_t>(page) - 1]; }
 
-const TPageTexts& PageTexts(TWizardPage page, int actionMode) {
+const TPageTexts& PageTexts(TWizardPage page, TActionMode actionMode) {
     const TPageRow& row = PageRow(page);
     return actionMode != amInstall && row.ChangeTexts.Caption ? row.ChangeTexts : row.Texts;
 }

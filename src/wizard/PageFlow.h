@@ -54,7 +54,7 @@ struct TPageRow {
 const TPageRow& PageRow(TWizardPage page);
 
 // The texts a page shows in a run of the given mode.
-const TPageTexts& PageTexts(TWizardPage page, int actionMode);
+const TPageTexts& PageTexts(TWizardPage page, TActionMode actionMode);
 
 // The caption in the chosen language, with the system's name (UTF-8) where it belongs.
 std::string PageCaption(const TPageTexts& texts, bool english, const std::string& systemName);
@@ -64,7 +64,7 @@ struct TFlowFacts {
     bool Installed = false;         // the registry records the system and the type check is on
     bool NewCopyRequested = false;  // a second copy of an installed system (SetupType 1)
     bool FullInstall = true;        // the type page's choice
-    int ActionMode = amInstall;     // install, change or uninstall
+    TActionMode ActionMode = amInstall;
 };
 
 // Where Next leads from a page once its checks have passed.

@@ -62,7 +62,7 @@ const char* TypePageNoteRussian() {
 
 const TSummaryHeadings& SummaryHeadings() { return kSummaryHeadings; }
 
-std::string SummaryReadyText(int actionMode, bool english, const std::string& name) {
+std::string SummaryReadyText(TActionMode actionMode, bool english, const std::string& name) {
     if (actionMode == amInstall)
         return english ? "The installation routine of\r\n" + name + "\r\nsystem is ready to copying files."
                        : "Программа инсталляции системы\r\n" + name + "\r\nготова к копированию файлов.";
@@ -70,7 +70,7 @@ std::string SummaryReadyText(int actionMode, bool english, const std::string& na
                    : "Программа инсталляции системы\r\n" + name + "\r\nготова к добавлению/удалению подсистем.";
 }
 
-TBilingual FinalMessage(int actionMode, bool succeeded) {
+TBilingual FinalMessage(TActionMode actionMode, bool succeeded) {
     struct TTexts {
         TBilingual Done, Failed;
     };
@@ -83,8 +83,8 @@ TBilingual FinalMessage(int actionMode, bool succeeded) {
         {{"Деинсталляция завершена", "Uninstallation is completed"},
          {"Деинсталляция не завершена", "Uninstallation was interrupted"}},
     };
-    const int mode = actionMode >= amInstall && actionMode <= amUninstall ? actionMode : amInstall;
-    return succeeded ? kTexts[mode].Done : kTexts[mode].Failed;
+    const TTexts& texts = kTexts[actionMode == amAddRemove ? 1 : actionMode == amUninstall ? 2 : 0];
+    return succeeded ? texts.Done : texts.Failed;
 }
 
 TBilingualText NetworkDiskMessage() {

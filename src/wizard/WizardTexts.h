@@ -29,10 +29,10 @@ struct TSummaryHeadings {
     TBilingual Added, Deleted, Type, Full, Custom, Selected, Directory;
 };
 const TSummaryHeadings& SummaryHeadings();
-std::string SummaryReadyText(int actionMode, bool english, const std::string& systemName);
+std::string SummaryReadyText(TActionMode actionMode, bool english, const std::string& systemName);
 
 // The message at the end of a run of the given mode, succeeded or not.
-TBilingual FinalMessage(int actionMode, bool succeeded);
+TBilingual FinalMessage(TActionMode actionMode, bool succeeded);
 
 // The messages of the wizard's checks (UTF-8 names).
 struct TBilingualText {

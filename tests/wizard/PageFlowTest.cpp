@@ -10,7 +10,7 @@ namespace {
 
 using P = TWizardPage;
 
-TFlowFacts Facts(int mode, bool full = true, bool installed = false, bool newCopy = false) {
+TFlowFacts Facts(TActionMode mode, bool full = true, bool installed = false, bool newCopy = false) {
     TFlowFacts facts;
     facts.ActionMode = mode;
     facts.FullInstall = full;
