@@ -5,6 +5,7 @@
 
 #include "platform/AppWindow.h"
 #include "app/InstTool.h"
+#include "model/SetupParams.h"
 #include "platform/LogFiles.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
@@ -62,8 +63,7 @@ void LoadDescriptionAndRun(const TStartupStages& stages) {
         return;
     }
     CurrentLanguage = ReadLanguage(*SetupDescription);
-    if (const TIDFSection* params = SetupDescription->SectionByName("Params"))
-        if (const TIDFParam* name = params->ParamByName("System name")) SystemName = name->AsString();
+    if (auto name = ReadSetupParams(*SetupDescription).SystemName) SystemName = *name;
 
     if (stages.RunWindows) stages.RunWindows();
     if (RestartRequested && stages.RestartWindows) stages.RestartWindows();

@@ -12,7 +12,7 @@ namespace kor {
 enum TActionMode : int { amInstall = 0, amAddRemove = 1, amUninstall = 2 };
 
 struct TInstallChoices {
-    int ActionMode = amInstall;
+    TActionMode ActionMode = amInstall;
     std::string InstallDir;  // without a trailing backslash
     std::string ProgramGroup;
     int InstallLevel = 1;  // 1 default parameters, 2 detailed

@@ -74,8 +74,8 @@ void DELPRGGRPHOLDER(TStepContext& context, const TLinkList& desktop, const TLin
 
 void DeleteProgramGroup(TStepContext& context) {
     struct TActionModeGuard {
-        int& Mode;
-        int Saved;
+        TActionMode& Mode;
+        TActionMode Saved;
         ~TActionModeGuard() { Mode = Saved; }
     } guard{context.Choices.ActionMode, context.Choices.ActionMode};
     context.Choices.ActionMode = amUninstall;

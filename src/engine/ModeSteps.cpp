@@ -166,7 +166,7 @@ bool PROCDLLS(TStepContext& context, int mode) {
         } else if (mode == 1) {
             if (run.Result)
                 DELNOTSETSYSTEMS(context);
-            else if (context.Choices.ActionMode == 0)
+            else if (context.Choices.ActionMode == amInstall)
                 RollbackInstall(context);
             else
                 DELNOTSETSYSTEMS(context);
@@ -197,9 +197,9 @@ void ReportResult(TStepContext& context) {
     if (context.RestartNeeded) return;
     TInstallChoices& choices = context.Choices;
     switch (choices.ActionMode) {
-    case 0: choices.Succeeded = HasTopLevelSubsystem(choices.InstallTree) && context.Success; break;
-    case 1: choices.Succeeded = context.Success; break;
-    case 2:
+    case amInstall: choices.Succeeded = HasTopLevelSubsystem(choices.InstallTree) && context.Success; break;
+    case amAddRemove: choices.Succeeded = context.Success; break;
+    case amUninstall:
         if (context.Success) {
             WriteUninstallSystemName();
             // The whole system is gone: an entry left in the list of installed programs would
@@ -210,13 +210,12 @@ void ReportResult(TStepContext& context) {
             choices.Succeeded = false;
         }
         break;
-    default: break;
     }
 }
 
 void DispatchActionMode(TStepContext& context) {
     switch (context.Choices.ActionMode) {
-    case 0:
+    case amInstall:
         if (ContinueMode) {
             ReadSavedInfo(context);
             INSTALLCONTINUE(context);
@@ -224,9 +223,8 @@ void DispatchActionMode(TStepContext& context) {
             INSTALL(context);
         }
         break;
-    case 1: AddDeleteComponents(context); break;
-    case 2: UNINSTALL(context); break;
-    default: break;
+    case amAddRemove: AddDeleteComponents(context); break;
+    case amUninstall: UNINSTALL(context); break;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "model/ChoiceRules.h"
 #include "model/InstIDF.h"
 #include "model/LibraryPlaces.h"
+#include "model/SetupParams.h"
 #include "model/Selection.h"
 #include "model/SysTree.h"
 #include "model/UninstallRecord.h"
@@ -68,17 +69,6 @@ std::string InDescription(const TPlanRequest& request, const std::string& name) 
 
 // Paths on the target machine are "\"-separated whatever system the plan is made on.
 std::string UnderInstallDir(const std::string& installDir, const std::string& name) { return installDir + "\\" + name; }
-
-std::string ParamValue(const TIDFTextFile& description, std::string_view key) {
-    const TIDFSection* params = description.SectionByName("Params");
-    const TIDFParam* param = params ? params->ParamByName(key) : nullptr;
-    return param ? param->AsString() : std::string();
-}
-
-bool HasParam(const TIDFTextFile& description, std::string_view key) {
-    const TIDFSection* params = description.SectionByName("Params");
-    return params && params->ParamByName(key);
-}
 
 // The directory setup.exe would run in, as the registry step reads the current directory.
 std::string StartDirectory(const std::string& dir) {
@@ -302,8 +292,8 @@ void PlanOwnFiles(const TPlanRequest& request, TInstallPlan& plan) {
     }
 }
 
-void ChooseDirectoryAndGroup(const TPlanRequest& request, const TIDFTextFile& description, TInstallPlan& plan) {
-    plan.InstallDir = WithoutTrailingBackslash(ParamValue(description, "System path"));
+void ChooseDirectoryAndGroup(const TPlanRequest& request, const TSetupParams& params, TInstallPlan& plan) {
+    plan.InstallDir = params.SystemPath.value_or("");
     if (plan.InstallDir.empty()) plan.InstallDir = kDefaultInstallDir;
     if (!request.InstallDir.empty()) plan.InstallDir = WithoutTrailingBackslash(request.InstallDir);
     if (!IsRootedDirectory(plan.InstallDir))
@@ -317,7 +307,7 @@ void ChooseDirectoryAndGroup(const TPlanRequest& request, const TIDFTextFile& de
                              " exists: the wizard asks, and the installation installs into it as it is; its own "
                              "files stay");
 
-    plan.ProgramGroup = WithoutTrailingBackslash(ParamValue(description, "Program Group"));
+    plan.ProgramGroup = params.ProgramGroup.value_or("");
     if (plan.ProgramGroup.empty()) plan.ProgramGroup = kDefaultProgramGroup;
     if (!request.ProgramGroup.empty()) plan.ProgramGroup = request.ProgramGroup;
     if (!IsAcceptableGroupName(plan.ProgramGroup))
@@ -340,11 +330,11 @@ TInstallPlan BuildInstallPlan(const TPlanRequest& request) {
         throw EPlanError(descriptionPath + " is not a description file");
 
     TInstallPlan plan;
-    plan.SystemName = ParamValue(description, "System name");
+    const TSetupParams params = ReadSetupParams(description);
+    plan.SystemName = params.SystemName.value_or("");
     plan.Custom = request.Custom || !request.Select.empty() || !request.Unselect.empty();
-    if (HasParam(description, "Install type"))
-        plan.Registered = TrimControl(WithoutTrailingBackslash(ParamValue(description, "Install type"))) != "0";
-    ChooseDirectoryAndGroup(request, description, plan);
+    plan.Registered = params.Registered;
+    ChooseDirectoryAndGroup(request, params, plan);
 
     // The wizard's recipe: the whole description ticked, then the custom page's changes.
     TSysTree tree;

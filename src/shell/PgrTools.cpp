@@ -18,7 +18,6 @@
 #include "platform/TextConv.h"
 #include "platform/TextUtil.h"
 #include "shell/LinkItem.h"
-#include "shell/ShellThread.h"
 
 namespace kor {
 
@@ -138,12 +137,7 @@ void PrepareShellLinks() {
     CreateShellLink(ignored);
 }
 
-void TDealProgramGroupThread::Execute() {
-    RunShortLivedThread([this] {
-        TComInit com;  // the work runs on the UI thread; the thread's own COM is not looked at
-        Synchronize([this] { DoTask(); });
-    });
-}
+void TDealProgramGroupThread::Execute() { Synchronize([this] { DoTask(); }); }
 
 void TDealProgramGroupThread::SetError(const std::string& text) {
     if (!TaskOk) return;

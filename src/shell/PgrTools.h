@@ -39,7 +39,8 @@ public:
     bool TaskOk = false;
     std::string ErrorText;
 
-    // Starts the thread and returns when it has ended; the work runs on the UI thread.
+    // Runs the work on the UI thread (the shell's folders and links belong there) and returns
+    // when it is done.
     void Execute();
 
     // The work itself, on the UI thread.

@@ -11,7 +11,6 @@
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
 #include "shell/PathRules.h"
-#include "shell/ShellThread.h"
 
 namespace kor {
 
@@ -83,7 +82,7 @@ std::uint32_t CurrentPlatformId() {
 }
 
 void TChangeEnvironmentThread::Execute() {
-    RunShortLivedThread([] { Synchronize(BroadcastEnvironmentChange); });
+    Synchronize(BroadcastEnvironmentChange);
 }
 
 void EditEnvironmentPath(const std::string& dir, bool add) {

@@ -37,7 +37,7 @@ void EditAutoexec(const std::string& batFile, const std::string& backupFile, con
 class TChangeEnvironmentThread {
 public:
     static constexpr unsigned kAnswerTimeoutMs = 5000;
-    // Starts the thread and returns when it has ended.
+    // Runs the announcement on the UI thread and returns when it is done.
     void Execute();
 };
 

@@ -9,6 +9,7 @@
 
 #include "model/RunValues.h"
 #include "model/Selection.h"
+#include "model/SetupParams.h"
 #include "model/WebAddress.h"
 #include "model/WorkTrees.h"
 #include "platform/AppWindow.h"
@@ -18,21 +19,19 @@
 #include "platform/Messages.h"
 #include "platform/TextConv.h"
 #include "platform/TextUtil.h"
+#include "wizard/PageFlow.h"
 #include "wizard/SelDir.h"
 #include "wizard/WizardChecks.h"
 #include "wizard/WizardIds.h"
+#include "wizard/WizardTexts.h"
 
 namespace kor {
 
 namespace {
 
 constexpr UINT kInstallFinishedMessage = WM_APP + 0x31;
-constexpr char kDefaultCompanyName[] = "© Korvelane Software";
-constexpr char kDefaultUrl[] = "URL:  www.korvelane.example";
-
-// Notebook pages and the controls each one shows.
-enum TNotebookPage { pgFirst, pgLicense, pgTypeInst, pgSelComp, pgProgGrp, pgAction, pgLast, kPageCount };
-const std::array<std::vector<int>, kPageCount> kPageControls = {{
+// The controls each notebook page shows.
+const std::array<std::vector<int>, static_cast<std::size_t>(TNotebookPage::Count)> kPageControls = {{
     {IDC_LABEL1, IDC_LABEL2, IDC_LABEL3},
     {IDC_LICENSEMEMO},
     {IDC_TYPEINSTRADIOGROUP, IDC_TYPEFULL, IDC_TYPECUSTOM, IDC_CHECKBOX1, IDC_GROUPBOX1, IDC_MEMO1, IDC_EDITSELDIR,
@@ -43,31 +42,12 @@ const std::array<std::vector<int>, kPageCount> kPageControls = {{
     {IDC_LABEL8, IDC_LASTMEMO},
 }};
 
-TNotebookPage NotebookPageOf(int pageId) {
-    switch (pageId) {
-    case 1: return pgFirst;
-    case 2: return pgLicense;
-    case 3: return pgTypeInst;
-    case 4:
-    case 7: return pgSelComp;
-    case 5: return pgProgGrp;
-    case 6: return pgAction;
-    default: return pgLast;
-    }
-}
-
-const std::string kLabel1Russian = "Вас приветствует программа\r\n      установки  системы  ";
-const std::string kLabel1English = "You are welcomed with a program\r\nof installation of system";
-
 std::string Name() { return AnsiToUtf8(SystemName); }
 bool English() { return CurrentLanguage == 1; }
-const std::string& Pick(const std::string& russian, const std::string& english) {
-    return English() ? english : russian;
-}
+const char* Pick(const TBilingual& text) { return text.Pick(English()); }
 
-void NoSpaceMessage() {
-    ShowBilingualMessage("Недостаточно места на диске", "There is not enough place on the disk", MessageCaption,
-                         kMbTaskModal | kMbIconError);
+int Show(const TBilingualText& text, unsigned flags) {
+    return ShowBilingualMessage(text.Russian, text.English, MessageCaption, flags);
 }
 
 // The licence is written in the Cyrillic code page whatever the system's code page is (it is
@@ -90,24 +70,6 @@ std::wstring LicenceText(const std::string& text) {
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(codePage, 0, crlf.data(), static_cast<int>(crlf.size()), wide.data(), n);
     return wide;
-}
-
-TGdiObject FontLike(HWND window, int points, int weight, bool italic, const wchar_t* face = nullptr,
-                    BYTE charset = DEFAULT_CHARSET) {
-    LOGFONTW font{};
-    if (HFONT base = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)))
-        GetObjectW(base, sizeof font, &font);
-    HDC screen = GetDC(nullptr);
-    font.lfHeight = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
-    font.lfWidth = 0;
-    font.lfWeight = weight;
-    font.lfItalic = italic ? TRUE : FALSE;
-    if (face) {
-        lstrcpynW(font.lfFaceName, face, LF_FACESIZE);
-        font.lfCharSet = charset;
-    }
-    return TGdiObject(CreateFontIndirectW(&font));
 }
 
 }  // namespace
@@ -172,7 +134,7 @@ void TfmInstDlg::Created() {
     OnMessage(WM_DRAWITEM,
               [this](WPARAM, LPARAM lParam) { return DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); });
     OnMessage(WM_SETCURSOR, [this](WPARAM wParam, LPARAM) -> LRESULT {
-        if (reinterpret_cast<HWND>(wParam) != Item(IDC_LABEL12) || !urlVisible_) return FALSE;
+        if (reinterpret_cast<HWND>(wParam) != Item(IDC_LABEL12) || !panel_.UrlShown()) return FALSE;
         SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND)));
         return TRUE;
     });
@@ -191,13 +153,10 @@ void TfmInstDlg::Created() {
     CheckRadioButton(dialog, IDC_TYPEFULL, IDC_TYPECUSTOM, IDC_TYPEFULL);
     CheckRadioButton(dialog, IDC_ACTADDDEL, IDC_ACTUNINSTALL, IDC_ACTADDDEL);
     CheckDlgButton(dialog, IDC_CHECKBOX1, BST_CHECKED);
-    SetItemText(IDC_MEMO1,
-                "Программа установки произведет \r\nкопирование файлов \r\nсистемы в указанный ниже каталог.");
+    SetItemText(IDC_MEMO1, TypePageNoteRussian());
 
     // 1. The built-in picture and the maker's texts.
-    LoadLogo(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), L"LEFTLOGO", IMAGE_BITMAP, 0, 0, 0)));
-    urlText_ = kDefaultUrl;
-    companyText_ = kDefaultCompanyName;
+    panel_.LoadLogo(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), L"LEFTLOGO", IMAGE_BITMAP, 0, 0, 0)));
     onlyNewDir_ = false;
     // 2.
     if (English()) ApplyEnglishTexts();
@@ -216,84 +175,43 @@ void TfmInstDlg::Created() {
     choices_.ActionMode = amInstall;
     ShowWindow(Item(IDC_BTNPREV), SW_HIDE);
     // 6.
-    GoToPage(ContinueMode ? 9 : 1);
+    GoToPage(ContinueMode ? TWizardPage::Installing : TWizardPage::Welcome);
 }
 
 void TfmInstDlg::ApplyEnglishTexts() {
-    SetItemText(IDC_BTNPREV, "Back");
-    SetItemText(IDC_BTNNEXT, "Next");
-    SetItemText(IDC_BTNEXIT, "Exit");
-    SetItemText(IDC_LABEL1, kLabel1English);
-    SetItemText(IDC_LABEL2, "WARNING!");
-    SetItemText(IDC_LABEL3,
-                "This program is protected by copyright law and international treaties. Unauthorised reproduction or "
-                "distribution of this program, or of any part of it, may result in civil and criminal penalties.");
-    SetItemText(IDC_TYPEINSTRADIOGROUP, "Type of installation");
-    SetItemText(IDC_TYPEFULL, "Full");
-    SetItemText(IDC_TYPECUSTOM, "Custom");
+    for (const TControlText& text : EnglishControlTexts()) SetItemText(text.Id, text.English);
     CheckRadioButton(Handle(), IDC_TYPEFULL, IDC_TYPECUSTOM, IDC_TYPEFULL);
-    SetItemText(IDC_CHECKBOX1, "Installation by default");
-    SetItemText(IDC_GROUPBOX1, "Directory");
-    SetItemText(IDC_MEMO1, "The setup will make copying files of the system to the directory below");
-    SetItemText(IDC_BTNSELDIR, "Browse");
-    SetItemText(IDC_LABEL5, "Select subsystems for installation");
-    SetItemText(IDC_GROUPBOX2, "The description of a subsystem");
-    SetItemText(IDC_LABEL6, "Program folder");
-    SetItemText(IDC_LABEL7, "Exists folders:");
-    SetItemText(IDC_ACTADDDEL, "Add/Delete subsystems");
-    SetItemText(IDC_ACTUNINSTALL, "Uninstall system");
     CheckRadioButton(Handle(), IDC_ACTADDDEL, IDC_ACTUNINSTALL, IDC_ACTADDDEL);
-    SetItemText(IDC_LABEL4, "Free on disk:");
-    SetItemText(IDC_LABEL13, "Required:");
-    SetItemText(IDC_UNINSTALLLABEL, "System will be uninstalled");
 }
 
 void TfmInstDlg::ReadParams() {
-    const TIDFSection* params = SetupDescription ? SetupDescription->SectionByName("Params") : nullptr;
-    if (!params) return;
-    auto read = [&](std::string_view key) -> std::optional<std::string> {
-        if (const TIDFParam* param = params->ParamByName(key)) return param->AsString();
-        return std::nullopt;
-    };
+    if (!SetupDescription) return;
+    const TSetupParams params = ReadSetupParams(*SetupDescription);
     Log(" reading of the name of the system");
-    if (auto name = read("System name")) SystemName = *name;
+    if (params.SystemName) SystemName = *params.SystemName;
     Log(" system name is " + SystemName);
     Log(" reading of path of installation");
-    if (auto path = read("System path")) choices_.InstallDir = WithoutTrailingBackslash(*path);
-    if (auto group = read("Program Group")) choices_.ProgramGroup = WithoutTrailingBackslash(*group);
+    if (params.SystemPath) choices_.InstallDir = *params.SystemPath;
+    if (params.ProgramGroup) choices_.ProgramGroup = *params.ProgramGroup;
     Log(" install path is " + choices_.InstallDir);
-    if (auto url = read("Company URL")) {
-        std::string text = WithoutTrailingBackslash(*url);
-        urlText_ = text.empty() ? text : "URL:  " + AnsiToUtf8(text);
-    }
-    if (auto company = read("Company Name")) companyText_ = AnsiToUtf8(WithoutTrailingBackslash(*company));
-    try {
-        if (auto logo = read("Logo file")) {
-            const std::string file = ExecutableDir() + *logo;
+    if (params.CompanyUrl)
+        panel_.SetUrlText(params.CompanyUrl->empty() ? std::string() : "URL:  " + AnsiToUtf8(*params.CompanyUrl));
+    if (params.CompanyName) panel_.SetCompanyText(AnsiToUtf8(*params.CompanyName));
+    if (params.LogoFile) {
+        try {
+            const std::string file = ExecutableDir() + *params.LogoFile;
             if (FileExists(file)) {
-                LoadLogo(static_cast<HBITMAP>(LoadImageA(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
-                companyVisible_ = !companyText_.empty();
-                urlVisible_ = !urlText_.empty();
+                panel_.LoadLogo(
+                    static_cast<HBITMAP>(LoadImageA(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
+                panel_.HideEmptyTexts();
             }
-        }
-        if (auto type = read("Install type")) InstallTypeCheck = TrimControl(WithoutTrailingBackslash(*type)) != "0";
-    } catch (...) {
-        // A logo that cannot be read leaves the built-in picture.
-    }
-    if (auto only = read("OnlyNewDir")) onlyNewDir_ = TrimControl(WithoutTrailingBackslash(*only)) == "1";
-    if (InstallTypeCheck) {
-        if (auto type = read("SetupType")) {
-            try {
-                SetupType = StrToInt(TrimControl(WithoutTrailingBackslash(*type)));
-            } catch (const EConvertError&) {
-                // A value that is not a number leaves the setting as it was.
-            }
+        } catch (...) {
+            // A logo that cannot be read leaves the built-in picture.
         }
     }
-}
-
-void TfmInstDlg::LoadLogo(HBITMAP bitmap) {
-    if (bitmap) logo_.Reset(bitmap);
+    InstallTypeCheck = params.Registered;
+    onlyNewDir_ = params.OnlyNewDir;
+    if (params.SetupType) SetupType = *params.SetupType;
 }
 
 void TfmInstDlg::ShowWizard() {
@@ -305,89 +223,75 @@ void TfmInstDlg::ShowWizard() {
 
 // --- Pages ---
 
-void TfmInstDlg::GoToPage(int page) {
-    pageId_ = page;
-    UpdatePageTexts();
-    if (page == 9) {
-        StartInstallThread();
-        return;
-    }
-    ShowNotebookPage(page);
+// What entering a page does beyond its row, what its Next checks, and what leaving it
+// backwards takes back; indexed by page.
+const TfmInstDlg::TPageHandlers& TfmInstDlg::Handlers(TWizardPage page) {
+    static const TPageHandlers kHandlers[] = {
+        {&TfmInstDlg::EnterWelcome, &TfmInstDlg::NextFromWelcome, nullptr},
+        {&TfmInstDlg::EnterLicence, &TfmInstDlg::NextFromLicence, nullptr},
+        {&TfmInstDlg::EnterType, &TfmInstDlg::NextFromType, &TfmInstDlg::BackFromType},
+        {nullptr, &TfmInstDlg::NextFromSelection, &TfmInstDlg::BackFromSelection},
+        {&TfmInstDlg::EnterGroup, &TfmInstDlg::NextFromGroup, &TfmInstDlg::BackFromGroup},
+        {&TfmInstDlg::EnterAction, &TfmInstDlg::NextFromAction, nullptr},
+        {nullptr, &TfmInstDlg::NextFromAddRemove, &TfmInstDlg::BackFromAddRemove},
+        {&TfmInstDlg::EnterSummary, &TfmInstDlg::NextFromSummary, &TfmInstDlg::BackFromSummary},
+        {&TfmInstDlg::StartInstallThread, nullptr, nullptr},
+    };
+    static_assert(std::size(kHandlers) == static_cast<std::size_t>(TWizardPage::Installing));
+    return kHandlers[static_cast<std::size_t>(page) - 1];
 }
 
-void TfmInstDlg::SetNextText(const std::string& russian, const std::string& english) {
-    SetItemText(IDC_BTNNEXT, Pick(russian, english));
+TFlowFacts TfmInstDlg::Facts() const {
+    TFlowFacts facts;
+    facts.Installed = installed_;
+    facts.NewCopyRequested = SetupType == 1 && !UninstallRequested;
+    facts.FullInstall = fullInstall_;
+    facts.ActionMode = choices_.ActionMode;
+    return facts;
 }
 
-void TfmInstDlg::SetCaption(const std::string& russian, const std::string& english) { SetText(Pick(russian, english)); }
-
-void TfmInstDlg::UpdatePageTexts() {
-    const std::string name = Name();
-    switch (pageId_) {
-    case 1:
-        SetCaption("Установка системы " + name, "Installation of system " + name);
-        SetItemText(IDC_LABEL1, Pick(kLabel1Russian, kLabel1English) + "\r\n" + name + " !");
-        break;
-    case 2:
-        SetCaption("Лицензионное соглашение", "The license agreement");
-        ShowWindow(Item(IDC_BTNPREV), SW_HIDE);
-        if (LoadLicence()) SetNextText("Согласен", "I Agree");
-        break;
-    case 3:
-        SetCaption("Выбор типа установки", "Select install type");
-        SetNextText("Далее >", "Next >");
-        SetItemText(IDC_EDITSELDIR, AnsiToUtf8(choices_.InstallDir));
-        ShowWindow(Item(IDC_BTNPREV), SW_SHOW);
-        break;
-    case 4:
-        SetCaption("Выбор устанавливаемых подсистем", "Select of installed subsystems");
-        SetNextText("Далее >", "Next >");
-        break;
-    case 5:
-        SetCaption("Выбор программной группы", "Select program group");
-        SetNextText("Далее >", "Next >");
-        SetItemText(IDC_EDFOLDER, AnsiToUtf8(choices_.ProgramGroup));
-        if (SendDlgItemMessageW(Handle(), IDC_FOLDERSLISTBOX, LB_GETCOUNT, 0, 0) <= 0) FillProgramFolders();
-        break;
-    case 6:
-        SetCaption("Выбор действия", "Select process");
-        ShowWindow(Item(IDC_BTNPREV), SW_HIDE);
-        uninstallOnly_ = SetupType == 1 && UninstallRequested;
-        choices_.ActionMode = uninstallOnly_ ? amUninstall : amAddRemove;
-        if (!uninstallOnly_) CheckRadioButton(Handle(), IDC_ACTADDDEL, IDC_ACTUNINSTALL, IDC_ACTADDDEL);
-        break;
-    case 7:
-        SetCaption("Выбор добавляемых/удаляемых подсистем", "Select of add/delete subsystems");
-        SetNextText("Далее >", "Next >");
-        ShowWindow(Item(IDC_BTNPREV), SW_SHOW);
-        break;
-    case 8:
-        PREPAREINSTALL();
-        if (choices_.ActionMode == amInstall) {
-            SetCaption("Установка системы " + name, "Installation of " + name);
-            SetItemText(IDC_LABEL8,
-                        Pick("Программа инсталляции системы\r\n" + name + "\r\nготова к копированию файлов.",
-                             "The installation routine of\r\n" + name + "\r\nsystem is ready to copying files."));
-            SetNextText("Установить", "Install");
-        } else {
-            // A blank between the words and the name: run together they read as one garbled word.
-            SetCaption("Добавление / удаление подсистем " + name, "Add/Delete of " + name);
-            SetItemText(
-                IDC_LABEL8,
-                Pick("Программа инсталляции системы\r\n" + name + "\r\nготова к добавлению/удалению подсистем.",
-                     "The installation routine of\r\n" + name + "\r\nsystem is ready to add/delete subsystems."));
-            SetNextText("Выполнить", "Add/Del");
-        }
-        break;
-    default: break;
-    }
+void TfmInstDlg::GoToPage(TWizardPage page) {
+    page_ = page;
+    const TPageRow& row = PageRow(page);
+    const TPageTexts& texts = PageTexts(page, choices_.ActionMode);
+    if (texts.Caption) SetText(PageCaption(texts, English(), Name()));
+    if (texts.Next) SetItemText(IDC_BTNNEXT, Pick(texts.Next));
+    if (row.Back != TBackButton::Keep) ShowWindow(Item(IDC_BTNPREV), row.Back == TBackButton::Show ? SW_SHOW : SW_HIDE);
+    if (auto enter = Handlers(page).Enter) (this->*enter)();
+    if (page != TWizardPage::Installing) ShowNotebookPage(row.Notebook);
 }
 
-void TfmInstDlg::ShowNotebookPage(int page) {
-    const TNotebookPage shown = NotebookPageOf(page);
+void TfmInstDlg::GoOn() { GoToPage(NextPage(page_, Facts())); }
+
+void TfmInstDlg::EnterWelcome() { SetItemText(IDC_LABEL1, std::string(Pick(WelcomeLine())) + "\r\n" + Name() + " !"); }
+
+void TfmInstDlg::EnterLicence() {
+    if (LoadLicence()) SetItemText(IDC_BTNNEXT, Pick(AgreeButton()));
+}
+
+void TfmInstDlg::EnterType() { SetItemText(IDC_EDITSELDIR, AnsiToUtf8(choices_.InstallDir)); }
+
+void TfmInstDlg::EnterGroup() {
+    SetItemText(IDC_EDFOLDER, AnsiToUtf8(choices_.ProgramGroup));
+    if (SendDlgItemMessageW(Handle(), IDC_FOLDERSLISTBOX, LB_GETCOUNT, 0, 0) <= 0) FillProgramFolders();
+}
+
+void TfmInstDlg::EnterAction() {
+    uninstallOnly_ = SetupType == 1 && UninstallRequested;
+    choices_.ActionMode = uninstallOnly_ ? amUninstall : amAddRemove;
+    if (!uninstallOnly_) CheckRadioButton(Handle(), IDC_ACTADDDEL, IDC_ACTUNINSTALL, IDC_ACTADDDEL);
+}
+
+void TfmInstDlg::EnterSummary() {
+    PREPAREINSTALL();
+    SetItemText(IDC_LABEL8, SummaryReadyText(choices_.ActionMode, English(), Name()));
+}
+
+void TfmInstDlg::ShowNotebookPage(TNotebookPage page) {
+    const int shown = static_cast<int>(page);
     HWND focus = GetFocus();
     bool focusHidden = focus == nullptr || !IsChild(Handle(), focus);
-    for (int p = 0; p < kPageCount; ++p) {
+    for (int p = 0; p < static_cast<int>(kPageControls.size()); ++p) {
         if (p == shown) continue;
         for (int id : kPageControls[p]) {
             if (Item(id) == focus) focusHidden = true;
@@ -410,17 +314,7 @@ void TfmInstDlg::ShowNotebookPage(int page) {
 // --- Next ---
 
 void TfmInstDlg::BtnNextClick() {
-    switch (pageId_) {
-    case 1: NextFromWelcome(); break;
-    case 2: NextFromLicence(); break;
-    case 3: NextFromType(); break;
-    case 4: NextFromSelection(); break;
-    case 5: NextFromGroup(); break;
-    case 6: NextFromAction(); break;
-    case 7: NextFromAddRemove(); break;
-    case 8: NextFromSummary(); break;
-    default: break;
-    }
+    if (auto next = Handlers(page_).Next) (this->*next)();
 }
 
 void TfmInstDlg::NextFromWelcome() {
@@ -428,26 +322,22 @@ void TfmInstDlg::NextFromWelcome() {
     const bool onLetterDrive = current.size() >= 2 && current[1] == ':' &&
                                ((current[0] >= 'A' && current[0] <= 'Z') || (current[0] >= 'a' && current[0] <= 'z'));
     if (!onLetterDrive) {
-        ShowBilingualMessage("Сетевой диск должен быть подключен. Инсталляция будет прервана",
-                             "Network disk must be mapped. Installation failed", MessageCaption,
-                             kMbTaskModal | kMbIconError);
+        Show(NetworkDiskMessage(), kMbTaskModal | kMbIconError);
         Close();
         return;
     }
     installedK_ = 0;
-    if (InstallTypeCheck && ReadRegistrySettings(choices_.InstallDir, choices_.ProgramGroup)) {
+    installed_ = InstallTypeCheck && ReadRegistrySettings(choices_.InstallDir, choices_.ProgramGroup);
+    if (installed_) {
         Log(" " + SystemName + " was installed");
-        if (SetupType == 1 && !UninstallRequested) {
-            GoToPage(2);
+        if (Facts().NewCopyRequested)
             Log("  Install new system " + SystemName);
-        } else {
+        else
             choices_.ActionMode = UninstallRequested ? amUninstall : amAddRemove;
-            GoToPage(6);
-        }
-        return;
+    } else {
+        Log(" " + SystemName + " was not installed");
     }
-    Log(" " + SystemName + " was not installed");
-    GoToPage(2);
+    GoOn();
 }
 
 void TfmInstDlg::NextFromLicence() {
@@ -457,7 +347,7 @@ void TfmInstDlg::NextFromLicence() {
     ComputeArchiveSizes(descriptionTree_, *archiveSizes_);
     const std::int64_t megabytes = RoundHalfToEven(RequiredKValue(), 1024);
     SetItemText(IDC_TYPEFULL, fullItemText_ + " (" + std::to_string(megabytes) + "M)");
-    GoToPage(3);
+    GoOn();
 }
 
 bool TfmInstDlg::TakeEditSelDir() {
@@ -472,7 +362,7 @@ bool TfmInstDlg::TakeEditSelDir() {
 }
 
 void TfmInstDlg::EditSelDirExit() {
-    if (checkingEditSelDir_ || pageId_ != 3 || !IsWindowVisible(Handle())) return;
+    if (checkingEditSelDir_ || page_ != TWizardPage::Type || !IsWindowVisible(Handle())) return;
     checkingEditSelDir_ = true;
     try {
         TakeEditSelDir();
@@ -498,12 +388,7 @@ void TfmInstDlg::NextFromType() {
     if (!taken) return;
     const std::string& dir = choices_.InstallDir;
     if (!IsRootedDirectory(dir)) {
-        const std::string name = AnsiToUtf8(dir);
-        ShowBilingualMessage(
-            "Директория " + name +
-                " должна начинаться с буквы диска (например, C:\\) или с \\\\. Выберите другую директорию",
-            "Folder " + name + " must begin with a drive letter (for example C:\\) or with \\\\. Choose any folder",
-            MessageCaption, kMbTaskModal | kMbIconExclamation);
+        Show(DirectoryNotRootedMessage(AnsiToUtf8(dir)), kMbTaskModal | kMbIconExclamation);
         SetFocus(Item(IDC_EDITSELDIR));
         return;
     }
@@ -512,7 +397,7 @@ void TfmInstDlg::NextFromType() {
     // selection page before.
     if (fullInstall_) MarkAll(descriptionTree_);
     if (fullInstall_ && FreeSpaceOfInstallDrive() <= RequiredKValue()) {
-        NoSpaceMessage();
+        Show(NoSpaceMessage(), kMbTaskModal | kMbIconError);
         return;
     }
     if (IsDlgButtonChecked(Handle(), IDC_CHECKBOX1) == BST_CHECKED) {
@@ -525,7 +410,7 @@ void TfmInstDlg::NextFromType() {
     if (fullInstall_) {
         Log(" the type of installation - full");
         BuildInstallTrees(descriptionTree_, choices_.InstallTree, choices_.RemoveTree);
-        GoToPage(5);
+        GoOn();
         return;
     }
     Log(" the type of installation - custom");
@@ -534,17 +419,17 @@ void TfmInstDlg::NextFromType() {
     view_->ExpandAll();
     ShowRequired();
     ShowFree();
-    GoToPage(4);
+    GoOn();
 }
 
 void TfmInstDlg::NextFromSelection() {
     if (FreeSpaceOfInstallDrive() <= RequiredKValue()) {
-        NoSpaceMessage();
+        Show(NoSpaceMessage(), kMbTaskModal | kMbIconError);
         return;
     }
     BuildInstallTrees(descriptionTree_, choices_.InstallTree, choices_.RemoveTree);
     Log(" the install tree of subsystems was created");
-    GoToPage(5);
+    GoOn();
 }
 
 void TfmInstDlg::NextFromGroup() {
@@ -552,9 +437,7 @@ void TfmInstDlg::NextFromGroup() {
     const std::string& group = choices_.ProgramGroup;
     const std::string name = AnsiToUtf8(group);
     if (!IsAcceptableGroupName(group)) {
-        ShowBilingualMessage("Недопустимое имя программной группы \"" + name + "\". Выберите другое имя",
-                             "The program group name \"" + name + "\" is not allowed. Choose another name",
-                             MessageCaption, kMbTaskModal | kMbIconExclamation);
+        Show(GroupNameRefusedMessage(name), kMbTaskModal | kMbIconExclamation);
         SetFocus(Item(IDC_EDFOLDER));
         return;
     }
@@ -565,14 +448,11 @@ void TfmInstDlg::NextFromGroup() {
         std::wstring item(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
         item.resize(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
         if (lstrcmpiW(item.c_str(), wanted.c_str()) != 0) continue;
-        if (ShowBilingualMessage("Программная группа " + name + " уже существует и будет изменена. Продолжить?",
-                                 "Program group " + name + " already exists and will be changed. Continue?",
-                                 MessageCaption, kMbYesNo | kMbIconExclamation) == kIdNo)
-            return;
+        if (Show(GroupExistsQuestion(name), kMbYesNo | kMbIconExclamation) == kIdNo) return;
         break;
     }
     Log(" program group is " + group);
-    GoToPage(8);
+    GoOn();
 }
 
 void TfmInstDlg::NextFromAction() {
@@ -599,64 +479,57 @@ void TfmInstDlg::NextFromAction() {
         installedK_ = RequiredKValue();
         SetItemText(IDC_LABEL15, "0 K");
         ShowFree();
-        GoToPage(7);
+        GoOn();
         return;
     }
     Log(" process is UNINSTALL");
     BuildUninstallTree(descriptionTree_, choices_.RemoveTree);
     Log(" the uninstall tree of subsystems was created");
-    GoToPage(9);
+    GoOn();
 }
 
 void TfmInstDlg::NextFromAddRemove() {
     choices_.InstallLevel = 2;
     BuildAddRemoveTrees(descriptionTree_, choices_.InstallTree, choices_.RemoveTree);
     Log(" trees of subsystems are created");
-    GoToPage(8);
+    GoOn();
 }
 
 void TfmInstDlg::NextFromSummary() {
     archiveSizes_.reset();
     if (choices_.ActionMode == amAddRemove) backupTree_.reset();
     if (choices_.ActionMode == amInstall) UnmarkAll(choices_.InstallTree);
-    GoToPage(9);
+    GoOn();
 }
 
 // --- Back ---
 
 void TfmInstDlg::BtnPrevClick() {
-    switch (pageId_) {
-    case 3:
-        archiveSizes_.reset();
-        GoToPage(2);
-        break;
-    case 4:
-        view_->Clear();
-        GoToPage(3);
-        break;
-    case 5:
-        if (choices_.ActionMode != amInstall) break;
-        choices_.InstallTree.DeleteChildren();
-        choices_.RemoveTree.DeleteChildren();
-        GoToPage(fullInstall_ ? 3 : 4);
-        break;
-    case 7:
-        choices_.RemoveTree.DeleteChildren();
-        view_->Clear();
-        archiveSizes_.reset();
-        GoToPage(6);
-        break;
-    case 8:
-        if (choices_.ActionMode == amAddRemove) {
-            choices_.InstallTree.DeleteChildren();
-            if (backupTree_) RestoreInstalledSet(*backupTree_, choices_.RemoveTree);
-            GoToPage(7);
-        } else if (choices_.ActionMode == amInstall) {
-            GoToPage(5);
-        }
-        break;
-    default: break;
-    }
+    const std::optional<TWizardPage> target = BackPage(page_, Facts());
+    if (!target) return;
+    if (auto back = Handlers(page_).Back) (this->*back)();
+    GoToPage(*target);
+}
+
+void TfmInstDlg::BackFromType() { archiveSizes_.reset(); }
+
+void TfmInstDlg::BackFromSelection() { view_->Clear(); }
+
+void TfmInstDlg::BackFromGroup() {
+    choices_.InstallTree.DeleteChildren();
+    choices_.RemoveTree.DeleteChildren();
+}
+
+void TfmInstDlg::BackFromAddRemove() {
+    choices_.RemoveTree.DeleteChildren();
+    view_->Clear();
+    archiveSizes_.reset();
+}
+
+void TfmInstDlg::BackFromSummary() {
+    if (choices_.ActionMode != amAddRemove) return;
+    choices_.InstallTree.DeleteChildren();
+    if (backupTree_) RestoreInstalledSet(*backupTree_, choices_.RemoveTree);
 }
 
 // --- Sizes ---
@@ -702,25 +575,14 @@ void TfmInstDlg::BtnSelDirClick() {
 }
 
 void TfmInstDlg::Label12Click() {
-    std::string text = urlText_;
-    if (text.empty() || !urlVisible_) return;
-    if (UpperAscii(text.substr(0, 4)) == "URL:") text = std::string(TrimControl(text.substr(4)));
-    // Scheme name, colon, two slashes.
-    const std::size_t colon = text.find("://");
-    bool hasScheme = colon != std::string::npos && colon > 0;
-    for (std::size_t i = 0; hasScheme && i < colon; ++i) {
-        char c = text[i];
-        hasScheme = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                    (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
-    }
-    // A mail address carries no slashes after its scheme.
-    if (!hasScheme && !IsOpenableWebAddress(text)) text = "http://" + text;
+    if (!panel_.UrlShown()) return;
+    const std::string address = WebAddressOfLabel(panel_.UrlText());
     // The shell would start a program or open a share just as readily, with our rights.
-    if (!IsOpenableWebAddress(text)) {
-        Log(" web address not opened (only http, https and mailto are): " + text);
+    if (!IsOpenableWebAddress(address)) {
+        Log(" web address not opened (only http, https and mailto are): " + address);
         return;
     }
-    services_.OpenUrl(text);
+    services_.OpenUrl(address);
 }
 
 void TfmInstDlg::FoldersListBoxClick() {
@@ -761,6 +623,7 @@ void TfmInstDlg::FillProgramFolders() {
 
 void TfmInstDlg::PREPAREINSTALL() {
     Log(" IN procedure PREPAREINSTALL");
+    const TSummaryHeadings& headings = SummaryHeadings();
     std::vector<std::string> lines;  // UTF-8, one per memo line
     auto addNames = [&](const TSysTree& tree) {
         std::vector<std::string> names;
@@ -770,22 +633,22 @@ void TfmInstDlg::PREPAREINSTALL() {
     if (choices_.ActionMode == amAddRemove) {
         if (choices_.InstallTree.ChildCount() > 0) {
             lines.emplace_back();
-            lines.push_back(Pick("Добавляемые подсистемы:", "Added subsystems:"));
+            lines.push_back(Pick(headings.Added));
             addNames(choices_.InstallTree);
         }
         if (choices_.RemoveTree.ChildCount() > 0) {
             lines.emplace_back();
-            lines.push_back(Pick("Удаляемые подсистемы:", "Deleted subsystems:"));
+            lines.push_back(Pick(headings.Deleted));
             addNames(choices_.RemoveTree);
         }
     } else if (choices_.ActionMode == amInstall) {
-        lines.push_back(Pick("Тип установки:", "Installation type:"));
-        lines.push_back(fullInstall_ ? Pick("   полная", "   full") : Pick("   выборочная", "   custom"));
+        lines.push_back(Pick(headings.Type));
+        lines.push_back(fullInstall_ ? Pick(headings.Full) : Pick(headings.Custom));
         lines.emplace_back();
-        lines.push_back(Pick("Выбранные подсистемы:", "Selected subsystems:"));
+        lines.push_back(Pick(headings.Selected));
         addNames(choices_.InstallTree);
         lines.emplace_back();
-        lines.push_back(Pick("Каталог:", "Directory:"));
+        lines.push_back(Pick(headings.Directory));
         lines.push_back("   " + AnsiToUtf8(choices_.InstallDir));
     }
     std::string memo;
@@ -824,24 +687,9 @@ void TfmInstDlg::InstallFinished() {
 void TfmInstDlg::ShowFinalMessage() {
     Log(" show final message");
     if (RestartRequested) return;
-    struct TTexts {
-        const char *OkRu, *OkEn, *FailRu, *FailEn;
-    };
-    static const TTexts kTexts[] = {
-        {"Инсталляция завершена", "Installation is completed", "Установка была прервана",
-         "Installation was interrupted"},
-        {"Добавление/удаление подсистем завершено", "Add/Delete subsystems is completed",
-         "Добавление/удаление подсистем не завершено полностью", "Add/Delete subsystems was not completed"},
-        // The English texts of an uninstallation say what the Russian ones say, not "Installation".
-        {"Деинсталляция завершена", "Uninstallation is completed", "Деинсталляция не завершена",
-         "Uninstallation was interrupted"},
-    };
-    const int mode = choices_.ActionMode >= 0 && choices_.ActionMode <= 2 ? choices_.ActionMode : 0;
-    const TTexts& t = kTexts[mode];
-    if (choices_.Succeeded)
-        ShowBilingualMessage(t.OkRu, t.OkEn, MessageCaption, kMbSystemModal);
-    else
-        ShowBilingualMessage(t.FailRu, t.FailEn, MessageCaption, kMbSystemModal | kMbIconError);
+    const TBilingual text = FinalMessage(choices_.ActionMode, choices_.Succeeded);
+    ShowBilingualMessage(text.Russian, text.English, MessageCaption,
+                         choices_.Succeeded ? kMbSystemModal : kMbSystemModal | kMbIconError);
 }
 
 bool TfmInstDlg::CloseQuery() {
@@ -863,7 +711,7 @@ void TfmInstDlg::Close() {
 
 LRESULT TfmInstDlg::DrawItem(DRAWITEMSTRUCT* draw) {
     if (draw->CtlID == IDC_IMGPANEL) {
-        PaintPanel(draw->hDC, {0, 0});
+        panel_.Paint(draw->hDC, {0, 0}, Item(IDC_IMGPANEL), Item(IDC_LABEL12));
         return TRUE;
     }
     if (draw->CtlID == IDC_LABEL12) {
@@ -873,78 +721,10 @@ LRESULT TfmInstDlg::DrawItem(DRAWITEMSTRUCT* draw) {
         GetClientRect(Item(IDC_IMGPANEL), &panel);
         POINT corner{0, 0};
         ClientToScreen(Item(IDC_IMGPANEL), &corner);
-        PaintPanel(draw->hDC, {corner.x - label.left, corner.y - label.top});
+        panel_.Paint(draw->hDC, {corner.x - label.left, corner.y - label.top}, Item(IDC_IMGPANEL), Item(IDC_LABEL12));
         return TRUE;
     }
     return FALSE;
-}
-
-void TfmInstDlg::PaintPanel(HDC dc, POINT origin) {
-    HWND panel = Item(IDC_IMGPANEL);
-    RECT area;
-    GetClientRect(panel, &area);
-    OffsetRect(&area, origin.x, origin.y);
-    FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
-    if (logo_) {
-        BITMAP info{};
-        GetObjectW(logo_.Get(), sizeof info, &info);
-        HDC memory = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(memory, logo_.Get());
-        SetStretchBltMode(dc, HALFTONE);
-        StretchBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, 0, 0, info.bmWidth,
-                   info.bmHeight, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteDC(memory);
-    }
-    // The address label's place, in panel coordinates.
-    RECT url;
-    GetWindowRect(Item(IDC_LABEL12), &url);
-    MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&url), 2);
-    OffsetRect(&url, origin.x, origin.y);
-    SetBkMode(dc, TRANSPARENT);
-    // 10 pt as a rule; a longer text steps down to 7 pt rather than being cut off.
-    auto fittingFont = [&](const std::wstring& text, LONG width, int lines) {
-        for (int points = 10;; --points) {
-            TGdiObject font = FontLike(Handle(), points, FW_NORMAL, false);
-            HGDIOBJ old = SelectObject(dc, font.Get());
-            RECT measure{0, 0, width, 0};
-            DrawTextW(dc, text.c_str(), -1, &measure, DT_CALCRECT | (lines > 1 ? DT_WORDBREAK : DT_SINGLELINE));
-            TEXTMETRICW metrics{};
-            GetTextMetricsW(dc, &metrics);
-            SelectObject(dc, old);
-            if (points == 7 || (measure.right <= width && measure.bottom <= lines * metrics.tmHeight)) return font;
-        }
-    };
-    auto shadowed = [&](const std::wstring& text, RECT box, UINT format) {
-        RECT shadow = box;
-        OffsetRect(&shadow, 1, 1);
-        SetTextColor(dc, RGB(255, 255, 255));
-        DrawTextW(dc, text.c_str(), -1, &shadow, format);
-        SetTextColor(dc, RGB(0, 0, 255));
-        DrawTextW(dc, text.c_str(), -1, &box, format);
-    };
-    if (urlVisible_ && !urlText_.empty()) {
-        std::wstring text = Utf8ToWide(urlText_);
-        TGdiObject font = fittingFont(text, url.right - url.left - 2, 1);
-        HGDIOBJ old = SelectObject(dc, font.Get());
-        shadowed(text, url, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-        SelectObject(dc, old);
-    }
-    if (companyVisible_ && !companyText_.empty()) {
-        // At most two lines, ending just above the address.
-        std::wstring text = Utf8ToWide(companyText_);
-        const LONG width = area.right - area.left - 8;
-        TGdiObject font = fittingFont(text, width, 2);
-        HGDIOBJ old = SelectObject(dc, font.Get());
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        RECT measure{0, 0, width, 0};
-        DrawTextW(dc, text.c_str(), -1, &measure, DT_CENTER | DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
-        const LONG height = std::min<LONG>(measure.bottom - measure.top, 2 * metrics.tmHeight);
-        RECT company{area.left + 4, url.top - 2 - height, area.right - 4, url.top - 2};
-        shadowed(text, company, DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX);
-        SelectObject(dc, old);
-    }
 }
 
 }  // namespace kor

@@ -15,6 +15,8 @@
 #include "model/SysTree.h"
 #include "platform/Handles.h"
 #include "platform/Window.h"
+#include "wizard/LogoPanel.h"
+#include "wizard/PageFlow.h"
 #include "wizard/SelectionView.h"
 
 namespace kor {
@@ -65,7 +67,7 @@ public:
     bool Installing() const { return installing_; }
 
     // What the tests and the window stage look at.
-    int PageId() const { return pageId_; }
+    int PageId() const { return static_cast<int>(page_); }
     TInstallChoices& Choices() { return choices_; }
     bool FullInstall() const { return fullInstall_; }
     bool OnlyNewDir() const { return onlyNewDir_; }
@@ -80,13 +82,25 @@ private:
     void Created() override;
     void ApplyEnglishTexts();
     void ReadParams();
-    void LoadLogo(HBITMAP bitmap);
 
-    void GoToPage(int page);
-    void UpdatePageTexts();
-    void ShowNotebookPage(int page);
-    void SetNextText(const std::string& russian, const std::string& english);
-    void SetCaption(const std::string& russian, const std::string& english);
+    // The wizard's side of each page; the flow itself is the page table's.
+    struct TPageHandlers {
+        void (TfmInstDlg::*Enter)();
+        void (TfmInstDlg::*Next)();  // the page's checks; they go on with GoOn()
+        void (TfmInstDlg::*Back)();  // what leaving it backwards takes back
+    };
+    static const TPageHandlers& Handlers(TWizardPage page);
+    TFlowFacts Facts() const;
+    void GoToPage(TWizardPage page);
+    void GoOn();
+    void ShowNotebookPage(TNotebookPage page);
+
+    void EnterWelcome();
+    void EnterLicence();
+    void EnterType();
+    void EnterGroup();
+    void EnterAction();
+    void EnterSummary();
 
     void BtnNextClick();
     void BtnPrevClick();
@@ -107,6 +121,12 @@ private:
     void NextFromAddRemove();
     void NextFromSummary();
 
+    void BackFromType();
+    void BackFromSelection();
+    void BackFromGroup();
+    void BackFromAddRemove();
+    void BackFromSummary();
+
     bool LoadLicence();
     void FillProgramFolders();
     void PREPAREINSTALL();
@@ -118,10 +138,10 @@ private:
     std::int64_t FreeSpaceOfInstallDrive() const;
 
     LRESULT DrawItem(DRAWITEMSTRUCT* draw);
-    void PaintPanel(HDC dc, POINT origin);
 
     TWizardServices services_;
-    int pageId_ = 0;
+    TWizardPage page_ = TWizardPage::Welcome;
+    bool installed_ = false;  // the registry records the system
     TInstallChoices choices_;
     bool fullInstall_ = true;
     bool onlyNewDir_ = false;
@@ -136,12 +156,7 @@ private:
     bool installing_ = false;
     bool checkingEditSelDir_ = false;
 
-    // The left panel: picture and the two shadowed label pairs.
-    TGdiObject logo_;
-    std::string companyText_;  // Label9 and Label10 (UTF-8)
-    std::string urlText_;      // Label11 and Label12 (UTF-8)
-    bool companyVisible_ = true;
-    bool urlVisible_ = true;
+    TLogoPanel panel_;
     TGdiObject welcomeFont_, boldFont_, licenceFont_;
 };
 

@@ -294,7 +294,7 @@ TEST_F(ModeSteps, AnAdditionExtractsRunsTheLibrariesRegistersThenRemoves) {
 
 TEST_F(ModeSteps, TheOutcomeIsReportedPerMode) {
     struct TCase {
-        int Mode;
+        TActionMode Mode;
         bool HasTree;
         bool Success;
         bool RestartNeeded;
@@ -302,14 +302,14 @@ TEST_F(ModeSteps, TheOutcomeIsReportedPerMode) {
         TCalls Calls;
     };
     const TCase cases[] = {
-        {0, true, true, false, true, {}},
-        {0, false, true, false, false, {}},
-        {0, true, false, false, false, {}},
-        {1, false, true, false, true, {}},
-        {1, true, false, false, false, {}},
-        {2, false, true, false, true, {"WriteUninstallSystemName", "DeleteUninstallEntry"}},
-        {2, true, false, false, false, {}},
-        {0, true, true, true, false, {}},  // a restart leaves Succeeded as it was
+        {amInstall, true, true, false, true, {}},
+        {amInstall, false, true, false, false, {}},
+        {amInstall, true, false, false, false, {}},
+        {amAddRemove, false, true, false, true, {}},
+        {amAddRemove, true, false, false, false, {}},
+        {amUninstall, false, true, false, true, {"WriteUninstallSystemName", "DeleteUninstallEntry"}},
+        {amUninstall, true, false, false, false, {}},
+        {amInstall, true, true, true, false, {}},  // a restart leaves Succeeded as it was
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.Mode << " success " << c.Success);

@@ -85,7 +85,7 @@ protected:
     // Runs the wizard's action on an engine thread with a fresh context, as the installation
     // thread would, while this thread serves its synchronised calls; the trees are emptied
     // before onBuild fills them.
-    void Run(int mode, const std::function<void()>& onBuild, const std::function<void()>& onReport = {}) {
+    void Run(TActionMode mode, const std::function<void()>& onBuild, const std::function<void()>& onReport = {}) {
         Choices.ActionMode = mode;
         Choices.InstallTree.DeleteChildren();
         Choices.RemoveTree.DeleteChildren();
@@ -112,7 +112,7 @@ protected:
             for (const TSubsystem& s : subsystems) Add(Choices.InstallTree, s);
         });
     }
-    void RemoveSubsystems(int mode, std::initializer_list<TSubsystem> subsystems,
+    void RemoveSubsystems(TActionMode mode, std::initializer_list<TSubsystem> subsystems,
                           const std::function<void()>& onReport = {}) {
         Run(
             mode,

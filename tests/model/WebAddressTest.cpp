@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "model/WebAddress.h"
 
@@ -34,6 +35,17 @@ TEST(WebAddress, OnlyBrowserAndMailAddressesAreOpened) {
         {"https://example.org/\x7F", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsOpenableWebAddress(c.address), c.openable) << c.address;
+}
+
+TEST(WebAddress, TheLabelNamesItsAddressWithoutTheHeading) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"URL:  www.example.org", "http://www.example.org"},
+        {"url:https://example.org/a", "https://example.org/a"},
+        {"mailto:sales@example.org", "mailto:sales@example.org"},
+        {"ftp://example.org", "ftp://example.org"},  // a scheme of its own: refused, not made http
+        {"\\\\server\\share", "http://\\\\server\\share"},
+    };
+    for (const auto& [label, address] : cases) EXPECT_EQ(WebAddressOfLabel(label), address) << label;
 }
 
 }  // namespace

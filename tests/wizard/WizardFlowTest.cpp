@@ -57,7 +57,7 @@ TEST_F(TWizardFlow, WelcomePageLeadsByRegistryAndCommandLine) {
         int setupType;
         bool uninstall;
         int page;
-        int mode;
+        TActionMode mode;
     } cases[] = {
         {"new system", false, "1", 0, false, 2, amInstall},
         {"installed", true, "1", 0, false, 6, amAddRemove},
