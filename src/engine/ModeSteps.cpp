@@ -106,9 +106,14 @@ void INSTALLCONTINUE(TStepContext& context) {
     TLinkLists before = CollectLinkLists(context.Choices.InstallTree);
     Log(" created lists of links");
     if (PROCDLLS(context, 1) && HasTopLevelSubsystem(context.Choices.InstallTree)) {
-        if (InstallTypeCheck) REGISTERCOMP(context);
-        CreateSetUpLinks(context, std::move(before));
-        if (InstallTypeCheck) UNINSTALLCOPY(context);
+        // Records that could not be written leave an installation that no later run knows:
+        // the step has said why, and the run does not count as done.
+        if (InstallTypeCheck && !REGISTERCOMP(context)) {
+            context.Success = false;
+        } else {
+            CreateSetUpLinks(context, std::move(before));
+            if (InstallTypeCheck && !UNINSTALLCOPY(context)) context.Success = false;
+        }
     }
     Log(" OUT procedure INSTALLCONTINUE");
 }
@@ -137,9 +142,10 @@ bool ADDCOMP(TStepContext& context) {
         Log(" adding components");
         bool recorded = false;
         if (PROCDLLS(context, 1)) {
-            // Cancelled by now, the registry step records nothing.
-            recorded = !context.Progress.Terminated();
+            // Cancelled by now, the registry step records nothing; failed, it recorded nothing.
+            const bool cancelled = context.Progress.Terminated();
             if (ADDDELREGCOMP(context, true)) {
+                recorded = !cancelled;
                 CreateSetUpLinks(context, std::move(before));
                 result = true;
             }
