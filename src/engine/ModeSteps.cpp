@@ -106,14 +106,13 @@ void INSTALLCONTINUE(TStepContext& context) {
     TLinkLists before = CollectLinkLists(context.Choices.InstallTree);
     Log(" created lists of links");
     if (PROCDLLS(context, 1) && HasTopLevelSubsystem(context.Choices.InstallTree)) {
-        // Records that could not be written leave an installation that no later run knows:
-        // the step has said why, and the run does not count as done.
-        if (InstallTypeCheck && !REGISTERCOMP(context)) {
-            context.Success = false;
-        } else {
-            CreateSetUpLinks(context, std::move(before));
-            if (InstallTypeCheck && !UNINSTALLCOPY(context)) context.Success = false;
-        }
+        // Machine-wide records that could not be written: the step has said why and the run does
+        // not count as done. The uninstaller is registered all the same, so that what was
+        // installed can still be taken off.
+        const bool recorded = !InstallTypeCheck || REGISTERCOMP(context);
+        CreateSetUpLinks(context, std::move(before));
+        const bool registered = !InstallTypeCheck || UNINSTALLCOPY(context);
+        if (!recorded || !registered) context.Success = false;
     }
     Log(" OUT procedure INSTALLCONTINUE");
 }

@@ -27,6 +27,15 @@ using TLocalDescriptor = TUniqueHandle<TLocalMemoryTraits>;
 
 thread_local TScopedAccessSeam* tSeam = nullptr;
 
+// Looked up at run time: the 9x family's advapi32 lacks them, and setup.exe must still load there.
+using TConvertSddl = BOOL(WINAPI*)(LPCWSTR, DWORD, PSECURITY_DESCRIPTOR*, PULONG);
+using TSetNamedSecurityInfo = DWORD(WINAPI*)(LPSTR, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID, PSID, PACL, PACL);
+
+template <typename TFunction>
+TFunction SecurityFunction(const char* name) {
+    return reinterpret_cast<TFunction>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("advapi32.dll"), name)));
+}
+
 std::string SystemErrorText(DWORD code) {
     SetLastError(code);
     return LastSystemErrorText();
@@ -50,11 +59,16 @@ bool WantsProtectedAccess(const std::string& installDir) {
 }
 
 bool ApplyProtectedAccess(const std::string& path, TAccessTarget target, std::string& errorText) {
+    const auto convert = SecurityFunction<TConvertSddl>("ConvertStringSecurityDescriptorToSecurityDescriptorW");
+    const auto setNamed = SecurityFunction<TSetNamedSecurityInfo>("SetNamedSecurityInfoA");
+    if (!convert || !setNamed) {
+        errorText = SystemErrorText(ERROR_CALL_NOT_IMPLEMENTED);
+        return false;
+    }
     TLocalDescriptor descriptor;
     {
         PSECURITY_DESCRIPTOR made = nullptr;
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                target == TAccessTarget::Folder ? kFolderSddl : kFileSddl, SDDL_REVISION_1, &made, nullptr)) {
+        if (!convert(target == TAccessTarget::Folder ? kFolderSddl : kFileSddl, SDDL_REVISION_1, &made, nullptr)) {
             errorText = LastSystemErrorText();
             return false;
         }
@@ -80,7 +94,7 @@ bool ApplyProtectedAccess(const std::string& path, TAccessTarget target, std::st
         return true;
     }
     std::string name = path;  // the call takes a writable buffer
-    const DWORD result = SetNamedSecurityInfoA(name.data(), SE_FILE_OBJECT, information, owner, nullptr, dacl, nullptr);
+    const DWORD result = setNamed(name.data(), SE_FILE_OBJECT, information, owner, nullptr, dacl, nullptr);
     if (result == ERROR_SUCCESS) return true;
     errorText = SystemErrorText(result);
     return false;
