@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sddl.h>
+
 #include <stdexcept>
 
 #include "platform/Registry.h"
@@ -40,6 +42,17 @@ TScratchRegistry::~TScratchRegistry() {
     machine_.Reset();
     user_.Reset();
     EXPECT_TRUE(DeleteRegistryTree(HKEY_CURRENT_USER, scratchPath_));
+}
+
+void TScratchRegistry::SetAccess(HKEY root, const std::string& path, const char* sddl) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr));
+    TRegKey key;
+    const bool opened = key.Open(root, path, WRITE_DAC);
+    const LONG result = opened ? RegSetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, descriptor) : -1;
+    LocalFree(descriptor);
+    ASSERT_TRUE(opened) << path;
+    ASSERT_EQ(result, ERROR_SUCCESS);
 }
 
 void TScratchRegistry::SetString(HKEY root, const std::string& path, const std::string& name,

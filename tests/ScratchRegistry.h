@@ -23,6 +23,9 @@ public:
     static void SetString(HKEY root, const std::string& path, const std::string& name, const std::string& value);
     // A string value, or "<missing>" when the key or the value does not exist.
     static std::string GetString(HKEY root, const std::string& path, const std::string& name);
+    // Gives an existing key an access list in the system's text form ("D:P(A;;KR;;;WD)": anyone
+    // may read, nobody write); Wine enforces it.
+    static void SetAccess(HKEY root, const std::string& path, const char* sddl);
 
 private:
     std::string scratchPath_;

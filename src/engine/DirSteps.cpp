@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/DirTools.h"
+#include "engine/InstallAccess.h"
 #include "engine/InstallRecord.h"
 #include "engine/Steps.h"
 #include "archive/ZipNames.h"
@@ -147,6 +148,8 @@ bool MAKEDIRSTRUCT(TStepContext& context, const std::string& installDir) {
             if (!report(20)) return true;
         }
     }
+    // Before anything is extracted into them: a file planted in between would keep its own list.
+    if (result) ProtectTrustedFolders(root);
     if (!result) RemoveRunCreations(created, root);
     Log(" OUT funtion MAKEDIRSTRUCT");
     return result;

@@ -6,6 +6,7 @@
 #include "archive/InstZip.h"
 #include "archive/ZipNames.h"
 #include "engine/DirTools.h"
+#include "engine/InstallAccess.h"
 #include "engine/InstallRecord.h"
 #include "engine/Steps.h"
 #include "model/InstIDF.h"
@@ -182,7 +183,7 @@ bool EXTRACTCOMPONENTSFILES(TStepContext& context) {
                         context.DirRecord->Folders.push_back(folder);
                     WriteInstallRecord(uninstall, *context.DirRecord);
                 }
-                if (!uninstall.SaveToFile(SystemPath(uninstallPath)))
+                if (!SaveInstallationRecord(uninstall, uninstallPath, context.Choices.InstallDir))
                     throw EFCreateError("Cannot create file \"" + AnsiToUtf8(uninstallPath) + "\"");
                 result = true;
             }

@@ -106,9 +106,13 @@ void INSTALLCONTINUE(TStepContext& context) {
     TLinkLists before = CollectLinkLists(context.Choices.InstallTree);
     Log(" created lists of links");
     if (PROCDLLS(context, 1) && HasTopLevelSubsystem(context.Choices.InstallTree)) {
-        if (InstallTypeCheck) REGISTERCOMP(context);
+        // Machine-wide records that could not be written: the step has said why and the run does
+        // not count as done. The uninstaller is registered all the same, so that what was
+        // installed can still be taken off.
+        const bool recorded = !InstallTypeCheck || REGISTERCOMP(context);
         CreateSetUpLinks(context, std::move(before));
-        if (InstallTypeCheck) UNINSTALLCOPY(context);
+        const bool registered = !InstallTypeCheck || UNINSTALLCOPY(context);
+        if (!recorded || !registered) context.Success = false;
     }
     Log(" OUT procedure INSTALLCONTINUE");
 }
@@ -137,9 +141,10 @@ bool ADDCOMP(TStepContext& context) {
         Log(" adding components");
         bool recorded = false;
         if (PROCDLLS(context, 1)) {
-            // Cancelled by now, the registry step records nothing.
-            recorded = !context.Progress.Terminated();
+            // Cancelled by now, the registry step records nothing; failed, it recorded nothing.
+            const bool cancelled = context.Progress.Terminated();
             if (ADDDELREGCOMP(context, true)) {
+                recorded = !cancelled;
                 CreateSetUpLinks(context, std::move(before));
                 result = true;
             }

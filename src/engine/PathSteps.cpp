@@ -2,6 +2,7 @@
 // go on the machine's PATH at installation and come off at uninstallation.
 #include <windows.h>
 
+#include "engine/InstallAccess.h"
 #include "engine/Steps.h"
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
@@ -29,6 +30,21 @@ bool Change(TStepContext& context, const std::string& installDir, const char* fo
     return false;
 }
 
+// Puts one folder on the machine's PATH. A folder whose access list cannot be protected stays
+// off it, and the installation goes on: what any user put there would come first for every
+// program an administrator starts. False only when the change itself failed.
+bool Add(TStepContext& context, const std::string& installDir, const char* folder, bool backup) {
+    const std::string entry = InstallPathEntry(installDir, folder);
+    std::string why;
+    if (!ProtectPathFolder(installDir, entry, why)) {
+        Log(" path " + entry + " not written: its access list cannot be protected: " + why);
+        return true;
+    }
+    if (!Change(context, installDir, folder, true, backup)) return false;
+    Log(" write path " + entry);
+    return true;
+}
+
 }  // namespace
 
 bool REGISTERCOMPONENTPATH(TStepContext& context, const std::string& installDir) {
@@ -36,11 +52,9 @@ bool REGISTERCOMPONENTPATH(TStepContext& context, const std::string& installDir)
     std::string text = CurrentLanguage == 0 ? "Прописывание путей" : "writing path";
     context.PlatformId = CurrentPlatformId();
     if (!context.Progress.SetStep(60, text)) return false;
-    if (!Change(context, installDir, kPathSystemFolder, true, true)) return false;
-    Log(" write path " + InstallPathEntry(installDir, kPathSystemFolder));
+    if (!Add(context, installDir, kPathSystemFolder, true)) return false;
     context.Progress.AddPosition(80);
-    if (!Change(context, installDir, kPathUserFolder, true, false)) return false;
-    Log(" write path " + InstallPathEntry(installDir, kPathUserFolder));
+    if (!Add(context, installDir, kPathUserFolder, false)) return false;
     if (!context.Progress.SetPosition(100)) return false;
     Log(" OUT function REGISTERCOMPONENTPATH");
     return true;

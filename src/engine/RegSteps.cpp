@@ -38,6 +38,11 @@ bool ImportRegistryFile() {
 
 }  // namespace
 
+void ShowRegistryChangeError() {
+    ShowBilingualMessage("Не могу изменить реестр! Возможно вы не имеете достаточных прав",
+                         "error of change of the registry", MessageCaption, kErrorFlags);
+}
+
 bool WRITEREG(TStepContext& context) {
     Log(" IN function WRITEREG");
     if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "Change registry"))) return true;
@@ -48,8 +53,7 @@ bool WRITEREG(TStepContext& context) {
     // A value that cannot be written is the same failure as a key that cannot be opened:
     // without it the wizard would not find the installation later.
     auto fail = [&] {
-        ShowBilingualMessage("Не могу изменить реестр! Возможно вы не имеете достаточных прав",
-                             "error of change of the registry", MessageCaption, kErrorFlags);
+        ShowRegistryChangeError();
         result = false;
     };
     if (!key.Create(HKEY_LOCAL_MACHINE, kSystemKey)) {
@@ -70,16 +74,20 @@ bool WRITEREG(TStepContext& context) {
 bool REGISTERCOMP(TStepContext& context) {
     Log(" IN function REGISTERCOMP");
     TRegKey key;
-    if (key.Create(HKEY_LOCAL_MACHINE, kSubSystemsKey)) {
-        if (!context.Progress.SetPosition(40)) return true;
-        if (!RegisterInstalled(context.Choices.InstallTree, key, rmRegister)) {
-            ShowBilingualMessage("Ошибка регистрации установленных компонентов",
-                                 "error of registration of the installed components", MessageCaption, kErrorFlags);
-            return false;
-        }
-        if (!context.Progress.Terminated()) context.Progress.SetPosition(100);
-        key.Close();
+    // Without the records the installed subsystems are unknown to every later run.
+    if (!key.Create(HKEY_LOCAL_MACHINE, kSubSystemsKey)) {
+        Log(" cannot open " + std::string(kSubSystemsKey) + " for writing");
+        ShowRegistryChangeError();
+        return false;
     }
+    if (!context.Progress.SetPosition(40)) return true;
+    if (!RegisterInstalled(context.Choices.InstallTree, key, rmRegister)) {
+        ShowBilingualMessage("Ошибка регистрации установленных компонентов",
+                             "error of registration of the installed components", MessageCaption, kErrorFlags);
+        return false;
+    }
+    if (!context.Progress.Terminated()) context.Progress.SetPosition(100);
+    key.Close();
     if (!ImportRegistryFile()) return false;
     Log(" OUT function REGISTERCOMP");
     return true;
@@ -89,15 +97,24 @@ bool ADDDELREGCOMP(TStepContext& context, bool registerMode) {
     Log(" IN function ADDDELREGCOMP");
     if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "Change of the registry"))) return true;
     TRegKey key;
+    // A key that cannot be opened for writing fails the step; a missing key holds nothing to
+    // unregister.
+    auto cannotOpen = [] {
+        Log(" cannot open " + std::string(kSubSystemsKey) + " for writing");
+        ShowRegistryChangeError();
+        return false;
+    };
     if (registerMode) {
-        if (key.Create(HKEY_LOCAL_MACHINE, kSubSystemsKey)) {
-            Log(" registering components in registry");
-            bool ok = RegisterInstalled(context.Choices.InstallTree, key, rmRegister);
-            Log(ok ? " registering components in registry successful" : " registering components in registry failed");
-            if (!context.Progress.SetPosition(40)) return true;
-        }
+        if (!key.Create(HKEY_LOCAL_MACHINE, kSubSystemsKey)) return cannotOpen();
+        Log(" registering components in registry");
+        bool ok = RegisterInstalled(context.Choices.InstallTree, key, rmRegister);
+        Log(ok ? " registering components in registry successful" : " registering components in registry failed");
+        if (!context.Progress.SetPosition(40)) return true;
     } else {
-        if (key.Open(HKEY_LOCAL_MACHINE, kSubSystemsKey, KEY_READ | KEY_WRITE)) {
+        if (!key.Open(HKEY_LOCAL_MACHINE, kSubSystemsKey, KEY_READ | KEY_WRITE) &&
+            RegistryKeyExists(HKEY_LOCAL_MACHINE, kSubSystemsKey))
+            return cannotOpen();
+        if (key.IsOpen()) {
             Log(" unregistering components from registry");
             bool ok = RegisterInstalled(context.Choices.RemoveTree, key, rmUnregister);
             Log(ok ? " unregistering components from registry successful"

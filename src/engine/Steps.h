@@ -25,6 +25,9 @@ bool ADDDELREGCOMP(TStepContext& context, bool registerMode);
 // Reports "change of the registry" and stops when the run is cancelled, like every step.
 bool ClearRegistry(TStepContext& context);
 std::string ReadInstallPath();
+// The message of a machine-wide registry record that cannot be written (a key that cannot be
+// opened for writing, a value refused).
+void ShowRegistryChangeError();
 
 // --- PATH (PathSteps.cpp) ---
 bool REGISTERCOMPONENTPATH(TStepContext& context, const std::string& installDir);

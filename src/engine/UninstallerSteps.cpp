@@ -4,6 +4,7 @@
 // system's name left for the uninstaller after an uninstallation, when the entry goes too.
 #include <windows.h>
 
+#include "engine/InstallAccess.h"
 #include "engine/Steps.h"
 #include "model/InstIDF.h"
 #include "model/RunValues.h"
@@ -39,7 +40,7 @@ void WriteUninstallDescription(const std::string& installDir) {
     if (SetupType == 1) uninstall->AddParam("ParamStr")->SetString("UNINSTALL");
     // The entry stays usable only with this file: a failed save is at least named in the log.
     const std::string file = Join(installDir, "uninst.idf");
-    if (!description.SaveToFile(file)) Log(" cannot write " + file);
+    if (!SaveInstallationRecord(description, file, installDir)) Log(" cannot write " + file);
 }
 
 }  // namespace
@@ -55,15 +56,24 @@ bool UNINSTALLCOPY(TStepContext& context) {
         else if (FileExists(Join(StartDir, kUninstallerFile)))
             CopyFileA(Join(StartDir, kUninstallerFile).c_str(), uninstaller.c_str(), FALSE);
     }
-    CopyWhenMissing(Join(StartDir, "setup.exe"), Join(installDir, "EXE\\setup.exe"));
-    CopyWhenMissing(Join(StartDir, "setup.idf"), Join(installDir, "EXE\\setup.idf"));
+    // The copy and its description are what the elevated uninstallation runs and reads.
+    for (const char* name : {"setup.exe", "setup.idf"}) {
+        const std::string copy = Join(installDir, std::string("EXE\\") + name);
+        CopyWhenMissing(Join(StartDir, name), copy);
+        if (FileExists(copy)) ProtectTrustedFile(installDir, copy);
+    }
     WriteUninstallDescription(installDir);
     // Without a name the entry's key would be the list of installed programs itself.
     if (!SystemName.empty()) {
         TRegKey key;
-        if (key.Create(HKEY_LOCAL_MACHINE, kUninstallEntries + SystemName)) {
-            key.WriteString("DisplayName", SystemName);
-            key.WriteString("UnInstallString", uninstaller + " " + Join(installDir, "uninst.idf"));
+        // Without the entry the system cannot be uninstalled from the list of installed programs.
+        if (!key.Create(HKEY_LOCAL_MACHINE, kUninstallEntries + SystemName) ||
+            !key.WriteString("DisplayName", SystemName) ||
+            !key.WriteString("UnInstallString", uninstaller + " " + Join(installDir, "uninst.idf"))) {
+            Log(" cannot write the uninstall entry " + SystemName);
+            ShowRegistryChangeError();
+            Log(" OUT procedure UNINSTALLCOPY");
+            return false;
         }
     }
     Log(" uninstall copy successful");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/ZipNames.h"
+#include "engine/InstallAccess.h"
 #include "model/InstIDF.h"
 #include "model/RunValues.h"
 #include "platform/Errors.h"
@@ -121,7 +122,8 @@ TReleaseOutcome ReleaseArchiveUses(TStepContext& context, const std::string& ins
         }
     }
     for (TIDFSection* section : emptied) uninstall.DeleteSectionByName(section->Name);
-    if (!uninstall.SaveToFile(SystemPath(path))) throw EFCreateError("Cannot create file \"" + AnsiToUtf8(path) + "\"");
+    if (!SaveInstallationRecord(uninstall, path, installDir))
+        throw EFCreateError("Cannot create file \"" + AnsiToUtf8(path) + "\"");
     return TReleaseOutcome::Saved;
 }
 

@@ -188,10 +188,10 @@ std::string TIDFTextFile::SaveToBytes() const {
     return out;
 }
 
-bool TIDFTextFile::SaveToFile(const std::string& fileName) const {
+bool TIDFTextFile::SaveToFile(const std::string& fileName, TSaveAccess* access) const {
     // Through a file beside it: a full disk or a crash half-way leaves the records as they were.
     try {
-        ReplaceFileContent(fileName, SaveToBytes());
+        ReplaceFileContent(fileName, SaveToBytes(), access);
         return true;
     } catch (const EInOutError&) {
         return false;

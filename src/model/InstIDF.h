@@ -14,6 +14,8 @@
 
 namespace kor {
 
+struct TSaveAccess;
+
 enum TIDFParamKind : std::uint8_t { pkString = 0, pkInteger = 1, pkBoolean = 2, pkDouble = 3, pkBinary = 4 };
 
 class TIDFParam {
@@ -78,8 +80,9 @@ public:
     // opened or read raises EFOpenError or EReadError.
     bool LoadFromFile(const std::string& fileName);
     // Writes the file, replacing an existing one in one step (its attributes kept); false, with
-    // the old file as it was, when it cannot be written.
-    bool SaveToFile(const std::string& fileName) const;
+    // the old file as it was, when it cannot be written. access asks for a protected access
+    // list (see ReplaceFileContent).
+    bool SaveToFile(const std::string& fileName, TSaveAccess* access = nullptr) const;
 
     // The same reading and writing on bytes in memory (no log line).
     bool LoadFromBytes(std::string_view bytes);

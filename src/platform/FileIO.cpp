@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/AccessRights.h"
 #include "platform/Errors.h"
 #include "platform/FileIOInternal.h"
 #include "platform/TextConv.h"
@@ -59,10 +60,13 @@ void TFile::WriteAll(std::string_view bytes) {
     if (Write(bytes.data(), bytes.size()) != bytes.size()) throw EWriteError("Stream write error");
 }
 
-void ReplaceFileContent(const std::string& target, std::string_view content) {
+void ReplaceFileContent(const std::string& target, std::string_view content, TSaveAccess* access) {
     const std::string temporary = ReplacementFileName(target);
     {
         TFile file = TFile::OpenOrThrow(temporary, TOpenMode::Create);
+        // Our handle shares no writing: nobody else holds the file open for writing when its
+        // list is cut off from the folder's, and nobody may open it so afterwards.
+        if (access && access->Protect) ApplyProtectedAccess(temporary, TAccessTarget::File, access->ProtectionError);
         if (file.Write(content.data(), content.size()) != content.size() || !file.Flush()) {
             std::string reason = file.ErrorText();
             file.Close();

@@ -113,7 +113,15 @@ std::string VolumeLabel(char letter);
 // target do not stop the replacement and stay on the new file. The 9x family has no replacing
 // move: target is deleted and the new file renamed there. Throws EInOutError with the reason
 // when it fails; the file beside is gone then and target as it was.
-void ReplaceFileContent(const std::string& target, std::string_view content);
+// access->Protect gives the file beside target the protected access list of a record an
+// elevated process later trusts (Windows, NT family) while it is still empty and held open
+// against other writers, so target never carries another list; the move keeps it. A list the
+// system refuses does not stop the save: its reason is left in access->ProtectionError.
+struct TSaveAccess {
+    bool Protect = false;
+    std::string ProtectionError;
+};
+void ReplaceFileContent(const std::string& target, std::string_view content, TSaveAccess* access = nullptr);
 // Whole contents of a file; throws EFOpenError or EReadError when it cannot be opened or read.
 std::string ReadWholeFile(const std::string& path);
 // The process's current directory (ANSI bytes); empty when it cannot be read.

@@ -23,4 +23,8 @@ bool IsVolumeRootForm(const std::string& comparable);
 // path; None for any other folder. Natively only roots are known.
 TGuardedFolder GuardedFolderKind(const std::string& dir);
 
+// True when dir (ANSI bytes), resolved, lies strictly inside one of the Program Files folders
+// (the native and the 32-bit one). Never natively.
+bool LiesInProgramFiles(const std::string& dir);
+
 }  // namespace kor

@@ -15,4 +15,6 @@ TGuardedFolder GuardedFolderKind(const std::string& dir) {
     return !error && full == full.root_path() ? TGuardedFolder::VolumeRoot : TGuardedFolder::None;
 }
 
+bool LiesInProgramFiles(const std::string&) { return false; }
+
 }  // namespace kor

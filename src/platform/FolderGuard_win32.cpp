@@ -2,6 +2,8 @@
 // its long full path before it is compared, and the folders are read from the system itself.
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <vector>
 
 #include "platform/FolderGuard.h"
@@ -73,6 +75,10 @@ std::vector<std::string> ProgramFilesFolders() {
     for (const char* name : {"ProgramFilesDir", "ProgramFilesDir (x86)", "ProgramW6432Dir"})
         AddValue(folders, HKEY_LOCAL_MACHINE, kCurrentVersion, name);
     for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) folders.push_back(Environment(name));
+    for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86}) {
+        char folder[MAX_PATH] = {};
+        if (SUCCEEDED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder))) folders.push_back(folder);
+    }
     return folders;
 }
 
@@ -91,6 +97,23 @@ std::vector<std::string> ProfileFolders() {
 }
 
 }  // namespace
+
+bool LiesInProgramFiles(const std::string& dir) {
+    if (dir.empty()) return false;
+    std::vector<std::string> roots;
+    for (const std::string& folder : ProgramFilesFolders())
+        if (!folder.empty()) roots.push_back(Resolved(folder));
+    // Each folder above dir is resolved on its own: a directory not made yet has no long name
+    // for the system, though a short name of a folder above it does ("C:\PROGRA~1\New").
+    const std::string full = ComparableFolderForm(WithoutDevicePrefix(dir));
+    for (std::size_t end = full.find('\\', 3); end != std::string::npos && end + 1 < full.size();
+         end = full.find('\\', end + 1)) {
+        const std::string above = Resolved(full.substr(0, end));
+        for (const std::string& root : roots)
+            if (above == root) return true;
+    }
+    return false;
+}
 
 TGuardedFolder GuardedFolderKind(const std::string& dir) {
     if (dir.empty()) return TGuardedFolder::None;

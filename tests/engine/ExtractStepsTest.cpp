@@ -1,6 +1,7 @@
 // Tests of the directory skeleton, the extraction step with its uninstall file, and the
 // destination form of the reader: real archives made by the test builder, extracted into a
 // scratch installation directory.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "../AccessLists.h"
+#include "platform/AccessRights.h"
 #endif
 
 namespace kor {
@@ -365,6 +369,35 @@ TEST_F(DirStructure, ACancelledRunEndsTheStepWithTrueAndNoOutLine) {
     EXPECT_TRUE(MAKEDIRSTRUCT(*Context, InstallDir));
     EXPECT_TRUE(LogLinesStarting(" OUT funtion MAKEDIRSTRUCT").empty());
 }
+
+#ifdef _WIN32
+// SYSTEM, USER and EXE get the protected list of a folder before anything is extracted, and
+// uninst.inf that of a file (through the file beside it); DATA, SOURCE, SUBSYS and the root keep
+// what they inherit. A folder the system refuses is named in the log and the installation goes on.
+TEST_F(ExtractStep, TheSkeletonsTrustedFoldersAndTheUninstallFileGetTheProtectedList) {
+    WriteZip("base.zip", {Member("SYSTEM/a.dll", "library"), Member("DATA/d.txt", "data")});
+    AddSubsystem(1, "Base", "base.zip");
+    TScopedAccessSeam seam([&](const std::string& path) { return path == InstallDir + "\\EXE"; });
+    ASSERT_TRUE(MAKEDIRSTRUCT(*Context, InstallDir));
+    ASSERT_TRUE(EXTRACTCOMPONENTSFILES(*Context));
+    std::vector<std::pair<std::string, bool>> applied;  // path, with a folder's inherited entries
+    for (const auto& each : seam.Applied) {
+        const test::TAccessList list = test::ReadAccessList(const_cast<unsigned char*>(each.Descriptor.data()));
+        EXPECT_TRUE(list.Protected);
+        const bool folder = list.Entries == test::ProtectedEntries(true);
+        EXPECT_TRUE(folder || list.Entries == test::ProtectedEntries(false)) << each.Path;
+        applied.emplace_back(each.Path, folder);
+    }
+    EXPECT_THAT(applied, testing::ElementsAre(testing::Pair(InstallDir + "\\SYSTEM", true),
+                                              testing::Pair(InstallDir + "\\USER", true),
+                                              testing::Pair(InstallDir + "\\EXE", true),
+                                              testing::Pair(InstallDir + "\\uninst.$$$", false)));
+    EXPECT_THAT(LogLinesStarting(" access list of "),
+                testing::ElementsAre(testing::StartsWith(" access list of " + InstallDir + "\\EXE not protected: ")));
+    EXPECT_EQ(test::ReadFile(SystemPath(Installed("SYSTEM\\a.dll"))), "library");
+    EXPECT_TRUE(FileExists(UninstallFile()));
+}
+#endif
 
 }  // namespace
 }  // namespace kor

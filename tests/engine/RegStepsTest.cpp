@@ -2,6 +2,8 @@
 // installed subsystems, their removal, and the system's registry tool importing a file.
 #include <windows.h>
 
+#include <functional>
+
 #include "ShellStepsFixture.h"
 #include "engine/Steps.h"
 #include "platform/Registry.h"
@@ -216,6 +218,40 @@ TEST_F(RegStepsTest, RunAndWaitPassesTheWholeCommandLineAndGivesTheExitCode) {
     ASSERT_TRUE(failed.has_value());
     EXPECT_NE(*failed, 0u);
     EXPECT_EQ(RunAndWait(dir_ / "missing.exe", "", SW_HIDE), std::nullopt);
+}
+
+// The subsystems' records are machine-wide: a key that cannot be opened for writing fails each
+// step that records, with the registry message, and nothing counts as done. A missing key at a
+// removal holds nothing to unregister.
+TEST_F(RegStepsTest, ASubsystemsKeyThatCannotBeWrittenFailsTheStepsThatRecord) {
+    const struct {
+        const char* name;
+        std::function<bool(TStepContext&)> step;
+    } cases[] = {
+        {"REGISTERCOMP", [](TStepContext& c) { return REGISTERCOMP(c); }},
+        {"ADDDELREGCOMP register", [](TStepContext& c) { return ADDDELREGCOMP(c, true); }},
+        {"ADDDELREGCOMP unregister", [](TStepContext& c) { return ADDDELREGCOMP(c, false); }},
+    };
+    AddNode(choices_.InstallTree, "Base", true);
+    AddNode(choices_.RemoveTree, "Old", false, false);
+    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSubSystems, "Old", "Installed");
+    TScratchRegistry::SetAccess(HKEY_LOCAL_MACHINE, kSubSystems, "D:P(A;;KR;;;WD)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.Shown.clear();
+        EXPECT_FALSE(c.step(context_));
+        ASSERT_EQ(messages_.Shown.size(), 1u);
+        EXPECT_EQ(messages_.Shown[0].Text, "Не могу изменить реестр! Возможно вы не имеете достаточных прав");
+        EXPECT_THAT(LogLines(), testing::Contains(" cannot open \\Software\\Korvelane\\SubSystems for writing"));
+    }
+    TScratchRegistry::SetAccess(HKEY_LOCAL_MACHINE, kSubSystems, "D:(A;;KA;;;WD)");
+    EXPECT_EQ(Get(kSubSystems, "Old"), "Installed");
+    EXPECT_EQ(Get(kSubSystems, "Base"), "<missing>");
+
+    ASSERT_TRUE(DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSubSystems));
+    messages_.Shown.clear();
+    EXPECT_TRUE(ADDDELREGCOMP(context_, false));
+    EXPECT_TRUE(messages_.Shown.empty());
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // and the system's name left for the uninstaller.
 #include <windows.h>
 
+#include "../AccessLists.h"
 #include "ShellStepsFixture.h"
 #include "engine/Steps.h"
+#include "platform/AccessRights.h"
 #include "platform/FileIO.h"
 #include "platform/Registry.h"
 
@@ -108,6 +110,41 @@ TEST_F(UninstallerStepsTest, TheEntryOfTheUninstalledSystemAloneIsDeleted) {
         DeleteUninstallEntry();  // a second time finds nothing to delete and does no harm
         SystemName = "Demo System";
     }
+}
+
+// Without its entry the system cannot be uninstalled from the list of installed programs: a
+// list the installer cannot write to fails the step with the registry message.
+TEST_F(UninstallerStepsTest, AnUninstallEntryThatCannotBeWrittenFailsTheStep) {
+    choices_.InstallDir = Inst();
+    const std::string entry = std::string(kEntries) + "\\Demo System";
+    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, entry, "Kept", "as it was");
+    TScratchRegistry::SetAccess(HKEY_LOCAL_MACHINE, entry, "D:P(A;;KR;;;WD)");
+    EXPECT_FALSE(UNINSTALLCOPY(context_));
+    TScratchRegistry::SetAccess(HKEY_LOCAL_MACHINE, entry, "D:(A;;KA;;;WD)");
+    ASSERT_EQ(messages_.Shown.size(), 1u);
+    EXPECT_EQ(messages_.Shown[0].Text, "Не могу изменить реестр! Возможно вы не имеете достаточных прав");
+    EXPECT_EQ(TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, entry, "DisplayName"), "<missing>");
+    EXPECT_THAT(LogLines(),
+                testing::ElementsAre(" IN procedure UNINSTALLCOPY", " cannot write the uninstall entry Demo System",
+                                     " error of change of the registry", " OUT procedure UNINSTALLCOPY"));
+}
+
+// What the elevated uninstallation runs and reads gets the protected list of a file: the
+// installer copy, its description and uninst.idf (through the file beside it, before the move).
+TEST_F(UninstallerStepsTest, TheInstallerCopyAndTheUninstallDescriptionGetTheProtectedList) {
+    choices_.InstallDir = Inst();
+    TScopedAccessSeam seam;
+    ASSERT_TRUE(UNINSTALLCOPY(context_));
+    std::vector<std::string> paths;
+    for (const auto& applied : seam.Applied) {
+        paths.push_back(applied.Path);
+        const test::TAccessList list = test::ReadAccessList(const_cast<unsigned char*>(applied.Descriptor.data()));
+        EXPECT_TRUE(list.Protected);
+        EXPECT_EQ(list.Entries, test::ProtectedEntries(false)) << applied.Path;
+    }
+    EXPECT_THAT(
+        paths, testing::ElementsAre(Inst() + "\\EXE\\setup.exe", Inst() + "\\EXE\\setup.idf", Inst() + "\\uninst.$$$"));
+    EXPECT_EQ(test::ReadFile(Inst() + "\\EXE\\setup.exe"), "the installer");
 }
 
 }  // namespace
