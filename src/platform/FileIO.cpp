@@ -49,7 +49,7 @@ std::size_t TFile::Write(const void* buffer, std::size_t count) {
 TFile TFile::OpenOrThrow(const std::string& path, TOpenMode mode) {
     TFile file;
     if (!file.Open(path, mode)) {
-        if (mode == TOpenMode::Create)
+        if (mode == TOpenMode::Create || mode == TOpenMode::CreateNew)
             throw EFCreateError("Cannot create file \"" + AnsiToUtf8(path) + "\". " + file.ErrorText());
         throw EFOpenError("Cannot open file \"" + AnsiToUtf8(path) + "\". " + file.ErrorText());
     }
@@ -63,7 +63,11 @@ void TFile::WriteAll(std::string_view bytes) {
 void ReplaceFileContent(const std::string& target, std::string_view content, TSaveAccess* access) {
     const std::string temporary = ReplacementFileName(target);
     {
-        TFile file = TFile::OpenOrThrow(temporary, TOpenMode::Create);
+        // A name left by an interrupted save, or prepared by someone who may write the folder
+        // (a link to a file elsewhere), is taken away first and never written through: only a
+        // file this save creates is written.
+        detail::DeleteNameOnly(temporary);
+        TFile file = TFile::OpenOrThrow(temporary, TOpenMode::CreateNew);
         // Our handle shares no writing: nobody else holds the file open for writing when its
         // list is cut off from the folder's, and nobody may open it so afterwards.
         if (access && access->Protect) ApplyProtectedAccess(temporary, TAccessTarget::File, access->ProtectionError);

@@ -17,6 +17,7 @@ enum class TOpenMode {
     ReadDenyWrite,       // read only; others may read but not write
     ReadWriteDenyWrite,  // existing file, read and write; others may read but not write
     Create,              // create or truncate, write; others may read but not write
+    CreateNew,           // a new file only (fails where any file or link has the name), as Create
 };
 
 enum class TSeekOrigin { Begin, Current, End };

@@ -10,4 +10,8 @@ namespace kor::detail {
 // as it was.
 void MoveOver(const std::string& from, const std::string& to);
 
+// Deletes the name itself (a link, not what it points to) and changes nothing else: no
+// attribute of a file another name shares is touched. False where nothing was deleted.
+bool DeleteNameOnly(const std::string& path);
+
 }  // namespace kor::detail

@@ -35,6 +35,10 @@ bool TFile::Open(const std::string& path, TOpenMode mode) {
         flags = O_RDWR | O_CREAT | O_TRUNC;
         lock = true;
         break;
+    case TOpenMode::CreateNew:
+        flags = O_RDWR | O_CREAT | O_EXCL;
+        lock = true;
+        break;
     }
     handle_.Reset(::open(path.c_str(), flags | O_CLOEXEC, 0644));
     if (!handle_) {
@@ -85,6 +89,8 @@ bool TFile::Flush() {
     errorText_ = LastSystemErrorText();
     return false;
 }
+
+bool detail::DeleteNameOnly(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 void detail::MoveOver(const std::string& from, const std::string& to) {
     struct stat st {};

@@ -22,6 +22,10 @@ bool TFile::Open(const std::string& path, TOpenMode mode) {
         access = GENERIC_READ | GENERIC_WRITE;
         disposition = CREATE_ALWAYS;
         break;
+    case TOpenMode::CreateNew:
+        access = GENERIC_READ | GENERIC_WRITE;
+        disposition = CREATE_NEW;
+        break;
     }
     handle_.Reset(CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle_ && mode == TOpenMode::Create && GetLastError() == ERROR_ACCESS_DENIED) {
@@ -64,6 +68,8 @@ bool TFile::Flush() {
     errorText_ = LastSystemErrorText();
     return false;
 }
+
+bool detail::DeleteNameOnly(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
 void detail::MoveOver(const std::string& from, const std::string& to) {
     // A read-only target refuses to be replaced; the attributes are taken off for the move and

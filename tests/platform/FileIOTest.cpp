@@ -100,6 +100,35 @@ TEST(FileIO, AReplacementIsAllOrNothingAndKeepsTheReadOnlyMark) {
     SetFileAttributesTo(target, 0);
 }
 
+// The file written first is one the replacement creates: a name prepared beside the target by
+// someone who may write the folder (a hard link or a symbolic link to a file elsewhere) or
+// left by an interrupted save is never written through.
+TEST(FileIO, AReplacementNeverWritesThroughAPreparedName) {
+    namespace fs = std::filesystem;
+    test::TScratchDir dir, elsewhere;
+    const std::string target = dir / "records.inf";
+    const std::string prepared = dir / "records.$$$";
+    const std::string precious = elsewhere / "precious.dat";
+    test::WriteFile(precious, "precious");
+    std::error_code error;
+    for (bool hardLink : {true, false}) {
+        test::WriteFile(target, "old records");
+        if (hardLink)
+            fs::create_hard_link(precious, prepared, error);
+        else
+            fs::create_symlink(precious, prepared, error);
+        if (error) continue;  // Wine makes no symbolic links for an unprivileged test
+        ReplaceFileContent(target, "new records");
+        EXPECT_EQ(test::ReadFile(target), "new records") << hardLink;
+        EXPECT_EQ(test::ReadFile(precious), "precious") << hardLink;
+        EXPECT_EQ(Names(dir), std::set<std::string>{"records.inf"}) << hardLink;
+    }
+    test::WriteFile(prepared, "left by an interrupted save");
+    ReplaceFileContent(target, "newer");
+    EXPECT_EQ(test::ReadFile(target), "newer");
+    EXPECT_EQ(Names(dir), std::set<std::string>{"records.inf"});
+}
+
 #ifdef _WIN32
 // A reinstallation replaces files an earlier one left hidden or system (Windows refuses to
 // create over them as they are).
