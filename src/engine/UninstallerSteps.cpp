@@ -8,9 +8,11 @@
 #include "engine/Steps.h"
 #include "model/InstIDF.h"
 #include "model/RunValues.h"
+#include "platform/FileTree.h"
 #include "platform/FileIO.h"
 #include "platform/LogFiles.h"
 #include "platform/Registry.h"
+#include "platform/TextUtil.h"
 #include "shell/SystemKey.h"
 
 namespace kor {
@@ -27,9 +29,13 @@ std::string WindowsDirectory() {
     return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
 }
 
+// The elevated uninstallation runs the copy and reads its description, so a file found at the
+// copy's place (an earlier installation's, or one put into an existing directory by anyone who
+// could write there) is replaced by this installer's own; a run from the copy itself leaves it.
 // A failed copy leaves the entry incomplete without a word, as every failure here does.
-void CopyWhenMissing(const std::string& source, const std::string& target) {
-    if (!FileExists(target)) CopyFileA(source.c_str(), target.c_str(), FALSE);
+void CopyOwnInstaller(const std::string& source, const std::string& target) {
+    if (SameNameAsciiCase(FullPathName(source), FullPathName(target))) return;
+    CopyFileA(source.c_str(), target.c_str(), FALSE);
 }
 
 void WriteUninstallDescription(const std::string& installDir) {
@@ -59,7 +65,7 @@ bool UNINSTALLCOPY(TStepContext& context) {
     // The copy and its description are what the elevated uninstallation runs and reads.
     for (const char* name : {"setup.exe", "setup.idf"}) {
         const std::string copy = Join(installDir, std::string("EXE\\") + name);
-        CopyWhenMissing(Join(StartDir, name), copy);
+        CopyOwnInstaller(Join(StartDir, name), copy);
         if (FileExists(copy)) ProtectTrustedFile(installDir, copy);
     }
     WriteUninstallDescription(installDir);

@@ -41,7 +41,7 @@ TEST_F(UninstallerStepsTest, CopiesRegistersAndDescribesTheUninstallation) {
     const std::string uninstaller = IncludeTrailingBackslash(WindowsDir()) + "zidaveru.exe";
     const bool wasThere = FileExists(uninstaller);
     test::WriteFile(dir_ / "start\\zidaveru.exe", "the uninstaller");
-    test::WriteFile(Inst() + "\\EXE\\setup.idf", "kept from an earlier installation");
+    test::WriteFile(Inst() + "\\EXE\\setup.exe", "put there before the installation");
     choices_.InstallDir = Inst();
     SetupType = 1;
     EXPECT_TRUE(UNINSTALLCOPY(context_));
@@ -50,8 +50,9 @@ TEST_F(UninstallerStepsTest, CopiesRegistersAndDescribesTheUninstallation) {
         EXPECT_EQ(test::ReadFile(uninstaller), "the uninstaller");
         RemoveFile(uninstaller);
     }
+    // What the elevated uninstallation will run is this installer's own, whatever was there.
     EXPECT_EQ(test::ReadFile(Inst() + "\\EXE\\setup.exe"), "the installer");
-    EXPECT_EQ(test::ReadFile(Inst() + "\\EXE\\setup.idf"), "kept from an earlier installation");
+    EXPECT_EQ(test::ReadFile(Inst() + "\\EXE\\setup.idf"), "the description");
     EXPECT_EQ(test::ReadFile(Inst() + "\\uninst.idf"),
               "IDF-CPS-text\r\n\r\n[Uninstall]\r\nFileName=" + Inst() +
                   "\\EXE\\Setup.exe\r\nParamStr=UNINSTALL\r\n[Directories]\r\n" + Inst() + "=\r\n");
@@ -61,6 +62,10 @@ TEST_F(UninstallerStepsTest, CopiesRegistersAndDescribesTheUninstallation) {
               uninstaller + " " + Inst() + "\\uninst.idf");
     EXPECT_THAT(LogLines(), testing::ElementsAre(" IN procedure UNINSTALLCOPY", " uninstall copy successful",
                                                  " OUT procedure UNINSTALLCOPY"));
+    // Run from the copy itself, the copy stays as it is.
+    StartDir = Inst() + "\\EXE";
+    EXPECT_TRUE(UNINSTALLCOPY(context_));
+    EXPECT_EQ(test::ReadFile(Inst() + "\\EXE\\setup.exe"), "the installer");
 }
 
 TEST_F(UninstallerStepsTest, OneBackslashJoinsTheDirectoryAndNoParamStrWithoutSetupTypeOne) {
