@@ -37,6 +37,16 @@ std::uintptr_t ArgFn(F* function) {
     return reinterpret_cast<std::uintptr_t>(reinterpret_cast<void*>(function));
 }
 
+// Start-up limits the search for libraries loaded by name to the system directory: a
+// subsystem's library is found where the standard search looked (beside the program, the
+// current directory, the PATH) and loaded by that full path.
+HMODULE LoadSubsystemLibrary(const std::string& name) {
+    char path[MAX_PATH + 1] = {};
+    const DWORD length = SearchPathA(nullptr, name.c_str(), nullptr, sizeof path, path, nullptr);
+    if (length == 0 || length >= sizeof path) return LoadLibraryA(name.c_str());
+    return LoadLibraryA(path);
+}
+
 }  // namespace
 
 // --- TCustomDLLLoader ---
@@ -96,7 +106,7 @@ bool TCustomDLLLoader::LoadDlls() {
                 MarkSubtree(*node);
                 continue;
             }
-            TModuleHandle handle(LoadLibraryA(library.c_str()));
+            TModuleHandle handle(LoadSubsystemLibrary(library));
             if (handle) {
                 AddRecord(std::move(handle), node);
                 LoaderLog("library " + library + " loaded successful");
