@@ -3,8 +3,11 @@
 # and in English, under Xvfb: a driver (tests/e2e/WizardShots.cpp) steps through the pages
 # of a new installation (with a partly ticked group on the selection page), of adding and
 # removing subsystems, and of a forced uninstallation, and this script takes a picture of
-# the screen whenever the driver asks. Pictures go to OUT_DIR (default build/screenshots).
-# usage: tools/screenshots.sh [OUT_DIR]
+# the screen whenever the driver asks. Pictures go to OUT_DIR (default build/screenshots, or
+# build/screenshots-DPI at another DPI).
+# KOR_SHOT_DPI (default 96) is the screen's DPI Wine reports (144 is the 150% setting);
+# KOR_SHOT_SETUP names another setup.exe to photograph (a variant of the build's, to compare).
+# usage: [KOR_SHOT_DPI=144] tools/screenshots.sh [OUT_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -18,7 +21,7 @@ if [ "${1:-}" = "--inner" ]; then   # inside the X server: LANG_TAG OUT BUILD
     [ $scenario = new ] && rm -rf "$WINEPREFIX/drive_c/Demo System"
     setup_type=0; [ $scenario = uninstall ] && setup_type=1
     sed "s/^SetupType=.*/SetupType=$setup_type\r/" "$work/setup.idf.in" > "$work/setup.idf"
-    "$KOR_WINE" "$build/tests/e2e/wizard_shots.exe" "$(winpath "$build/src/app/setup.exe")" "$(winpath "$work")" \
+    "$KOR_WINE" "$build/tests/e2e/wizard_shots.exe" "$(winpath "${KOR_SHOT_SETUP:-$build/src/app/setup.exe}")" "$(winpath "$work")" \
       "$(winpath "$signal")" $scenario & pid=$!
     while kill -0 $pid 2>/dev/null; do
       if [ -f "$signal/ready.txt" ]; then
@@ -37,7 +40,9 @@ if [ "${1:-}" = "--inner" ]; then   # inside the X server: LANG_TAG OUT BUILD
   exit 0
 fi
 
-out=$(realpath -m "${1:-$root/build/screenshots}")
+dpi=${KOR_SHOT_DPI:-96}
+default_out=$root/build/screenshots; [ "$dpi" = 96 ] || default_out=$default_out-$dpi
+out=$(realpath -m "${1:-$default_out}")
 cd "$root"
 if bash tools/can-run-32bit.sh; then arch=win32; else arch=win64; fi
 cmake --preset $arch >/dev/null
@@ -86,6 +91,8 @@ touch "$out/work-en/english"
 # Without a window manager Wine leaves the title bars to nobody: let it draw them itself
 # while the pictures are taken.
 "$KOR_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+# Set on every run, so a run at 96 after one at 144 is at 96 again.
+"$KOR_WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 trap '"$KOR_WINE" reg delete "HKCU\Software\Wine\X11 Driver" /v Decorated /f >/dev/null 2>&1 || true; "$KOR_WINESERVER" -k >/dev/null 2>&1 || true' EXIT
 for lang in ru:ru_RU.UTF-8 en:en_US.UTF-8; do
   LANG=${lang#*:} LC_ALL=${lang#*:} xvfb-run -a -s "-screen 0 1024x768x24" \

@@ -21,7 +21,7 @@ t build native
 t ctest --test-dir build/native --output-on-failure -j"$jobs"
 
 t build win32
-for exe in build/win32/src/app/setup.exe build/win32/src/setupcheck/setupcheck.exe; do bash tools/check-imports.sh "$exe"; done
+bash tools/check-imports.sh build/win32   # manifests, only KnownDLLs imported
 bash tools/check-libraries.sh build/win32   # the libraries' undecorated stdcall exports
 
 run_wine_tests() {   # ARCH BUILD_DIR [CODE_PAGES]

@@ -7,8 +7,9 @@ export KOR_WINE_ARCH=${KOR_WINE_ARCH:-win64}
 export WINEARCH=$KOR_WINE_ARCH
 export WINEPREFIX=${WINEPREFIX:-$_kor_root/build/wineprefix-$KOR_WINE_ARCH}
 export WINEDEBUG=${WINEDEBUG:--all}
-# No Mono/Gecko install prompts, no desktop entries.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# No Mono/Gecko install prompts, no desktop entries. KOR_WINEDLLOVERRIDES adds a test's own
+# (Wine takes them from the environment it was started with, not from a parent's Win32 one).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${KOR_WINEDLLOVERRIDES:+;$KOR_WINEDLLOVERRIDES}"
 if [ "$KOR_WINE_ARCH" = win64 ]; then
   export KOR_WINE=/usr/lib/wine/wine64 KOR_WINESERVER=/usr/lib/wine/wineserver64
 else

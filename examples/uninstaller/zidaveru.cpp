@@ -19,6 +19,7 @@
 #include "platform/Handles.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
+#include "platform/SystemLibraries.h"
 #include "platform/TextConv.h"
 
 namespace kor {
@@ -149,6 +150,7 @@ std::string DescriptionArgument() {
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    kor::LimitLibrarySearchToSystem();
     const std::string description = DescriptionArgument();
     try {
         if (description.empty()) throw kor::EInOutError("usage: zidaveru.exe <install directory>\\uninst.idf");

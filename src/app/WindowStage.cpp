@@ -2,8 +2,8 @@
 #include "app/WindowStage.h"
 
 #include <windows.h>
-#include <commctrl.h>
 
+#include "platform/CommonControls.h"
 #include "wizard/BackGrnd.h"
 
 namespace kor {
@@ -23,8 +23,9 @@ bool IsMessageOfDialog(MSG& msg) {
 }  // namespace
 
 void RunWindowStage(const TWizardServices& services, TThreadWatch* watch) {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
+    // Held for the whole stage: the windows of its classes live as long.
+    TCommonControls controls;
+    controls.InitClasses(ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES);
     TfmInstDlg wizard(services);
     TfmBackGrnd backdrop([&wizard] { wizard.ShowWizard(); });
     backdrop.FormCreate();

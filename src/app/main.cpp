@@ -8,11 +8,13 @@
 #include "app/WindowStage.h"
 #include "engine/InstThrd.h"
 #include "engine/Restart.h"
+#include "platform/SystemLibraries.h"
 #include "wizard/InstProc.h"
 #include "wizard/SelDir.h"
 #include "wizard/search.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    kor::LimitLibrarySearchToSystem();
     kor::TStartupStages stages;
     stages.RemoveContinuationShortcut = kor::RemoveContinuationShortcut;
     stages.RunWindows = [] {

@@ -1,14 +1,14 @@
 // Bilingual messages, the message route and the language setting.
 #include "platform/Messages.h"
 
-#include <iostream>
-
 #include "platform/LogFiles.h"
 #include "platform/TextConv.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #include "platform/AppWindow.h"
+#else
+#include <iostream>  // not on Windows: it would link the stream and locale machinery into setup.exe
 #endif
 
 namespace kor {

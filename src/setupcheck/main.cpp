@@ -3,6 +3,9 @@
 #include <map>
 
 #include "Commands.h"
+#ifdef _WIN32
+#include "platform/SystemLibraries.h"
+#endif
 
 namespace kor::check {
 namespace {
@@ -26,6 +29,9 @@ TCommandRegistration::TCommandRegistration(std::string word, std::string usage, 
 }  // namespace kor::check
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    kor::LimitLibrarySearchToSystem();
+#endif
     using namespace kor::check;
     return RunGuarded(
         [&] {

@@ -36,8 +36,7 @@ std::string Caption(int actionMode) {
 TfmInstProc::TfmInstProc(TStepContext& context)
     : context_(context), closable_(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {
     if (!closable_) throw EOSError("Cannot create an event: " + LastSystemErrorText());
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
+    controls_.InitClasses(ICC_PROGRESS_CLASS);
     OnTimer(kTimer1, [this] { Timer1Timer(); });
     OnClick(IDC_BTNCANCEL, [this] { BtnCancelClick(); });
     // The title-bar button only hides the window; the work goes on.

@@ -9,6 +9,7 @@
 
 #include "engine/ProgressView.h"
 #include "engine/StepContext.h"
+#include "platform/CommonControls.h"
 #include "platform/Handles.h"
 #include "platform/Window.h"
 
@@ -36,6 +37,7 @@ protected:
 
 private:
     TStepContext& context_;
+    TCommonControls controls_;  // the progress bar's class
     bool questionOpen_ = false;
     TKernelHandle closable_;  // set while no question is open
     std::string shownText_;

@@ -17,17 +17,18 @@ int TickIconOf(const TSysNode& node) {
 }
 
 TComponentTreeView::TComponentTreeView(HWND tree, std::function<void()> afterPress)
-    : tree_(tree), afterPress_(std::move(afterPress)) {
-    images_.Reset(ImageList_LoadImageW(GetModuleHandleW(nullptr), L"CHECKICONS", 16, 4, RGB(255, 0, 255), IMAGE_BITMAP,
-                                       LR_CREATEDIBSECTION));
+    : tree_(tree),
+      afterPress_(std::move(afterPress)),
+      images_(controls_, controls_.LoadImageList(GetModuleHandleW(nullptr), L"CHECKICONS", 16, 4, RGB(255, 0, 255),
+                                                 IMAGE_BITMAP, LR_CREATEDIBSECTION)) {
     if (images_) TreeView_SetImageList(tree_, images_.Get(), TVSIL_NORMAL);
     TreeView_SetIndent(tree_, 19);
-    SetWindowSubclass(tree_, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    controls_.SetSubclass(tree_, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 
 TComponentTreeView::~TComponentTreeView() {
     if (IsWindow(tree_)) {
-        RemoveWindowSubclass(tree_, SubclassProc, 1);
+        controls_.RemoveSubclass(tree_, SubclassProc, 1);
         TreeView_SetImageList(tree_, nullptr, TVSIL_NORMAL);
     }
 }
@@ -144,7 +145,7 @@ LRESULT CALLBACK TComponentTreeView::SubclassProc(HWND window, UINT message, WPA
         }
         return 0;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return reinterpret_cast<TComponentTreeView*>(self)->controls_.DefSubclass(window, message, wParam, lParam);
 }
 
 }  // namespace kor

@@ -8,16 +8,9 @@
 #include <functional>
 
 #include "model/Selection.h"
-#include "platform/UniqueHandle.h"
+#include "platform/CommonControls.h"
 
 namespace kor {
-
-struct TImageListTraits {
-    using Handle = HIMAGELIST;
-    static Handle Invalid() { return nullptr; }
-    static void Close(Handle h) { ImageList_Destroy(h); }
-};
-using TImageListHandle = TUniqueHandle<TImageListTraits>;
 
 // Icon numbers of the image list.
 enum TTickIcon : int { tiTicked = 0, tiPartlyTicked = 1, tiEmpty = 2, tiEmptyGrey = 3 };
@@ -55,7 +48,8 @@ private:
 
     HWND tree_;
     std::function<void()> afterPress_;
-    TImageListHandle images_;
+    TCommonControls controls_;  // before images_: the list is destroyed through it
+    TImageList images_;
     int updateDepth_ = 0;
 };
 

@@ -11,6 +11,9 @@
 #include <thread>
 
 #include <functional>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "RemoteWizard.h"
 #include "TestSupport.h"
@@ -23,9 +26,8 @@
 namespace kor {
 namespace {
 
-// The build passes the program's Unix path; Wine maps the Unix root to drive Z:.
-std::string SetupExePath() {
-    std::string path = KOR_SETUP_EXE;
+// The build passes the programs' Unix paths; Wine maps the Unix root to drive Z:.
+std::string WinePath(std::string path) {
     if (!path.empty() && path.front() == '/') {
         for (char& c : path)
             if (c == '/') c = '\\';
@@ -33,6 +35,8 @@ std::string SetupExePath() {
     }
     return path;
 }
+
+std::string SetupExePath() { return WinePath(KOR_SETUP_EXE); }
 
 struct TBoxSeen {
     std::string Text;  // UTF-8, read from the box's static control
@@ -53,10 +57,11 @@ std::string WindowTextUtf8(HWND hwnd) { return WindowText(hwnd); }
 
 // Starts setup.exe with the arguments in workDir, TMP pointing at tempDir; answers every
 // message box with its default button until the program ends (60 s at most).
+// program: another copy of setup.exe, or another program whose boxes are answered the same way.
 TRunResult RunSetupExe(const std::string& args, const std::string& workDir, const std::string& tempDir,
-                       const TWizardDriver& driveWizard = {}) {
+                       const TWizardDriver& driveWizard = {}, const std::string& program = SetupExePath()) {
     TRunResult result;
-    std::string commandLine = "\"" + SetupExePath() + "\"" + (args.empty() ? "" : " " + args);
+    std::string commandLine = "\"" + program + "\"" + (args.empty() ? "" : " " + args);
     SetEnvironmentVariableA("TMP", tempDir.c_str());
     STARTUPINFOA si{};
     si.cb = sizeof si;
@@ -244,6 +249,72 @@ TEST_F(SetupExe, AQuotedContinuationPathWithBlanksArrivesWhole) {
     ASSERT_EQ(run.Boxes.size(), 1u);
     EXPECT_EQ(run.Boxes[0].Text, "C:\\No Such Dir\\temp.inf не найден");
     EXPECT_NE(LogText().find("]: command line parameter : C:\\No Such Dir\\temp.inf\r\n"), std::string::npos);
+}
+
+// What the marker libraries left in dir: "name.dll.loaded <the path it was loaded from>" each.
+std::vector<std::string> MarkersIn(const std::string& dir) {
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    TFindHandle find(FindFirstFileA((dir + "\\*.loaded").c_str(), &entry));
+    if (!find) return found;
+    do {
+        found.push_back(std::string(entry.cFileName) + " " + test::ReadFile(dir + "\\" + entry.cFileName));
+    } while (FindNextFileA(find.Get(), &entry));
+    return found;
+}
+
+// Each program is copied into a folder as a download would be, and the marker library is put
+// beside it and into the current directory under the name of every library Wine was told to
+// look for as Windows would (the build's list). No marker may appear, and each program still runs.
+TEST_F(SetupExe, TheProgramsLoadNoLibraryPlantedBesideThemOrInTheCurrentDirectory) {
+    const std::string downloads = dir_ / "downloads";
+    CreateDirectoryA(downloads.c_str(), nullptr);
+    const std::string planted = KOR_PLANTED_LIBRARIES;
+    for (std::string::size_type at = 0; at < planted.size();) {
+        const std::string::size_type comma = std::min(planted.find(',', at), planted.size());
+        const std::string name = planted.substr(at, comma - at) + ".dll";
+        for (const std::string& dir : {downloads, Work()})
+            ASSERT_TRUE(CopyFileA(WinePath(KOR_MARKER_DLL).c_str(), (dir + "\\" + name).c_str(), FALSE));
+        at = comma + 1;
+    }
+    test::WriteFile(dir_ / "work/setup.idf", "IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=English\r\n");
+
+    struct TCase {
+        const char* Program;
+        std::function<void(const TRunResult&)> Check;
+    };
+    std::string wizardCaption;
+    const TCase cases[] = {
+        {KOR_SETUP_EXE,
+         [&](const TRunResult& run) {
+             EXPECT_EQ(wizardCaption, "Installation of system ");
+             EXPECT_EQ(run.ExitCode, 0u);
+         }},
+        // Without its argument the uninstaller shows its usage in a box.
+        {KOR_ZIDAVERU_EXE, [](const TRunResult& run) { EXPECT_EQ(run.Boxes.size(), 1u); }},
+        // Without a command setupcheck prints its usage.
+        {KOR_SETUPCHECK_EXE, [](const TRunResult& run) { EXPECT_EQ(run.ExitCode, 2u); }},
+    };
+    for (const TCase& c : cases) {
+        const std::string source = WinePath(c.Program);
+        const std::string copy = downloads + source.substr(source.find_last_of('\\'));
+        SCOPED_TRACE(copy);
+        ASSERT_TRUE(CopyFileA(source.c_str(), copy.c_str(), FALSE));
+        const std::string markers = copy + ".markers";  // each program's own
+        CreateDirectoryA(markers.c_str(), nullptr);
+        SetEnvironmentVariableA("KOR_MARKER_DIR", markers.c_str());
+        const bool isSetup = copy.ends_with("\\setup.exe");
+        TRunResult run = RunSetupExe("", Work(), Temp(),
+                                     isSetup ? TWizardDriver([&](HWND wizard, HANDLE) {
+                                         wizardCaption = CaptionOf(wizard);
+                                         SendMessageW(GetDlgItem(wizard, IDC_BTNEXIT), BM_CLICK, 0, 0);
+                                     })
+                                             : TWizardDriver(),
+                                     copy);
+        c.Check(run);
+        EXPECT_EQ(MarkersIn(markers), std::vector<std::string>());
+    }
+    SetEnvironmentVariableA("KOR_MARKER_DIR", nullptr);
 }
 
 }  // namespace
