@@ -148,7 +148,9 @@ TEST(LogPreparedName, IsNeverWrittenThroughAndTheLinesGoToANewFile) {
         EXPECT_NO_THROW(file.Write("first"));
         EXPECT_NO_THROW(file.Write("second"));
         EXPECT_EQ(FilesStartingWith(outside.Path(), ""), before);
-        if (fs::exists(outside / "owned.txt")) EXPECT_EQ(test::ReadFile(outside / "owned.txt"), "owned");
+        if (fs::exists(outside / "owned.txt")) {
+            EXPECT_EQ(test::ReadFile(outside / "owned.txt"), "owned");
+        }
         EXPECT_TRUE(fs::is_symlink(log) || fs::is_directory(log)) << "the prepared name is gone";
         const auto diverted = FilesStartingWith(dir.Path(), "korinst-");
         ASSERT_EQ(diverted.size(), 1u);
