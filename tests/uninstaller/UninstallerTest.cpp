@@ -58,6 +58,7 @@ std::string CurrentUserSid() {
 // Every entry under dir with its content ("<dir>" for a directory), to compare before and after.
 std::map<std::string, std::string> Snapshot(const std::string& dir) {
     std::map<std::string, std::string> entries;
+    if (!fs::exists(dir)) return {{"", "<missing>"}};
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
         const std::string name = fs::relative(entry.path(), dir).string();
         entries[name] = entry.is_directory() ? "<dir>" : test::ReadFile(entry.path().string());
