@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include "platform/Errors.h"
@@ -241,11 +242,19 @@ bool TLogFile::HoldsFile() {
     return kept_.IsOpen();
 }
 
-void TLogFile::BeginBurst() {
+bool TLogFile::BeginBurst() {
     std::lock_guard<std::mutex> lock(writeLock_);
-    if (burstDepth_++ > 0) return;
+    if (burstDepth_++ > 0) return true;
     releasedUntil_ = {};
-    idleCloser_ = std::thread([this, generation = burstGeneration_] { CloseIdleHandles(generation); });
+    try {
+        idleCloser_ = std::thread([this, generation = burstGeneration_] { CloseIdleHandles(generation); });
+    } catch (const std::system_error&) {
+        // No burst then: a kept handle nobody lets go would shut other writers out, and the
+        // step that wanted the burst must not stop for the log's sake.
+        --burstDepth_;
+        return false;
+    }
+    return true;
 }
 
 void TLogFile::EndBurst() {
@@ -279,9 +288,7 @@ void TLogFile::CloseIdleHandles(unsigned generation) {
     }
 }
 
-TLogBurst::TLogBurst(TLogFile* log) : log_(log) {
-    if (log_) log_->BeginBurst();
-}
+TLogBurst::TLogBurst(TLogFile* log) : log_(log && log->BeginBurst() ? log : nullptr) {}
 
 TLogBurst::~TLogBurst() {
     if (log_) log_->EndBurst();

@@ -68,7 +68,8 @@ private:
     friend class TLogBurst;
     using TClock = std::chrono::steady_clock;
 
-    void BeginBurst();
+    // False when no burst could be begun (the lines then go one by one).
+    bool BeginBurst();
     void EndBurst();
     // The burst's open handle: opened (with the retry) when none is, after a pause while the
     // file is let go. Called with writeLock_ held through lock.
@@ -101,7 +102,7 @@ private:
 // that writer's five seconds of retries. Those moments cost a long burst a few per cent of its
 // time; a line is never held back in memory. Two writers never append at once: the systems'
 // "append" handles do not keep lines whole everywhere (Wine loses some). Bursts nest; a null
-// log (no log in this run) makes no burst.
+// log (no log in this run) makes no burst, nor does a system that cannot start its closer thread.
 class TLogBurst {
 public:
     explicit TLogBurst(TLogFile* log);
