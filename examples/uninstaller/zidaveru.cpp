@@ -4,40 +4,47 @@
 // temporary folder (a running program cannot delete its own file), with the arguments the
 // uninstall description names, waits for it, and when the installer reports a completed
 // uninstallation (the system's name under HKEY_CURRENT_USER\SOFTWARE\VIZUVIROZIDO) removes
-// what is left of the directories the description lists and the system's entry in the list of
-// installed programs, which would otherwise outlive the system it names.
+// what is left of the installation directory and the system's entry in the list of installed
+// programs, which would otherwise outlive the system it names.
+// Deployment tools run it as SYSTEM, whose temporary folder every user may write to: the
+// folder it runs the installer from is a new private one, and it deletes only the directory
+// the system's registry key records, never one the uninstall description alone names.
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "model/ChoiceRules.h"
 #include "model/InstIDF.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/FileTree.h"
 #include "platform/FolderGuard.h"
 #include "platform/Handles.h"
+#include "platform/LogFiles.h"
 #include "platform/Messages.h"
+#include "platform/PrivateFolder.h"
 #include "platform/Registry.h"
 #include "platform/SystemLibraries.h"
 #include "platform/TextConv.h"
+#include "shell/SystemKey.h"
 
 namespace kor {
 namespace {
 
 constexpr char kHandOverKey[] = "\\SOFTWARE\\VIZUVIROZIDO";
-constexpr char kUninstallEntries[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 std::string DirectoryOf(const std::string& path) {
     std::string::size_type slash = path.find_last_of('\\');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-std::string TempFolder() {
+std::string TempPath() {
     char buffer[MAX_PATH + 1] = {};
     DWORD n = GetTempPathA(sizeof buffer, buffer);
     if (n == 0 || n > MAX_PATH) throw EOSError("Cannot find the temporary folder: " + LastSystemErrorText());
-    return IncludeTrailingBackslash(std::string(buffer, n)) + "kor-uninstall-" + std::to_string(GetCurrentProcessId());
+    return std::string(buffer, n);
 }
 
 void CopyOrThrow(const std::string& from, const std::string& to) {
@@ -45,11 +52,45 @@ void CopyOrThrow(const std::string& from, const std::string& to) {
         throw EInOutError("Cannot copy \"" + AnsiToUtf8(from) + "\": " + LastSystemErrorText());
 }
 
-// Removes a directory tree; what cannot be removed stays (a file still in use, for example),
-// and a link in it is removed, never followed. A root or a system folder the description may
-// name is never removed.
-void RemoveTree(const std::string& dir) {
-    if (GuardedFolderKind(dir) == TGuardedFolder::None) DeleteTree(dir);
+// The installation directory the system's registry key records, when it is one a removal may
+// take (a full path, not a root nor a folder of the system or of the users); empty otherwise,
+// with the reason in the log. Read before the installer runs: its uninstallation deletes the key.
+std::string RecordedInstallDir() {
+    TRegKey key;
+    std::optional<std::string> path;
+    if (key.Open(HKEY_LOCAL_MACHINE, kSystemKey)) path = key.ReadString(kPathValue);
+    if (!path || path->empty()) {
+        Log(" uninstaller: the registry records no installation directory: no directory will be deleted");
+        return {};
+    }
+    if (!IsRootedDirectory(*path) || GuardedFolderKind(*path) != TGuardedFolder::None) {
+        Log(" uninstaller: the registry's installation directory \"" + *path +
+            "\" is not the system's own: no directory will be deleted");
+        return {};
+    }
+    return *path;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    return ComparableFolderForm(FullPathName(a)) == ComparableFolderForm(FullPathName(b));
+}
+
+// Removes what is left of the directories the description lists that are the installation
+// directory the registry recorded; what cannot be removed stays (a file still in use, for
+// example), and a link in it is removed, never followed. Any other directory stays, said in
+// the log: the description is a file in that directory, and whoever can write there could
+// name any folder in it.
+void RemoveInstallDirs(const TIDFTextFile& description, const std::string& installDir) {
+    const TIDFSection* dirs = description.SectionByName("Directories");
+    for (int i = 0; dirs && i < dirs->ParamCount(); ++i) {
+        const std::string& dir = dirs->GetParam(i)->Name;
+        if (installDir.empty() || !SameFolder(dir, installDir)) {
+            Log(" uninstaller: \"" + dir + "\" is not the installation directory the registry records: not deleted");
+            continue;
+        }
+        if (!DirectoryExists(dir)) continue;
+        for (const std::string& path : DeleteTree(dir)) Log(" uninstaller: not deleted " + path);
+    }
 }
 
 DWORD RunAndWait(const std::string& program, const std::string& arguments, const std::string& dir) {
@@ -70,21 +111,18 @@ DWORD RunAndWait(const std::string& program, const std::string& arguments, const
 // The installer loads the subsystems' libraries by name, and runs here from a folder of its
 // own: put beside it every library the product's description names, from the installation's
 // SYSTEM or EXE folder, where the product installed them.
-void CopyLibraries(const std::string& temp, const TIDFTextFile& uninstallDescription) {
+void CopyLibraries(const std::string& temp, const std::string& installDir) {
     TIDFTextFile product;
-    if (!product.LoadFromFile(temp + "\\setup.idf")) return;
-    const TIDFSection* dirs = uninstallDescription.SectionByName("Directories");
-    if (!dirs) return;
+    if (installDir.empty() || !product.LoadFromFile(temp + "\\setup.idf")) return;
     for (int s = 0; s < product.SectionCount(); ++s) {
         const TIDFParam* library = product.GetSection(s)->ParamByName("Library");
         const std::string name = library ? library->AsString() : std::string();
         if (name.empty() || FileExists(temp + "\\" + name)) continue;
-        for (int d = 0; d < dirs->ParamCount(); ++d)
-            for (const char* folder : {"\\SYSTEM\\", "\\EXE\\"}) {
-                const std::string from = dirs->GetParam(d)->Name + folder + name;
-                if (!FileExists(temp + "\\" + name) && FileExists(from))
-                    CopyFileA(from.c_str(), (temp + "\\" + name).c_str(), FALSE);
-            }
+        for (const char* folder : {"\\SYSTEM\\", "\\EXE\\"}) {
+            const std::string from = IncludeTrailingBackslash(installDir) + (folder + 1) + name;
+            if (!FileExists(temp + "\\" + name) && FileExists(from))
+                CopyFileA(from.c_str(), (temp + "\\" + name).c_str(), FALSE);
+        }
     }
 }
 
@@ -98,14 +136,16 @@ void Uninstall(const std::string& descriptionPath) {
         throw EInOutError("The uninstall description names no installer: \"" + AnsiToUtf8(descriptionPath) + "\"");
     const TIDFParam* arguments = uninstall->ParamByName("ParamStr");
 
+    const std::string installDir = RecordedInstallDir();
+
     // The installer takes its description from its current folder: copy both out of the way.
     const std::string installer = fileName->AsString();
-    const std::string temp = TempFolder();
-    if (!ForceDirectories(temp)) throw EInOutError("Cannot create \"" + AnsiToUtf8(temp) + "\"");
+    TPrivateFolder folder(TempPath(), "kor-uninstall-");
+    const std::string& temp = folder.Path();
     CopyOrThrow(installer, temp + "\\setup.exe");
     CopyOrThrow(DirectoryOf(installer) + "\\setup.idf", temp + "\\setup.idf");
 
-    CopyLibraries(temp, description);
+    CopyLibraries(temp, installDir);
 
     DeleteRegistryTree(HKEY_CURRENT_USER, kHandOverKey);
     RunAndWait(temp + "\\setup.exe", arguments ? arguments->AsString() : "", temp);
@@ -115,14 +155,12 @@ void Uninstall(const std::string& descriptionPath) {
     if (handOver.Open(HKEY_CURRENT_USER, kHandOverKey)) systemName = handOver.ReadString("SystemName");
     handOver.Close();
     if (systemName) {
-        if (const TIDFSection* dirs = description.SectionByName("Directories"))
-            for (int i = 0; i < dirs->ParamCount(); ++i)
-                if (DirectoryExists(dirs->GetParam(i)->Name)) RemoveTree(dirs->GetParam(i)->Name);
+        RemoveInstallDirs(description, installDir);
         // An empty name would make the entry's key the whole list.
         if (!systemName->empty()) DeleteRegistryTree(HKEY_LOCAL_MACHINE, kUninstallEntries + *systemName);
         DeleteRegistryTree(HKEY_CURRENT_USER, kHandOverKey);
     }
-    RemoveTree(temp);
+    if (!folder.Remove()) Log(" uninstaller: cannot remove " + temp);
 }
 
 }  // namespace
@@ -152,7 +190,11 @@ std::string DescriptionArgument() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     kor::LimitLibrarySearchToSystem();
     const std::string description = DescriptionArgument();
+    // The installer's own log, where its uninstallation has just been written.
+    kor::AppLog = std::make_unique<kor::TLogFile>();
+    kor::AppLog->WriteHeader = false;
     try {
+        kor::AppLog->SetFileName(kor::IncludeTrailingBackslash(kor::TempPath()) + "korinst.log");
         if (description.empty()) throw kor::EInOutError("usage: zidaveru.exe <install directory>\\uninst.idf");
         kor::Uninstall(description);
     } catch (const kor::Exception& e) {

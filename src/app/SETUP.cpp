@@ -181,8 +181,10 @@ int RunSetup(const std::vector<std::string>& params, const TStartupStages& stage
             AppLog = std::make_unique<TLogFile>(nullptr);
             AppLog->SetFileName(IncludeTrailingBackslash(TempDir) + "korinst.log");
             AppLog->WriteHeader = false;
-            Log("");
-            Log("");
+            // Written directly, so a log that cannot be written at all ends the run here, before
+            // anything is changed; every later line goes through Log and never stops a step.
+            AppLog->Write("");
+            AppLog->Write("");
             // Before anything is changed.
             running = TakeRunningMark();
             if (running.TakenByAnother) {

@@ -22,6 +22,14 @@ enum class TOpenMode {
 
 enum class TSeekOrigin { Begin, Current, End };
 
+// What TFile::OpenPlainFile found at a name.
+enum class TPlainOpen {
+    Opened,    // a regular file on a disk, opened (or created) at that very name
+    Link,      // a symbolic link, junction or other reparse point: not opened, not followed
+    NotAFile,  // a directory, device, pipe or anything else but a regular file: not opened
+    Failed,    // the system refused (ErrorText says why): a file held by another writer, a missing folder
+};
+
 // The system's handle of an open file: a Win32 HANDLE or a POSIX descriptor.
 struct TFileHandleTraits {
 #ifdef _WIN32
@@ -48,6 +56,11 @@ public:
     bool Open(const std::string& path, TOpenMode mode);
     // Opens or throws EFOpenError / EFCreateError naming the file.
     static TFile OpenOrThrow(const std::string& path, TOpenMode mode);
+    // Opens a file at a fixed name that someone else may have prepared, for reading and
+    // writing, others may read but not write: an existing regular file as it is, a missing one
+    // created (createNew: only created, an existing name of any kind fails). A link at the
+    // name is never followed and nothing but a regular file is kept open.
+    TPlainOpen OpenPlainFile(const std::string& path, bool createNew);
 
     bool IsOpen() const { return handle_.IsValid(); }
     void Close() { handle_.Reset(); }

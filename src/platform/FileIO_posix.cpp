@@ -60,6 +60,35 @@ bool TFile::Open(const std::string& path, TOpenMode mode) {
     return true;
 }
 
+TPlainOpen TFile::OpenPlainFile(const std::string& path, bool createNew) {
+    Close();
+    errorText_.clear();
+    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (createNew ? O_EXCL : 0);
+    handle_.Reset(::open(path.c_str(), flags, 0644));
+    const int openError = errno;
+    struct stat st {};
+    if (!handle_) {
+        errno = openError;
+        errorText_ = LastSystemErrorText();
+        if (lstat(path.c_str(), &st) == 0 && !createNew) {
+            if (S_ISLNK(st.st_mode)) return TPlainOpen::Link;
+            if (!S_ISREG(st.st_mode)) return TPlainOpen::NotAFile;
+        }
+        return openError == ELOOP ? TPlainOpen::Link : TPlainOpen::Failed;
+    }
+    if (fstat(handle_.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        Close();
+        errorText_ = "The name is not a file";
+        return TPlainOpen::NotAFile;
+    }
+    if (flock(handle_.Get(), LOCK_EX | LOCK_NB) != 0) {
+        errorText_ = LastSystemErrorText();
+        Close();
+        return TPlainOpen::Failed;
+    }
+    return TPlainOpen::Opened;
+}
+
 std::size_t TFile::Read(void* buffer, std::size_t count) {
     for (;;) {
         ssize_t n = ::read(handle_.Get(), buffer, count);

@@ -45,6 +45,38 @@ bool TFile::Open(const std::string& path, TOpenMode mode) {
     return true;
 }
 
+TPlainOpen TFile::OpenPlainFile(const std::string& path, bool createNew) {
+    Close();
+    errorText_.clear();
+    // A link is opened as itself, never what it points to; a directory refuses to open
+    // without backup semantics, so what is there is read from its attributes instead.
+    handle_.Reset(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              createNew ? CREATE_NEW : OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const DWORD openError = handle_ ? ERROR_SUCCESS : GetLastError();
+    // The name's own attributes too: some systems (Wine) open a link's target whatever the
+    // flag says, and show the link only in the attributes of its name.
+    const DWORD named = GetFileAttributesA(path.c_str());
+    BY_HANDLE_FILE_INFORMATION info{};
+    const DWORD opened = handle_ && GetFileInformationByHandle(handle_.Get(), &info) ? info.dwFileAttributes : 0;
+    const DWORD attributes = (named == INVALID_FILE_ATTRIBUTES ? 0 : named) | opened;
+    TPlainOpen result = TPlainOpen::Opened;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        result = TPlainOpen::Link;
+    else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || (handle_ && GetFileType(handle_.Get()) != FILE_TYPE_DISK))
+        result = TPlainOpen::NotAFile;
+    else if (!handle_)
+        result = TPlainOpen::Failed;
+    if (result != TPlainOpen::Opened) {
+        Close();
+        SetLastError(openError);
+        errorText_ = result == TPlainOpen::Failed ? LastSystemErrorText()
+                     : result == TPlainOpen::Link ? std::string("The name is a link")
+                                                  : std::string("The name is not a file");
+    }
+    return result;
+}
+
 std::size_t TFile::Read(void* buffer, std::size_t count) {
     DWORD done = 0;
     if (!ReadFile(handle_.Get(), buffer, static_cast<DWORD>(count), &done, nullptr)) {

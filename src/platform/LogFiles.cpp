@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
+#include "platform/RandomName.h"
 #include "platform/TextConv.h"
 
 #ifdef _WIN32
@@ -21,8 +23,13 @@ namespace kor {
 
 std::unique_ptr<TLogFile> AppLog;
 
-void Log(std::string_view text) {
-    if (AppLog) AppLog->Write(text);
+void Log(std::string_view text) noexcept {
+    if (!AppLog) return;
+    try {
+        AppLog->Write(text);
+    } catch (...) {
+        // Counted by Write and said by the next line that reaches the file.
+    }
 }
 
 namespace {
@@ -131,19 +138,46 @@ std::string TLogFile::FormatLine(std::string_view text) const {
     return line;
 }
 
-TFile TLogFile::OpenStream() const {
+TFile TLogFile::OpenStream() {
     std::string lastError;
+    const int attempts = lostLines_ > 0 ? 1 : kOpenAttempts;
     for (int failures = 0;;) {
         TFile file;
-        bool exists = FileExists(fileName_);
-        if (file.Open(fileName_, exists ? TOpenMode::ReadWriteDenyWrite : TOpenMode::Create) &&
-            file.Seek(0, TSeekOrigin::End) >= 0)
-            return file;
+        const TPlainOpen found = file.OpenPlainFile(fileName_, false);
+        if (found == TPlainOpen::Link || found == TPlainOpen::NotAFile) return OpenInsteadOf(found);
+        if (found == TPlainOpen::Opened && file.Seek(0, TSeekOrigin::End) >= 0) return file;
         lastError = file.ErrorText();
-        if (++failures >= kOpenAttempts) break;
+        if (++failures >= attempts) break;
         std::this_thread::sleep_for(kOpenPause);
     }
     throw EFOpenError("Cannot open file \"" + AnsiToUtf8(fileName_) + "\". " + lastError);
+}
+
+TFile TLogFile::OpenInsteadOf(TPlainOpen found) {
+    const std::string refused = fileName_;
+    const std::size_t slash = refused.find_last_of(std::string("\\") + PathDelimiter());
+    const std::size_t dot = refused.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = hasExtension ? refused.substr(0, dot) : refused;
+    const std::string extension = hasExtension ? refused.substr(dot) : std::string();
+    const std::string why = found == TPlainOpen::Link ? "is a link" : "is not a regular file";
+    // A name that exists already (prepared by someone else, or taken by chance) is passed over.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::string name = stem + "-" + RandomHex(8) + extension;
+        TFile file;
+        if (file.OpenPlainFile(name, true) != TPlainOpen::Opened) continue;
+        fileName_ = name;
+        file.WriteAll(
+            FormatLine(" the log \"" + refused + "\" " + why + ": not written through it; the lines go here") + "\r\n");
+        return file;
+    }
+    throw EFOpenError("Cannot open file \"" + AnsiToUtf8(refused) + "\". The name " + why +
+                      " and no new file beside it could be made");
+}
+
+int TLogFile::LostLines() {
+    std::lock_guard<std::mutex> lock(writeLock_);
+    return lostLines_;
 }
 
 void TLogFile::Write(std::string_view text) {
@@ -156,22 +190,30 @@ void TLogFile::Write(std::string_view text) {
     auto compose = [&] {
         std::string bytes;
         if (headerPending_ && WriteHeader) bytes = HeaderLine() + "\r\n";
+        if (lostLines_ > 0)
+            bytes += FormatLine(" " + std::to_string(lostLines_) + " line(s) of the log could not be written") + "\r\n";
         bytes += FormatLine(text);
         bytes += "\r\n";
         return bytes;
     };
-    if (burstDepth_ == 0) {
-        OpenStream().WriteAll(compose());
-    } else {
-        TFile& kept = KeptFile(lock);
-        try {
-            kept.WriteAll(compose());
-        } catch (...) {
-            kept.Close();  // the next line starts afresh, with the retry
-            throw;
+    try {
+        if (burstDepth_ == 0) {
+            OpenStream().WriteAll(compose());
+        } else {
+            TFile& kept = KeptFile(lock);
+            try {
+                kept.WriteAll(compose());
+            } catch (...) {
+                kept.Close();  // the next line starts afresh, with the retry
+                throw;
+            }
+            lastLine_ = TClock::now();
         }
-        lastLine_ = TClock::now();
+    } catch (...) {
+        ++lostLines_;
+        throw;
     }
+    lostLines_ = 0;
     headerPending_ = false;
 }
 
@@ -200,11 +242,19 @@ bool TLogFile::HoldsFile() {
     return kept_.IsOpen();
 }
 
-void TLogFile::BeginBurst() {
+bool TLogFile::BeginBurst() {
     std::lock_guard<std::mutex> lock(writeLock_);
-    if (burstDepth_++ > 0) return;
+    if (burstDepth_++ > 0) return true;
     releasedUntil_ = {};
-    idleCloser_ = std::thread([this, generation = burstGeneration_] { CloseIdleHandles(generation); });
+    try {
+        idleCloser_ = std::thread([this, generation = burstGeneration_] { CloseIdleHandles(generation); });
+    } catch (const std::system_error&) {
+        // No burst then: a kept handle nobody lets go would shut other writers out, and the
+        // step that wanted the burst must not stop for the log's sake.
+        --burstDepth_;
+        return false;
+    }
+    return true;
 }
 
 void TLogFile::EndBurst() {
@@ -238,9 +288,7 @@ void TLogFile::CloseIdleHandles(unsigned generation) {
     }
 }
 
-TLogBurst::TLogBurst(TLogFile* log) : log_(log) {
-    if (log_) log_->BeginBurst();
-}
+TLogBurst::TLogBurst(TLogFile* log) : log_(log && log->BeginBurst() ? log : nullptr) {}
 
 TLogBurst::~TLogBurst() {
     if (log_) log_->EndBurst();

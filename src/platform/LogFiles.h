@@ -39,10 +39,18 @@ public:
     virtual std::string TimeStamp() const;
     virtual std::string HeaderLine() const;
     virtual std::string FormatLine(std::string_view text) const;
-    // Opens the file at its end (creating it), writers denied; retries 50 times 100 ms apart.
-    virtual TFile OpenStream() const;
-    // Appends one line; does nothing while FileName is empty. Errors reach the caller.
+    // Opens the file at its end (creating it), writers denied; retries 50 times 100 ms apart,
+    // and only once while lines are being lost (a log that cannot be written would otherwise
+    // hold up every line by five seconds). The name is fixed and in a folder others may write
+    // to: a link there is never written through, nor anything but a regular file; the lines
+    // then go to a new file of an unpredictable name beside it (FileName becomes that name),
+    // which says first why. Nothing at the refused name is changed or deleted.
+    virtual TFile OpenStream();
+    // Appends one line; does nothing while FileName is empty. Errors reach the caller, and the
+    // line is counted as lost; the next line written says how many were.
     virtual void Write(std::string_view text);
+    // Lines lost since the last one written.
+    int LostLines();
 
     // How a burst shares the file with other writers (see TLogBurst). A kept handle is let go
     // after kIdleClose without a line, and after kHoldLimit of lines in a row for
@@ -60,21 +68,26 @@ private:
     friend class TLogBurst;
     using TClock = std::chrono::steady_clock;
 
-    void BeginBurst();
+    // False when no burst could be begun (the lines then go one by one).
+    bool BeginBurst();
     void EndBurst();
     // The burst's open handle: opened (with the retry) when none is, after a pause while the
     // file is let go. Called with writeLock_ held through lock.
     TFile& KeptFile(std::unique_lock<std::mutex>& lock);
     void CloseIdleHandles(unsigned generation);
+    // A new file of an unpredictable name beside the refused one, opened with a line saying
+    // why; throws EFOpenError when none can be made.
+    TFile OpenInsteadOf(TPlainOpen found);
 
     std::string fileName_;
     std::string header_;
     bool headerPending_ = true;
+    int lostLines_ = 0;
     std::mutex writeLock_;  // also guards the burst state below
     std::condition_variable burstChanged_;
     int burstDepth_ = 0;
     unsigned burstGeneration_ = 0;  // a burst's idle closer ends when it changes
-    TFile kept_;  // open only during a burst
+    TFile kept_;                    // open only during a burst
     TClock::time_point keptSince_, lastLine_, releasedUntil_;
     std::thread idleCloser_;
 };
@@ -89,7 +102,7 @@ private:
 // that writer's five seconds of retries. Those moments cost a long burst a few per cent of its
 // time; a line is never held back in memory. Two writers never append at once: the systems'
 // "append" handles do not keep lines whole everywhere (Wine loses some). Bursts nest; a null
-// log (no log in this run) makes no burst.
+// log (no log in this run) makes no burst, nor does a system that cannot start its closer thread.
 class TLogBurst {
 public:
     explicit TLogBurst(TLogFile* log);
@@ -111,7 +124,9 @@ TLocalTime CurrentLocalTime();
 // The program's single log (created by start-up). Null outside a run, e.g. in unit tests.
 extern std::unique_ptr<TLogFile> AppLog;
 
-// Writes one line to AppLog when there is one.
-void Log(std::string_view text);
+// Writes one line to AppLog when there is one. Never throws: a log that cannot be written
+// must not stop a step midway (between a deletion and the save of the records); the line is
+// counted as lost (see TLogFile::Write) and the run goes on.
+void Log(std::string_view text) noexcept;
 
 }  // namespace kor

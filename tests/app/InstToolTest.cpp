@@ -72,11 +72,15 @@ TEST_F(MessagesTest, PlainShowsAndLogsItsText) {
     EXPECT_EQ(LogText(), " EInOutError : disk full\r\n");
 }
 
-TEST_F(MessagesTest, ALogThatCannotBeWrittenStopsTheMessageBeforeItIsShown) {
+// The message may be the only word of a failure: a log that cannot be written loses its line,
+// not the box.
+TEST_F(MessagesTest, ALogThatCannotBeWrittenStillShowsTheMessage) {
     test::TScriptedMessages boxes;
     AppLog->SetFileName(dir_ / "no-such-dir/korinst.log");
-    EXPECT_ANY_THROW(ShowPlainMessage("text", "", 0));
-    EXPECT_TRUE(boxes.Shown.empty());
+    EXPECT_EQ(ShowPlainMessage("text", "", 0), kIdOk);
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0].Text, "text");
+    EXPECT_EQ(AppLog->LostLines(), 1);
 }
 
 }  // namespace

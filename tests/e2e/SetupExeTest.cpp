@@ -17,7 +17,9 @@
 
 #include "RemoteWizard.h"
 #include "TestSupport.h"
+#include "ZipTestTools.h"
 #include "app/SETUP.h"
+#include "platform/FileTree.h"
 #include "platform/Handles.h"
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
@@ -135,6 +137,37 @@ TEST_F(SetupExe, WithoutADescriptionShowsTheRussianErrorAndExitsZero) {
     EXPECT_TRUE(std::regex_match(LogText(),
                                  std::regex(kLine + "\r\n" + kLine + "\r\n" + kLine + " setup.idf does not exist\r\n")))
         << LogText();
+}
+
+// The log's name is fixed and the temporary folder may be shared: a link someone put there is
+// not written through, nor removed, and the run goes on as ever, its lines in a new file of an
+// unpredictable name beside it that says why first. (Wine shows only a link to a directory as
+// a link; a link to a file it opens as that file, out of any program's sight.)
+TEST_F(SetupExe, ALinkAtTheLogsNameIsNotWrittenThrough) {
+    CreateDirectoryA((dir_ / "outside").c_str(), nullptr);
+    test::WriteFile(dir_ / "outside/owned.txt", "owned");
+    const std::string log = dir_ / "temp/korinst.log";
+    ASSERT_TRUE(test::MakeDirectoryLink(log, dir_ / "outside"));
+    TRunResult run = RunSetupExe("", Work(), Temp());
+    const bool stillALink = IsLink(log);
+    std::vector<std::string> outside, diverted;
+    for (const TDirEntry& entry : ListDirectory(dir_ / "outside")) outside.push_back(entry.Name);
+    for (const TDirEntry& entry : ListDirectory(Temp(), "korinst-*.log")) diverted.push_back(entry.Name);
+    test::RemoveDirectoryLink(log, dir_.Path());
+    EXPECT_EQ(run.ExitCode, 0u);
+    ASSERT_EQ(run.Boxes.size(), 1u);
+    EXPECT_EQ(run.Boxes[0].Text, "setup.idf не найден");
+    EXPECT_TRUE(stillALink);
+    EXPECT_EQ(outside, std::vector<std::string>{"owned.txt"});
+    EXPECT_EQ(test::ReadFile(dir_ / "outside/owned.txt"), "owned");
+    ASSERT_EQ(diverted.size(), 1u);
+    EXPECT_TRUE(std::regex_match(diverted[0], std::regex("korinst-[0-9a-f]{16}\\.log"))) << diverted[0];
+    EXPECT_TRUE(
+        std::regex_match(test::ReadFile(Temp() + "\\" + diverted[0]),
+                         std::regex(kLine + " the log \"" + std::regex_replace(log, std::regex(R"([\\.])"), R"(\$&)") +
+                                    "\" is a link: not written through it; the lines go here\r\n" + kLine + "\r\n" +
+                                    kLine + "\r\n" + kLine + " setup.idf does not exist\r\n")))
+        << test::ReadFile(Temp() + "\\" + diverted[0]);
 }
 
 TEST_F(SetupExe, WithAMalformedDescriptionShowsTheFormatError) {

@@ -1,9 +1,12 @@
 // Tests of the log: time stamp format, line and header layout, append-only writing, the
-// retry while another writer holds the file, and bursts that keep the file open.
+// retry while another writer holds the file, bursts that keep the file open, a name someone
+// else prepared (a link, a directory) and a log that cannot be written.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <regex>
@@ -91,6 +94,100 @@ TEST(LogHeader, IsWrittenOnceAfterEachChange) {
                                  std::regex("-----------\\[" + kStamp + "\\]\r\na\r\nb\r\nH-----------\\[" + kStamp +
                                             "\\]\r\nc\r\nH\r\nd\r\ne\r\n")));
     EXPECT_TRUE(log.HeaderPending() == false);
+}
+
+// The files in dir whose names start with prefix.
+std::vector<std::string> FilesStartingWith(const std::string& dir, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// Whatever someone prepared at the log's fixed name stays exactly as it was, and the lines go
+// to a new file beside it that says first why.
+TEST(LogPreparedName, IsNeverWrittenThroughAndTheLinesGoToANewFile) {
+    struct TCase {
+        const char* What;
+        bool NativeOnly;  // Wine shows no link to a file: links are tested there on setup.exe
+        std::function<void(const std::string& log, const std::string& outside)> Prepare;
+        const char* Why;
+    };
+    namespace fs = std::filesystem;
+    const TCase cases[] = {
+        {"a directory", false, [](const std::string& log, const std::string&) { fs::create_directory(log); },
+         "is not a regular file"},
+        {"a link to a file", true,
+         [](const std::string& log, const std::string& outside) {
+             test::WriteFile(outside + "/owned.txt", "owned");
+             fs::create_symlink(outside + "/owned.txt", log);
+         },
+         "is a link"},
+        {"a link to nothing", true,
+         [](const std::string& log, const std::string& outside) { fs::create_symlink(outside + "/made.txt", log); },
+         "is a link"},
+        {"a link to a directory", true,
+         [](const std::string& log, const std::string& outside) { fs::create_directory_symlink(outside, log); },
+         "is a link"},
+    };
+    for (const TCase& c : cases) {
+#ifdef _WIN32
+        if (c.NativeOnly) continue;
+#endif
+        SCOPED_TRACE(c.What);
+        test::TScratchDir dir, outside;
+        const std::string log = dir / "korinst.log";
+        c.Prepare(log, outside.Path());
+        const auto before = FilesStartingWith(outside.Path(), "");
+        TLogFile file;
+        file.WriteHeader = false;
+        file.FormatString = false;
+        file.SetFileName(log);
+        EXPECT_NO_THROW(file.Write("first"));
+        EXPECT_NO_THROW(file.Write("second"));
+        EXPECT_EQ(FilesStartingWith(outside.Path(), ""), before);
+        if (fs::exists(outside / "owned.txt")) {
+            EXPECT_EQ(test::ReadFile(outside / "owned.txt"), "owned");
+        }
+        EXPECT_TRUE(fs::is_symlink(log) || fs::is_directory(log)) << "the prepared name is gone";
+        const auto diverted = FilesStartingWith(dir.Path(), "korinst-");
+        ASSERT_EQ(diverted.size(), 1u);
+        EXPECT_TRUE(std::regex_match(diverted[0], std::regex("korinst-[0-9a-f]{16}\\.log")));
+        EXPECT_EQ(file.FileName(), dir / diverted[0]);
+        EXPECT_EQ(
+            test::ReadFile(dir / diverted[0]),
+            " the log \"" + log + "\" " + c.Why + ": not written through it; the lines go here\r\nfirst\r\nsecond\r\n");
+    }
+}
+
+// A line that cannot be written never stops the caller (Log is what the steps call, between a
+// deletion and the save of the records); the next line that reaches the file says how many
+// were lost, and a log that stays unwritable does not hold every line up by its retries.
+TEST(LogFailure, NeverStopsTheCallerAndIsSaidByTheNextLine) {
+    test::TScratchDir dir;
+    std::unique_ptr<TLogFile> previous = std::move(AppLog);
+    AppLog = std::make_unique<TLogFile>();
+    AppLog->WriteHeader = false;
+    AppLog->FormatString = false;
+    AppLog->SetFileName(dir / "later/korinst.log");
+    EXPECT_NO_THROW(Log("missing folder"));  // five seconds of retries, then lost
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(Log("still missing"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    AppLog->SetFileName(dir / "korinst.log");
+    {
+        TScopedWriteLimit full(0);  // a full disk
+        EXPECT_NO_THROW(Log("disk full"));
+        TLogBurst burst(AppLog.get());
+        EXPECT_NO_THROW(Log("disk full in a burst"));
+    }
+    EXPECT_EQ(AppLog->LostLines(), 4);
+    Log("written");
+    EXPECT_EQ(AppLog->LostLines(), 0);
+    EXPECT_EQ(test::ReadFile(dir / "korinst.log"), " 4 line(s) of the log could not be written\r\nwritten\r\n");
+    AppLog = std::move(previous);
 }
 
 // Holds the log open for writing, as another writer would, for the given time.
