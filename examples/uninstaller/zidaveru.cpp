@@ -108,9 +108,10 @@ DWORD RunAndWait(const std::string& program, const std::string& arguments, const
     return exitCode;
 }
 
-// The installer loads the subsystems' libraries by name, and runs here from a folder of its
-// own: put beside it every library the product's description names, from the installation's
-// SYSTEM or EXE folder, where the product installed them.
+// The installer looks for the subsystems' libraries beside itself, then in the installation's
+// SYSTEM and USER folders, and runs here from a folder of its own: put beside it every library
+// the product's description names, from the installation's SYSTEM or EXE folder, so that one
+// the product keeps in EXE is found too.
 void CopyLibraries(const std::string& temp, const std::string& installDir) {
     TIDFTextFile product;
     if (installDir.empty() || !product.LoadFromFile(temp + "\\setup.idf")) return;
