@@ -1,6 +1,10 @@
 // Helpers shared by the unit tests.
 #include "TestSupport.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -54,5 +58,19 @@ TScriptedMessages::TScriptedMessages(std::vector<int> answers) : answers_(std::m
 }
 
 TScriptedMessages::~TScriptedMessages() { SetMessageRoute(previous_); }
+
+#ifdef _WIN32
+std::string Environment(const char* name) {
+    char buffer[MAX_PATH] = {};
+    DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
+}
+
+std::string ShortName(const std::string& path) {
+    char buffer[MAX_PATH] = {};
+    DWORD n = GetShortPathNameA(path.c_str(), buffer, sizeof buffer);
+    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : path;
+}
+#endif
 
 }  // namespace kor::test

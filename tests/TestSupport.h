@@ -27,6 +27,13 @@ private:
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
+#ifdef _WIN32
+// The environment variable's value; empty where it is not set.
+std::string Environment(const char* name);
+// The path's short (8.3) form; the path itself where the system has none.
+std::string ShortName(const std::string& path);
+#endif
+
 // Installs itself as the message route for its lifetime; answers with the queued answers
 // (IDOK once they run out) and records what was shown.
 class TScriptedMessages {

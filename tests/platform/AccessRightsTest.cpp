@@ -19,17 +19,8 @@ namespace {
 using test::ProtectedEntries;
 using test::ReadAccessList;
 
-std::string Environment(const char* name) {
-    char buffer[MAX_PATH] = {};
-    DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
-    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
-}
-
-std::string ShortName(const std::string& path) {
-    char buffer[MAX_PATH] = {};
-    DWORD n = GetShortPathNameA(path.c_str(), buffer, sizeof buffer);
-    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : path;
-}
+using test::Environment;
+using test::ShortName;
 
 TEST(ProtectedAccess, WantedOutsideTheProgramFilesFoldersOnly) {
     test::TScratchDir scratch;

@@ -46,17 +46,8 @@ TEST(FolderGuard, SpellingsOfOneFolderShareOneForm) {
 }
 
 #ifdef _WIN32
-std::string Environment(const char* name) {
-    char buffer[MAX_PATH] = {};
-    DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
-    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
-}
-
-std::string ShortName(const std::string& path) {
-    char buffer[MAX_PATH] = {};
-    DWORD n = GetShortPathNameA(path.c_str(), buffer, sizeof buffer);
-    return n > 0 && n < sizeof buffer ? std::string(buffer, n) : path;
-}
+using test::Environment;
+using test::ShortName;
 
 TEST(FolderGuard, TheSystemsRootsAndFoldersAreRecognisedHoweverSpelled) {
     char windows[MAX_PATH] = {};
