@@ -94,39 +94,16 @@ TSysTree& LoadTree(const TIDFTextFile& description, TSysTree& tree) {
     return tree;
 }
 
-// The shown node a user's word names: a number, a section name or a short name.
-TSysNode& ShownNode(const TRecordingTreeView& view, const std::string& word) {
-    std::optional<std::int32_t> number;
-    try {
-        number = StrToInt(TrimControl(word));
-    } catch (const EConvertError&) {
-    }
-    for (const auto& byName : {false, true}) {
-        for (const TRecordingTreeView::TItem& item : view.Items) {
-            const TSubsystemInfo& info = item.Node->Info;
-            if (!byName && number && info.Number == *number) return *item.Node;
-            if (byName && (SameNameAsciiCase(info.SectionName, word) || SameNameAsciiCase(info.ShortName, word)))
-                return *item.Node;
-        }
-    }
-    throw EPlanError("no subsystem \"" + word + "\" is shown for selection");
-}
-
 // The wizard's custom page: it shows every subsystem ticked; the user's ticks and unticks
 // carry along what the selection rules say.
 void ApplySelection(const TPlanRequest& request, TSysTree& tree) {
-    TRecordingTreeView view;
-    if (!FillTreeView(tree, view)) throw EPlanError("the selection view cannot be filled");
+    std::optional<std::string> refusal;
     try {
-        if (!request.Select.empty()) {
-            for (const TRecordingTreeView::TItem& item : view.Items)
-                if (item.Parent < 0) Unmark(*item.Node);
-            for (const std::string& word : request.Select) Mark(ShownNode(view, word));
-        }
-        for (const std::string& word : request.Unselect) Unmark(ShownNode(view, word));
+        refusal = SelectByWords(tree, request.Select, request.Unselect);
     } catch (const EConvertError& error) {
         throw EPlanError(std::string("a \"Depend\" list cannot be read: ") + error.what());
     }
+    if (refusal) throw EPlanError(*refusal);
 }
 
 void ListSubsystems(const TCustomSysNode& holder, int depth, std::vector<TPlannedSubsystem>& out) {
