@@ -4,6 +4,7 @@
 //   lint FILE           reports, one line per finding with the section's name, what would
 //                       surprise a maker at install time.
 // Both outputs are read by people and scripts: keep their wording and layout stable.
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include "archive/ZipReader.h"
 #include "model/InstIDF.h"
 #include "model/InstList.h"
+#include "model/SetupParams.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "shell/LinkItem.h"
@@ -435,6 +437,22 @@ private:
     std::set<std::string> loadedNames_;
 };
 
+// The description's settings: a key the installer does not read is most likely a misspelt one.
+int LintParams(const TIDFTextFile& description, std::ostream& out) {
+    const TIDFSection* params = description.SectionByName("Params");
+    if (!params) return 0;
+    int findings = 0;
+    for (int i = 0; i < params->ParamCount(); ++i) {
+        const std::string& key = params->GetParam(i)->Name;
+        if (std::none_of(std::begin(kSetupParamKeys), std::end(kSetupParamKeys),
+                         [&](const char* known) { return SameNameAsciiCase(key, known); })) {
+            out << "Params: key \"" << key << "\" is not read by the installer\n";
+            ++findings;
+        }
+    }
+    return findings;
+}
+
 int LintCommand(const std::vector<std::string>& args, std::ostream& out) {
     if (args.size() != 1) {
         out << "usage: setupcheck lint FILE\n";
@@ -450,7 +468,8 @@ int LintCommand(const std::vector<std::string>& args, std::ostream& out) {
         out << "SubSystems: no such section: the installer installs nothing\n";
         return 1;
     }
-    return TLinter(args[0], description, *subsystems).Run(out);
+    const int paramFindings = LintParams(description, out);
+    return TLinter(args[0], description, *subsystems).Run(out) != 0 || paramFindings != 0 ? 1 : 0;
 }
 
 const TCommandRegistration kTree("tree", "tree FILE [markall|unmarkall|fill|mark:N|unmark:N|notinstalled:NAME,...]...",
