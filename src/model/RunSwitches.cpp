@@ -265,4 +265,40 @@ TRunAnswers MergeAnswers(const TRunAnswers& fromFile, const TRunAnswers& fromSwi
     return merged;
 }
 
+std::string RunSwitchesHelp(std::uint8_t language) {
+    if (language == 0)
+        return "setup.exe [ключи] [UNINSTALL]\r\n"
+               "\r\n"
+               "/SILENT\tбез мастера: видно только окно хода установки, вопросов нет\r\n"
+               "/VERYSILENT, /S\tничего не показывать\r\n"
+               "/LOG=\"файл\"\tдописывать журнал также в этот файл\r\n"
+               "/DIR=\"путь\"\tкаталог установки\r\n"
+               "/GROUP=\"имя\"\tпрограммная группа\r\n"
+               "/TYPE=FULL|CUSTOM\tполная или выборочная установка\r\n"
+               "/COMPONENTS=\"a,b\"\tподсистемы: номера, имена разделов или краткие имена\r\n"
+               "/LOADINF=\"файл\"\tвзять ответы из файла\r\n"
+               "/SAVEINF=\"файл\"\tзаписать ответы этого запуска в файл\r\n"
+               "/NORESTART\tне перезагружать компьютер\r\n"
+               "\r\n"
+               "Коды завершения: 0 готово; 1602 отменено; 1603 ошибка (см. журнал); 1618 уже идёт другая "
+               "установка; 3010 готово, нужна перезагрузка; 1641 готово, перезагрузка начата; 87 неверная "
+               "командная строка или файл ответов.\r\n";
+    return "setup.exe [switches] [UNINSTALL]\r\n"
+           "\r\n"
+           "/SILENT\tno wizard: only the progress window shows, nothing asks\r\n"
+           "/VERYSILENT, /S\tnothing on screen at all\r\n"
+           "/LOG=\"file\"\tappend the log to this file too\r\n"
+           "/DIR=\"path\"\tthe installation directory\r\n"
+           "/GROUP=\"name\"\tthe program group\r\n"
+           "/TYPE=FULL|CUSTOM\ta full or a custom installation\r\n"
+           "/COMPONENTS=\"a,b\"\tthe subsystems: numbers, section names or short names\r\n"
+           "/LOADINF=\"file\"\tread the answers from a file\r\n"
+           "/SAVEINF=\"file\"\twrite this run's answers to a file\r\n"
+           "/NORESTART\tnever restart the computer\r\n"
+           "\r\n"
+           "Exit codes: 0 done; 1602 cancelled; 1603 failed (see the log); 1618 another installation is "
+           "running; 3010 done, a restart is needed; 1641 done, the restart has begun; 87 bad command line or "
+           "answer file.\r\n";
+}
+
 }  // namespace kor

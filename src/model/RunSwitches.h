@@ -17,6 +17,17 @@
 
 namespace kor {
 
+// The exit code of every run, interactive ones included, as deployment tools read them.
+enum class TExitCode : int {
+    Done = 0,
+    BadCommandLine = 87,    // an unknown or malformed switch or answer file; nothing changed
+    Cancelled = 1602,       // by the user, or a question answered with cancel
+    Failed = 1603,          // the log says where
+    AlreadyRunning = 1618,  // another setup.exe holds the running mark
+    RestartStarted = 1641,  // done, and the installer has started the restart
+    RestartNeeded = 3010,   // done, and the system works only after a restart (/NORESTART)
+};
+
 // What the run shows: the wizard as always; only the progress window (/SILENT); nothing at
 // all (/VERYSILENT, /S). Nothing asks a person in either silent level.
 enum class TScreenLevel : std::uint8_t { Wizard, Silent, VerySilent };
@@ -62,6 +73,10 @@ struct TParsedCommandLine {
 // value where none belongs or none where one does, an unknown type or an empty list, and a
 // switch repeated with another value are refused.
 TParsedCommandLine ParseRunSwitches(const std::vector<std::string>& params);
+
+// The text /? and /HELP show: the switches and exit codes, in the language given (0 Russian,
+// 1 English), lines separated by CR LF.
+std::string RunSwitchesHelp(std::uint8_t language);
 
 // The answer file: an IDF text file a person can read and edit.
 //   [Language]  Language=Russian|English
