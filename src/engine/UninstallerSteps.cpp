@@ -8,12 +8,14 @@
 #include "engine/Steps.h"
 #include "model/InstIDF.h"
 #include "model/RunValues.h"
+#include "model/SetupParams.h"
 #include "platform/FileTree.h"
 #include "platform/FileIO.h"
 #include "platform/LogFiles.h"
 #include "platform/Registry.h"
 #include "platform/TextUtil.h"
 #include "shell/SystemKey.h"
+#include "shell/UninstallEntry.h"
 
 namespace kor {
 
@@ -71,11 +73,20 @@ bool UNINSTALLCOPY(TStepContext& context) {
     WriteUninstallDescription(installDir);
     // Without a name the entry's key would be the list of installed programs itself.
     if (!SystemName.empty()) {
-        TRegKey key;
+        TUninstallEntry entry;
+        entry.SystemName = SystemName;
+        entry.UninstallCommand = uninstaller + " " + Join(installDir, "uninst.idf");
+        entry.InstallLocation = installDir;
+        entry.DisplayIcon = Join(installDir, "EXE\\setup.exe");
+        if (SetupDescription) {
+            const TSetupParams params = ReadSetupParams(*SetupDescription);
+            entry.Publisher = params.CompanyName;
+            entry.DisplayVersion = params.Version;
+        }
+        entry.InstalledBytes = TreeFileBytes(installDir);
+        entry.InstallDate = InstallDateToday();
         // Without the entry the system cannot be uninstalled from the list of installed programs.
-        if (!key.Create(HKEY_LOCAL_MACHINE, kUninstallEntries + SystemName) ||
-            !key.WriteString("DisplayName", SystemName) ||
-            !key.WriteString("UnInstallString", uninstaller + " " + Join(installDir, "uninst.idf"))) {
+        if (!WriteUninstallEntry(entry)) {
             Log(" cannot write the uninstall entry " + SystemName);
             ShowRegistryChangeError();
             Log(" OUT procedure UNINSTALLCOPY");
