@@ -47,7 +47,7 @@ void WriteUninstallDescription(const std::string& installDir) {
     description.AddSection("Directories")->AddParam(installDir);
     if (SetupType == 1) uninstall->AddParam("ParamStr")->SetString("UNINSTALL");
     // The entry stays usable only with this file: a failed save is at least named in the log.
-    const std::string file = Join(installDir, "uninst.idf");
+    const std::string file = Join(installDir, kUninstallDescription);
     if (!SaveInstallationRecord(description, file, installDir)) Log(" cannot write " + file);
 }
 
@@ -73,16 +73,8 @@ bool UNINSTALLCOPY(TStepContext& context) {
     WriteUninstallDescription(installDir);
     // Without a name the entry's key would be the list of installed programs itself.
     if (!SystemName.empty()) {
-        TUninstallEntry entry;
-        entry.SystemName = SystemName;
-        entry.UninstallCommand = uninstaller + " " + Join(installDir, "uninst.idf");
-        entry.InstallLocation = installDir;
-        entry.DisplayIcon = Join(installDir, "EXE\\setup.exe");
-        if (SetupDescription) {
-            const TSetupParams params = ReadSetupParams(*SetupDescription);
-            entry.Publisher = params.CompanyName;
-            entry.DisplayVersion = params.Version;
-        }
+        const TSetupParams params = SetupDescription ? ReadSetupParams(*SetupDescription) : TSetupParams();
+        TUninstallEntry entry = UninstallEntryOf(SystemName, uninstaller, installDir, params);
         entry.InstalledBytes = TreeFileBytes(installDir);
         entry.InstallDate = InstallDateToday();
         // Without the entry the system cannot be uninstalled from the list of installed programs.

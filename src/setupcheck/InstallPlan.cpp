@@ -27,6 +27,7 @@
 #include "platform/TextUtil.h"
 #include "shell/PathRules.h"
 #include "shell/SystemKey.h"
+#include "shell/UninstallEntry.h"
 
 namespace kor::check {
 
@@ -34,7 +35,6 @@ namespace {
 
 constexpr char kDescriptionFile[] = "setup.idf";
 constexpr char kUninstallFile[] = "uninst.inf";
-constexpr char kUninstallDescription[] = "uninst.idf";
 // The folder of the running setup.exe as the plan names it: it depends on where the product is
 // started from.
 constexpr char kProgramFolder[] = "<setup.exe>";
@@ -215,7 +215,7 @@ void PlanShortcuts(const TSysTree& install, TInstallPlan& plan) {
 
 // The registry step writes the records of the subsystems marked as set up once the libraries
 // have run; a name already written is not written again.
-void PlanRegistry(const TPlanRequest& request, TSysTree& install, TInstallPlan& plan) {
+void PlanRegistry(const TPlanRequest& request, const TSetupParams& params, TSysTree& install, TInstallPlan& plan) {
     const std::string systemKey = std::string("HKLM") + kSystemKey;
     plan.Registry.push_back({systemKey, kPathValue, plan.InstallDir});
     plan.Registry.push_back({systemKey, kProgramGroupValue, plan.ProgramGroup});
@@ -228,11 +228,16 @@ void PlanRegistry(const TPlanRequest& request, TSysTree& install, TInstallPlan& 
         if (written.insert(UpperAscii(name)).second)
             plan.Registry.push_back({std::string("HKLM") + kSubSystemsKey, name, kInstalledRecord});
     if (!plan.SystemName.empty()) {
-        const std::string entry = std::string("HKLM") + kUninstallEntries + plan.SystemName;
-        plan.Registry.push_back({entry, "DisplayName", plan.SystemName});
-        plan.Registry.push_back({entry, "UnInstallString",
-                                 std::string("<Windows>\\") + kUninstallerFile + " " +
-                                     UnderInstallDir(plan.InstallDir, kUninstallDescription)});
+        const std::string key = std::string("HKLM") + kUninstallEntries + plan.SystemName;
+        TUninstallEntry entry =
+            UninstallEntryOf(plan.SystemName, std::string("<Windows>\\") + kUninstallerFile, plan.InstallDir, params);
+        entry.InstallDate = "<the installation's date>";
+        for (const TUninstallEntryValue& value : UninstallEntryValues(entry)) {
+            std::string data = value.Number ? std::to_string(*value.Number) : value.Text;
+            // Measured in the directory once the installation is done.
+            if (value.Name == "EstimatedSize") data = "<the installation directory's size in KB>";
+            plan.Registry.push_back({key, value.Name, data});
+        }
     }
     if (FileExists(InDescription(request, kRegistryImportFile))) plan.RegistryImport = kRegistryImportFile;
 }
@@ -342,7 +347,7 @@ TInstallPlan BuildInstallPlan(const TPlanRequest& request) {
     PlanLibraries(request, install, plan);
     if (plan.Registered) {
         plan.PathEntries = InstallPathEntries(plan.InstallDir);
-        PlanRegistry(request, install, plan);
+        PlanRegistry(request, params, install, plan);
     } else {
         plan.Notes.push_back("\"Install type\" 0: no registry values, no PATH entries, no uninstaller entry");
     }

@@ -1,48 +1,46 @@
-// Writing the list-of-installed-programs entry (see UninstallEntry.h).
+// The values of the list-of-installed-programs entry (see UninstallEntry.h).
 #include "shell/UninstallEntry.h"
 
-#include <windows.h>
-
-#include <cstdio>
-
-#include "platform/LogFiles.h"
-#include "platform/Registry.h"
 #include "shell/SystemKey.h"
 
 namespace kor {
 
-bool WriteUninstallEntry(const TUninstallEntry& entry) {
-    TRegKey key;
-    if (!key.Create(HKEY_LOCAL_MACHINE, kUninstallEntries + entry.SystemName) ||
-        !key.WriteString("DisplayName", entry.SystemName) ||
-        !key.WriteString("UnInstallString", entry.UninstallCommand))
-        return false;
-    const auto refused = [](const char* name) { Log(std::string(" cannot write the uninstall entry's ") + name); };
-    const auto text = [&](const char* name, const std::string& value) {
-        if (!key.WriteString(name, value)) refused(name);
-    };
-    const auto number = [&](const char* name, std::uint32_t value) {
-        if (!key.WriteDword(name, value)) refused(name);
-    };
-    text("InstallLocation", entry.InstallLocation);
-    text("DisplayIcon", entry.DisplayIcon);
-    if (entry.Publisher && !entry.Publisher->empty()) text("Publisher", *entry.Publisher);
-    if (entry.DisplayVersion) text("DisplayVersion", *entry.DisplayVersion);
-    text("InstallDate", entry.InstallDate);
-    const std::uint64_t kilobytes = (entry.InstalledBytes + 1023) / 1024;
-    number("EstimatedSize", kilobytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kilobytes));
-    // The installer has no repair: the list offers none.
-    number("NoRepair", 1);
-    return true;
+namespace {
+
+// A path on the target machine: "\"-separated whatever system composes it.
+std::string InDirectory(const std::string& dir, const char* name) {
+    return dir + (dir.empty() || dir.back() == '\\' ? "" : "\\") + name;
 }
 
-std::string InstallDateToday() {
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    char text[16] = {};
-    std::snprintf(text, sizeof text, "%04u%02u%02u", static_cast<unsigned>(now.wYear), static_cast<unsigned>(now.wMonth),
-                  static_cast<unsigned>(now.wDay));
-    return text;
+}  // namespace
+
+TUninstallEntry UninstallEntryOf(const std::string& systemName, const std::string& uninstaller,
+                                 const std::string& installDir, const TSetupParams& params) {
+    TUninstallEntry entry;
+    entry.SystemName = systemName;
+    entry.UninstallCommand = uninstaller + " " + InDirectory(installDir, kUninstallDescription);
+    entry.InstallLocation = installDir;
+    entry.DisplayIcon = InDirectory(installDir, "EXE\\setup.exe");
+    entry.Publisher = params.CompanyName;
+    entry.DisplayVersion = params.Version;
+    return entry;
+}
+
+std::vector<TUninstallEntryValue> UninstallEntryValues(const TUninstallEntry& entry) {
+    std::vector<TUninstallEntryValue> values{
+        {"DisplayName", entry.SystemName, std::nullopt},
+        {"UnInstallString", entry.UninstallCommand, std::nullopt},
+        {"InstallLocation", entry.InstallLocation, std::nullopt},
+        {"DisplayIcon", entry.DisplayIcon, std::nullopt},
+    };
+    if (entry.Publisher && !entry.Publisher->empty()) values.push_back({"Publisher", *entry.Publisher, std::nullopt});
+    if (entry.DisplayVersion) values.push_back({"DisplayVersion", *entry.DisplayVersion, std::nullopt});
+    values.push_back({"InstallDate", entry.InstallDate, std::nullopt});
+    const std::uint64_t kilobytes = (entry.InstalledBytes + 1023) / 1024;
+    values.push_back({"EstimatedSize", "", kilobytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kilobytes)});
+    // The installer has no repair: the list offers none.
+    values.push_back({"NoRepair", "", 1});
+    return values;
 }
 
 }  // namespace kor
