@@ -13,6 +13,7 @@
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
 #include "shell/PgrTools.h"
+#include "wizard/BoxReporter.h"
 
 namespace kor {
 
@@ -50,14 +51,14 @@ void ReadCommandLine(const std::vector<std::string>& params, const TStartupStage
 void LoadDescriptionAndRun(const TStartupStages& stages) {
     if (!FileExists(DescriptionFileName)) {
         std::string name = AnsiToUtf8(DescriptionFileName);
-        ShowBilingualMessage(name + " не найден", name + " does not exist", MessageCaption,
+        WindowReporter().Bilingual(name + " не найден", name + " does not exist", "",
                              kMbTaskModal | kMbIconError);
         return;
     }
     SetupDescription = std::make_unique<TIDFTextFile>();
     if (!SetupDescription->LoadFromFile(DescriptionFileName)) {
         std::string name = AnsiToUtf8(DescriptionFileName);
-        ShowBilingualMessage("неверный формат файла " + name, "Invalid file format " + name, MessageCaption,
+        WindowReporter().Bilingual("неверный формат файла " + name, "Invalid file format " + name, "",
                              kMbTaskModal | kMbIconError);
         SetupDescription.reset();
         return;
@@ -106,7 +107,7 @@ std::uint8_t LanguageOfDescription() {
 
 void ReportAlreadyRunning() {
     CurrentLanguage = LanguageOfDescription();
-    ShowBilingualMessage("Программа установки уже запущена.", "Setup is already running.", MessageCaption,
+    WindowReporter().Bilingual("Программа установки уже запущена.", "Setup is already running.", "",
                          kMbTaskModal | kMbIconExclamation);
 }
 
@@ -118,7 +119,7 @@ void ResetProcessValues() {
 void ShowLastResortError(const std::string& className, const std::string& message) {
     AppLog.reset();
     // No separator between class name and message: intended, the last-resort box reads so.
-    RouteMessage({className + message, "", kMbTaskModal});
+    WindowReporter().Report({className + message, "", kMbTaskModal});
 }
 
 }  // namespace

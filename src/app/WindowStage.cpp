@@ -26,6 +26,9 @@ void RunWindowStage(const TWizardServices& services, TThreadWatch* watch) {
     // Held for the whole stage: the windows of its classes live as long.
     TCommonControls controls;
     controls.InitClasses(ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES);
+    // An error escaping a window's handler is shown from the first window on, not only once
+    // the backdrop has put the same handler in place.
+    const TApplicationErrorHandler previousHandler = SetApplicationErrorHandler(LogException);
     TfmInstDlg wizard(services);
     TfmBackGrnd backdrop([&wizard] { wizard.ShowWizard(); });
     backdrop.FormCreate();
@@ -42,6 +45,7 @@ void RunWindowStage(const TWizardServices& services, TThreadWatch* watch) {
     // A loop ended from outside (a quit request) must not free the wizard, whose choices the
     // thread reads, under the running thread: its end is awaited and handled first.
     if (watch) watch->WaitForEnd();
+    SetApplicationErrorHandler(previousHandler);
     // The wizard goes first (it holds the choices the thread read); the backdrop is gone.
 }
 

@@ -9,6 +9,7 @@
 #include "engine/InstThrd.h"
 #include "engine/Restart.h"
 #include "platform/SystemLibraries.h"
+#include "wizard/BoxReporter.h"
 #include "wizard/InstProc.h"
 #include "wizard/SelDir.h"
 #include "wizard/search.h"
@@ -21,7 +22,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         kor::TThreadWatch watch;
         kor::TWizardServices services;
         services.StartInstall = kor::ProgressThreadStarter(
-            [](kor::TStepContext& context) { return std::make_unique<kor::TfmInstProc>(context); }, kor::ShowSearchForm,
+            kor::WindowReporter(), [](kor::TStepContext& context) { return std::make_unique<kor::TfmInstProc>(context); }, kor::ShowSearchForm,
             kor::SelectDirectory, &watch);
         services.AskToCancel = [&watch] { watch.AskToCancel(); };
         kor::RunWindowStage(services, &watch);

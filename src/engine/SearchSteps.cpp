@@ -96,7 +96,7 @@ bool SEARCHFILES(TStepContext& context) {
                 answer = context.ShowSearchForm(message);
             }
         } catch (const Exception&) {
-            ShowBilingualMessage("Ошибка конвертирования", "error of converting", MessageCaption,
+            context.Reporter.Bilingual("Ошибка конвертирования", "error of converting", "",
                                  kMbTaskModal | kMbIconError);
             answer = kContinue;
         }

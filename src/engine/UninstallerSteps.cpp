@@ -77,7 +77,7 @@ bool UNINSTALLCOPY(TStepContext& context) {
             !key.WriteString("DisplayName", SystemName) ||
             !key.WriteString("UnInstallString", uninstaller + " " + Join(installDir, "uninst.idf"))) {
             Log(" cannot write the uninstall entry " + SystemName);
-            ShowRegistryChangeError();
+            ShowRegistryChangeError(context.Reporter);
             Log(" OUT procedure UNINSTALLCOPY");
             return false;
         }

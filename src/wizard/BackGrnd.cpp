@@ -6,6 +6,7 @@
 #include "platform/FileIO.h"
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
+#include "wizard/BoxReporter.h"
 #include "platform/TextConv.h"
 #include "wizard/WizardChecks.h"
 
@@ -25,7 +26,7 @@ void LogException(const std::exception_ptr& error) {
     } catch (...) {
         // The box still tells the user.
     }
-    RouteMessage({text, "", kMbTaskModal | kMbIconError});
+    WindowReporter().Report({text, "", kMbTaskModal | kMbIconError});
 }
 
 TfmBackGrnd::TfmBackGrnd(std::function<void()> onStart) : onStart_(std::move(onStart)) {}

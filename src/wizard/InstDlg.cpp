@@ -17,6 +17,7 @@
 #include "platform/FileIO.h"
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
+#include "wizard/BoxReporter.h"
 #include "platform/TextConv.h"
 #include "platform/TextUtil.h"
 #include "wizard/PageFlow.h"
@@ -47,7 +48,7 @@ bool English() { return CurrentLanguage == 1; }
 const char* Pick(const TBilingual& text) { return text.Pick(English()); }
 
 int Show(const TBilingualText& text, unsigned flags) {
-    return ShowBilingualMessage(text.Russian, text.English, MessageCaption, flags);
+    return WindowReporter().Bilingual(text.Russian, text.English, "", flags);
 }
 
 // The licence is written in the Cyrillic code page whatever the system's code page is (it is
@@ -341,7 +342,10 @@ void TfmInstDlg::NextFromWelcome() {
 }
 
 void TfmInstDlg::NextFromLicence() {
-    if (!descriptionTree_.LoadFromIDF(SetupDescription.get())) return;
+    TTreeLoadNotes notes;
+    const bool loaded = descriptionTree_.LoadFromIDF(SetupDescription.get(), notes);
+    notes.Report(WindowReporter());
+    if (!loaded) return;
     MarkAll(descriptionTree_);
     archiveSizes_ = std::make_unique<TArchiveSize>();
     ComputeArchiveSizes(descriptionTree_, *archiveSizes_);
@@ -353,7 +357,7 @@ void TfmInstDlg::NextFromLicence() {
 bool TfmInstDlg::TakeEditSelDir() {
     std::string text = Utf8ToAnsi(ItemText(IDC_EDITSELDIR));
     if (text.empty()) {
-        RouteMessage({"Не указан каталог!", "", kMbOk | kMbIconError | kMbTaskModal});
+        WindowReporter().Report({"Не указан каталог!", "", kMbOk | kMbIconError | kMbTaskModal});
         SetFocus(Item(IDC_EDITSELDIR));
         return false;
     }
@@ -458,9 +462,12 @@ void TfmInstDlg::NextFromGroup() {
 void TfmInstDlg::NextFromAction() {
     view_->Clear();
     bool loaded = false;
+    TTreeLoadNotes notes;
     try {
-        loaded = descriptionTree_.LoadFromIDF(SetupDescription.get());
+        loaded = descriptionTree_.LoadFromIDF(SetupDescription.get(), notes);
+        notes.Report(WindowReporter());
     } catch (...) {
+        notes.Report(WindowReporter());
         // The wizard goes on with an empty tree; the user still learns why.
         descriptionTree_.DeleteChildren();
         HandleApplicationError(std::current_exception());
@@ -688,7 +695,7 @@ void TfmInstDlg::ShowFinalMessage() {
     Log(" show final message");
     if (RestartRequested) return;
     const TBilingual text = FinalMessage(choices_.ActionMode, choices_.Succeeded);
-    ShowBilingualMessage(text.Russian, text.English, MessageCaption,
+    WindowReporter().Bilingual(text.Russian, text.English, "",
                          choices_.Succeeded ? kMbSystemModal : kMbSystemModal | kMbIconError);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/FileIO.h"
 #include "platform/Handles.h"
 #include "platform/Messages.h"
+#include "wizard/BoxReporter.h"
 #include "platform/TextConv.h"
 #include "platform/TextUtil.h"
 #include "wizard/WizardIds.h"
@@ -122,7 +123,7 @@ void TDirSelectDlg::DriveChange() {
     std::string dir = n > 0 && n < sizeof full ? std::string(full, n) : drive + "\\";
     if (!OpenDirectory(dir) && !OpenDirectory(drive + "\\")) {
         const std::string shown(1, letter);
-        ShowBilingualMessage("Ошибка чтения диска " + shown + ":", "Drive " + shown + ": reading error", MessageCaption,
+        WindowReporter().Bilingual("Ошибка чтения диска " + shown + ":", "Drive " + shown + ": reading error", "",
                              kMbOk);
     }
 }

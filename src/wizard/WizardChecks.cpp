@@ -12,6 +12,7 @@
 #include "platform/LogFiles.h"
 #include "platform/Handles.h"
 #include "platform/Messages.h"
+#include "wizard/BoxReporter.h"
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
 #include "platform/TextUtil.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr char kShellFolders[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 bool AskYes(const std::string& russian, const std::string& english) {
-    return ShowBilingualMessage(russian, english, MessageCaption, kMbTaskModal | kMbYesNo) == kIdYes;
+    return WindowReporter().Bilingual(russian, english, "", kMbTaskModal | kMbYesNo) == kIdYes;
 }
 
 // What the folder is, in the words of the refusal (Russian, English).
@@ -57,17 +58,17 @@ bool CheckInstallDir(const std::string& dir, bool onlyNewDir) {
     // a root or a folder of the system or of the users is never one.
     if (const TGuardedFolder kind = GuardedFolderKind(dir); kind != TGuardedFolder::None) {
         const auto [russian, english] = GuardedFolderReason(kind);
-        ShowBilingualMessage(
+        WindowReporter().Bilingual(
             "Директория " + name + " " + russian + " и не может быть директорией установки. " +
                 "Выберите другую директорию",
             "Folder " + name + " " + english + " and cannot be the installation folder. " + "Choose another folder",
-            MessageCaption, kMbTaskModal | kMbIconExclamation);
+            "", kMbTaskModal | kMbIconExclamation);
         return false;
     }
     if (!DirectoryExists(dir)) return true;
     if (onlyNewDir) {
-        ShowBilingualMessage("Директория " + name + " уже существует. Выберите другую директорию",
-                             "Folder " + name + " already exists. Choose any folder", MessageCaption,
+        WindowReporter().Bilingual("Директория " + name + " уже существует. Выберите другую директорию",
+                             "Folder " + name + " already exists. Choose any folder", "",
                              kMbTaskModal | kMbIconExclamation);
         return false;
     }

@@ -41,6 +41,8 @@ void TWizardTest::SetUp() {
     AppLog->SetFileName(dir_ / "korinst.log");
     AppLog->WriteHeader = false;
     messages_ = std::make_unique<TScriptedMessages>();
+    previousReporter_ = SetWindowReporter(messages_.get());
+    previousHandler_ = SetApplicationErrorHandler(LogException);
     // Archive sizes: 100 K, 200 K, 300 K, 400 K uncompressed.
     const char* names[] = {"core.zip", "viewer.zip", "samples.zip", "tools.zip"};
     for (int i = 0; i < 4; ++i)
@@ -52,6 +54,8 @@ void TWizardTest::SetUp() {
 
 void TWizardTest::TearDown() {
     wizard_.reset();
+    SetApplicationErrorHandler(previousHandler_);
+    SetWindowReporter(previousReporter_);
     messages_.reset();
     AppLog.reset();
     SetupDescription.reset();
@@ -146,8 +150,7 @@ std::vector<std::string> TWizardTest::Shown() {
 }
 
 void TWizardTest::Answer(std::vector<int> answers) {
-    messages_.reset();
-    messages_ = std::make_unique<TScriptedMessages>(std::move(answers));
+    *messages_ = TScriptedMessages(std::move(answers));
 }
 
 }  // namespace kor::test
