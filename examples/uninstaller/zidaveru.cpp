@@ -23,7 +23,6 @@
 #include "platform/FolderGuard.h"
 #include "platform/Handles.h"
 #include "platform/LogFiles.h"
-#include "platform/Messages.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Registry.h"
 #include "platform/SystemLibraries.h"
@@ -199,7 +198,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         if (description.empty()) throw kor::EInOutError("usage: zidaveru.exe <install directory>\\uninst.idf");
         kor::Uninstall(description);
     } catch (const kor::Exception& e) {
-        kor::RouteMessage({std::string(e.ClassName()) + " : " + e.Message(), "", kor::kMbIconError});
+        // The uninstaller has no window of its own: the box is its only word to the user.
+        const std::wstring text = kor::Utf8ToWide(std::string(e.ClassName()) + " : " + e.Message());
+        MessageBoxW(nullptr, text.c_str(), L"", MB_ICONERROR);
         return 1;
     }
     return 0;

@@ -7,6 +7,7 @@
 
 #include "ScratchRegistry.h"
 #include "TestSupport.h"
+#include "WindowScript.h"
 #include "app/SETUP.h"
 #include "platform/AppWindow.h"
 #include "platform/FileIO.h"
@@ -61,7 +62,7 @@ TEST_F(ContinuationShortcutTest, AContinuationRemovesItDuringStartUp) {
     GetCurrentDirectoryA(MAX_PATH, cwd);
     ASSERT_TRUE(SetCurrentDirectoryA(dir_.Path().c_str()));
     SetEnvironmentVariableA("TMP", dir_.Path().c_str());
-    test::TScriptedMessages boxes;  // the state file does not exist: one message, no windows
+    test::TWindowScript boxes;  // the state file does not exist: one message, no windows
     TStartupStages stages;
     stages.RemoveContinuationShortcut = RemoveContinuationShortcut;
     RunSetup({dir_ / "temp.inf"}, stages);

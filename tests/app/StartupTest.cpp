@@ -9,6 +9,7 @@
 
 #include "ScratchRegistry.h"
 #include "TestSupport.h"
+#include "WindowScript.h"
 #include "platform/LogFiles.h"
 #include "app/SETUP.h"
 #include "platform/FileIO.h"
@@ -94,7 +95,7 @@ protected:
 };
 
 TEST_F(StartupTest, MissingDescriptionIsReportedInRussianAfterTheSeparatorLines) {
-    test::TScriptedMessages boxes;
+    test::TWindowScript boxes;
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, "setup.idf не найден");
@@ -108,7 +109,7 @@ TEST_F(StartupTest, MissingDescriptionIsReportedInRussianAfterTheSeparatorLines)
 TEST_F(StartupTest, MalformedDescriptionIsReportedInRussianEvenWhenItAsksForEnglish) {
     for (const std::string& bytes : {std::string(""), std::string("IDF-CPS-text\r\nLanguage=English\r\n"),
                                      std::string("\x89PNG\r\n\x1a\n\0\0\0", 11)}) {
-        test::TScriptedMessages boxes;
+        test::TWindowScript boxes;
         WriteWork("setup.idf", bytes);
         EXPECT_EQ(Run(), 0);
         ASSERT_EQ(boxes.Shown.size(), 1u);
@@ -123,7 +124,7 @@ TEST_F(StartupTest, MalformedDescriptionIsReportedInRussianEvenWhenItAsksForEngl
 
 TEST_F(StartupTest, ADirectoryNamedLikeTheDescriptionIsNotADescription) {
     ASSERT_TRUE(CreateDirectoryA((dir_ / "work/setup.idf").c_str(), nullptr));
-    test::TScriptedMessages boxes;
+    test::TWindowScript boxes;
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, "setup.idf не найден");
@@ -131,7 +132,7 @@ TEST_F(StartupTest, ADirectoryNamedLikeTheDescriptionIsNotADescription) {
 
 TEST_F(StartupTest, AGoodDescriptionSetsLanguageAndSystemNameBeforeTheWindows) {
     WriteWork("setup.idf", kGoodDescription);
-    test::TScriptedMessages boxes;
+    test::TWindowScript boxes;
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(boxes.Shown.empty());
     EXPECT_EQ(windowRuns_, 1);
@@ -150,7 +151,7 @@ TEST_F(StartupTest, AGoodDescriptionSetsLanguageAndSystemNameBeforeTheWindows) {
 
 TEST_F(StartupTest, WindowsRestartsAfterTheWindowsOnlyWhenTheRunAskedForIt) {
     WriteWork("setup.idf", kGoodDescription);
-    test::TScriptedMessages boxes;
+    test::TWindowScript boxes;
     Run();
     EXPECT_TRUE(restarts_.empty());
     askRestart_ = true;
@@ -175,7 +176,7 @@ TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {
     };
     for (const auto& c : cases) {
         shortcutRemovals_ = 0;
-        test::TScriptedMessages boxes;
+        test::TWindowScript boxes;
         EXPECT_EQ(Run(c.params), 0);
         EXPECT_EQ(UninstallRequested, c.uninstall) << c.file;
         EXPECT_EQ(ContinueMode, c.continuation) << c.file;
@@ -195,7 +196,7 @@ TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {
 TEST_F(StartupTest, DeletesTheUninstallersHandOverKey) {
     test::TScratchRegistry::SetString(HKEY_CURRENT_USER, "SOFTWARE\\VIZUVIROZIDO\\Inner", "Value", "x");
     ASSERT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
-    test::TScriptedMessages boxes;
+    test::TWindowScript boxes;
     Run();
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
 }
@@ -216,7 +217,7 @@ TEST_F(StartupTest, ARunWhileAnotherIsRunningSaysSoAndTouchesNothing) {
     };
     for (const auto& c : cases) {
         WriteWork("setup.idf", c.description);
-        test::TScriptedMessages boxes;
+        test::TWindowScript boxes;
         EXPECT_EQ(Run({"state.inf"}), 0);
         ASSERT_EQ(boxes.Shown.size(), 1u);
         EXPECT_EQ(boxes.Shown[0].Text, c.text);
@@ -228,7 +229,7 @@ TEST_F(StartupTest, ARunWhileAnotherIsRunningSaysSoAndTouchesNothing) {
     EXPECT_EQ(test::TScratchRegistry::GetString(HKEY_CURRENT_USER, "SOFTWARE\\VIZUVIROZIDO", "SystemName"), "Running");
 
     other.Reset();  // the other run has ended: this one goes ahead
-    test::TScriptedMessages none;
+    test::TWindowScript none;
     Run({"state.inf"});
     EXPECT_TRUE(none.Shown.empty());
     EXPECT_EQ(windowRuns_, 1);
@@ -236,7 +237,7 @@ TEST_F(StartupTest, ARunWhileAnotherIsRunningSaysSoAndTouchesNothing) {
 
 TEST_F(StartupTest, ALogThatCannotBeWrittenEndsInTheLastResortMessage) {
     SetEnvironmentVariableA("TMP", (dir_ / "no-such-dir").c_str());
-    test::TScriptedMessages boxes;
+    test::TWindowScript boxes;
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_TRUE(boxes.Shown[0].Text.starts_with("EFOpenErrorCannot open file")) << boxes.Shown[0].Text;
@@ -253,14 +254,14 @@ TEST_F(StartupTest, NonAsciiNamesShowCorrectlyAndLogAsAnsiBytes) {
     std::string utf8Name = GetACP() == 1251 ? "состояние.inf" : "état.inf";
     std::string ansiName = Utf8ToAnsi(utf8Name);
     ASSERT_EQ(AnsiToUtf8(ansiName), utf8Name) << "code page " << GetACP() << " lacks the test name";
-    test::TScriptedMessages boxes;
+    test::TWindowScript boxes;
     Run({ansiName});
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, utf8Name + " не найден");
     EXPECT_TRUE(LogText().ends_with("]: " + ansiName + " does not exist\r\n"));
 
     WriteWork(ansiName, kGoodDescription);  // the same bytes name a real file
-    test::TScriptedMessages none;
+    test::TWindowScript none;
     Run({ansiName});
     EXPECT_TRUE(none.Shown.empty()) << (none.Shown.empty() ? "" : none.Shown[0].Text);
     EXPECT_EQ(windowRuns_, 1);

@@ -167,7 +167,8 @@ protected:
         SystemName = description.SectionByName("Params")->ParamByName("System name")->AsString();
         InstallTypeCheck = true;
         TSysTree tree;
-        ASSERT_TRUE(tree.LoadFromIDF(&description));
+        TTreeLoadNotes notes;
+        ASSERT_TRUE(tree.LoadFromIDF(&description, notes));
         MarkAll(tree);
         TInstallChoices choices;
         choices.InstallDir = installDir;
@@ -175,9 +176,9 @@ protected:
         BuildInstallTrees(tree, choices.InstallTree, choices.RemoveTree);
 
         TApplicationWindow window;
-        TStepContext context(choices);
+        TStepContext context(choices, messages_);
         context.ProgramFolder = product_;  // setup.exe is shipped beside the description
-        TSetupUnZip unzipper([&context](int percent) { return context.Progress.SetPosition(percent); });
+        TSetupUnZip unzipper(messages_, [&context](int percent) { return context.Progress.SetPosition(percent); });
         context.Unzipper = &unzipper;
         context.HideProgress = [] {};
         context.ShowProgress = [] {};
