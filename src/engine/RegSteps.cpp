@@ -99,7 +99,7 @@ bool ADDDELREGCOMP(TStepContext& context, bool registerMode) {
     TRegKey key;
     // A key that cannot be opened for writing fails the step; a missing key holds nothing to
     // unregister.
-    auto cannotOpen = [] {
+    auto cannotOpen = [&context] {
         Log(" cannot open " + std::string(kSubSystemsKey) + " for writing");
         ShowRegistryChangeError(context.Reporter);
         return false;

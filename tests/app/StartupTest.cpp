@@ -1,4 +1,4 @@
-// Tests of setup.exe's start-up sequence, run in-process with a scripted message route, a
+// Tests of setup.exe's start-up sequence, run in-process with a scripted reporter, a
 // scratch current directory and a scratch temporary directory (TMP) that receives the log.
 #include <gtest/gtest.h>
 
