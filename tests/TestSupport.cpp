@@ -57,10 +57,6 @@ int TScriptedMessages::Report(const TMessageRequest& request) {
     return answer;
 }
 
-void TScriptedMessages::Queue(std::vector<int> answers) {
-    answers_.insert(answers_.end(), answers.begin(), answers.end());
-}
-
 #ifdef _WIN32
 std::string Environment(const char* name) {
     char buffer[MAX_PATH] = {};

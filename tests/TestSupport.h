@@ -40,8 +40,6 @@ class TScriptedMessages : public TReporter {
 public:
     explicit TScriptedMessages(std::vector<int> answers = {});
     int Report(const TMessageRequest& request) override;
-    // Queues more answers after those not used yet.
-    void Queue(std::vector<int> answers);
     std::vector<TMessageRequest> Shown;
 
 private:

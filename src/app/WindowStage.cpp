@@ -5,6 +5,7 @@
 
 #include "platform/CommonControls.h"
 #include "wizard/BackGrnd.h"
+#include "wizard/BoxReporter.h"
 
 namespace kor {
 
@@ -28,9 +29,12 @@ void RunWindowStage(const TWizardServices& services, TThreadWatch* watch) {
     controls.InitClasses(ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES);
     // An error escaping a window's handler is shown from the first window on, not only once
     // the backdrop has put the same handler in place.
-    const TApplicationErrorHandler previousHandler = SetApplicationErrorHandler(LogException);
+    TBoxReporter boxes;
+    TReporter& reporter = services.Reporter ? *services.Reporter : boxes;
+    const TApplicationErrorHandler previousHandler =
+        SetApplicationErrorHandler([&reporter](const std::exception_ptr& error) { LogException(reporter, error); });
     TfmInstDlg wizard(services);
-    TfmBackGrnd backdrop([&wizard] { wizard.ShowWizard(); });
+    TfmBackGrnd backdrop(reporter, [&wizard] { wizard.ShowWizard(); });
     backdrop.FormCreate();
     wizard.OnClosed = [&backdrop] { backdrop.Close(); };
     backdrop.OnCloseQuery = [&wizard] { return wizard.CloseQuery(); };

@@ -7,7 +7,6 @@
 
 #include "ScratchRegistry.h"
 #include "TestSupport.h"
-#include "WindowScript.h"
 #include "app/SETUP.h"
 #include "platform/AppWindow.h"
 #include "platform/FileIO.h"
@@ -62,9 +61,10 @@ TEST_F(ContinuationShortcutTest, AContinuationRemovesItDuringStartUp) {
     GetCurrentDirectoryA(MAX_PATH, cwd);
     ASSERT_TRUE(SetCurrentDirectoryA(dir_.Path().c_str()));
     SetEnvironmentVariableA("TMP", dir_.Path().c_str());
-    test::TWindowScript boxes;  // the state file does not exist: one message, no windows
+    test::TScriptedMessages boxes;  // the state file does not exist: one message, no windows
     TStartupStages stages;
     stages.RemoveContinuationShortcut = RemoveContinuationShortcut;
+    stages.Reporter = &boxes;
     RunSetup({dir_ / "temp.inf"}, stages);
     SetCurrentDirectoryA(cwd);
     SetEnvironmentVariableA("TMP", nullptr);

@@ -9,7 +9,6 @@
 
 #include "ScratchRegistry.h"
 #include "TestSupport.h"
-#include "WindowScript.h"
 #include "platform/LogFiles.h"
 #include "app/SETUP.h"
 #include "platform/FileIO.h"
@@ -71,13 +70,20 @@ protected:
             if (askRestart_) RestartRequested = true;
         };
         stages.RestartWindows = [this] { restarts_.push_back({windowRuns_, SetupDescription != nullptr}); };
+        stages.Reporter = &messages_;
         return RunSetup(params, stages);
+    }
+    // Start-up's reporter, with nothing recorded or queued yet.
+    test::TScriptedMessages& FreshScript() {
+        messages_ = test::TScriptedMessages();
+        return messages_;
     }
     std::string LogText() { return test::ReadFile(dir_ / "temp/korinst.log"); }
     void WriteWork(const std::string& name, const std::string& bytes) {
         test::WriteFile(dir_ / ("work/" + name), bytes);
     }
 
+    test::TScriptedMessages messages_;
     test::TScratchRegistry registry_;  // start-up deletes a key of HKEY_CURRENT_USER
     test::TScratchDir dir_;
     std::string savedDir_;
@@ -95,7 +101,7 @@ protected:
 };
 
 TEST_F(StartupTest, MissingDescriptionIsReportedInRussianAfterTheSeparatorLines) {
-    test::TWindowScript boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, "setup.idf не найден");
@@ -109,7 +115,7 @@ TEST_F(StartupTest, MissingDescriptionIsReportedInRussianAfterTheSeparatorLines)
 TEST_F(StartupTest, MalformedDescriptionIsReportedInRussianEvenWhenItAsksForEnglish) {
     for (const std::string& bytes : {std::string(""), std::string("IDF-CPS-text\r\nLanguage=English\r\n"),
                                      std::string("\x89PNG\r\n\x1a\n\0\0\0", 11)}) {
-        test::TWindowScript boxes;
+        test::TScriptedMessages& boxes = FreshScript();
         WriteWork("setup.idf", bytes);
         EXPECT_EQ(Run(), 0);
         ASSERT_EQ(boxes.Shown.size(), 1u);
@@ -124,7 +130,7 @@ TEST_F(StartupTest, MalformedDescriptionIsReportedInRussianEvenWhenItAsksForEngl
 
 TEST_F(StartupTest, ADirectoryNamedLikeTheDescriptionIsNotADescription) {
     ASSERT_TRUE(CreateDirectoryA((dir_ / "work/setup.idf").c_str(), nullptr));
-    test::TWindowScript boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, "setup.idf не найден");
@@ -132,7 +138,7 @@ TEST_F(StartupTest, ADirectoryNamedLikeTheDescriptionIsNotADescription) {
 
 TEST_F(StartupTest, AGoodDescriptionSetsLanguageAndSystemNameBeforeTheWindows) {
     WriteWork("setup.idf", kGoodDescription);
-    test::TWindowScript boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(boxes.Shown.empty());
     EXPECT_EQ(windowRuns_, 1);
@@ -151,7 +157,7 @@ TEST_F(StartupTest, AGoodDescriptionSetsLanguageAndSystemNameBeforeTheWindows) {
 
 TEST_F(StartupTest, WindowsRestartsAfterTheWindowsOnlyWhenTheRunAskedForIt) {
     WriteWork("setup.idf", kGoodDescription);
-    test::TWindowScript boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     Run();
     EXPECT_TRUE(restarts_.empty());
     askRestart_ = true;
@@ -176,7 +182,7 @@ TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {
     };
     for (const auto& c : cases) {
         shortcutRemovals_ = 0;
-        test::TWindowScript boxes;
+        test::TScriptedMessages& boxes = FreshScript();
         EXPECT_EQ(Run(c.params), 0);
         EXPECT_EQ(UninstallRequested, c.uninstall) << c.file;
         EXPECT_EQ(ContinueMode, c.continuation) << c.file;
@@ -196,7 +202,7 @@ TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {
 TEST_F(StartupTest, DeletesTheUninstallersHandOverKey) {
     test::TScratchRegistry::SetString(HKEY_CURRENT_USER, "SOFTWARE\\VIZUVIROZIDO\\Inner", "Value", "x");
     ASSERT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
-    test::TWindowScript boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     Run();
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
 }
@@ -217,7 +223,7 @@ TEST_F(StartupTest, ARunWhileAnotherIsRunningSaysSoAndTouchesNothing) {
     };
     for (const auto& c : cases) {
         WriteWork("setup.idf", c.description);
-        test::TWindowScript boxes;
+        test::TScriptedMessages& boxes = FreshScript();
         EXPECT_EQ(Run({"state.inf"}), 0);
         ASSERT_EQ(boxes.Shown.size(), 1u);
         EXPECT_EQ(boxes.Shown[0].Text, c.text);
@@ -229,7 +235,7 @@ TEST_F(StartupTest, ARunWhileAnotherIsRunningSaysSoAndTouchesNothing) {
     EXPECT_EQ(test::TScratchRegistry::GetString(HKEY_CURRENT_USER, "SOFTWARE\\VIZUVIROZIDO", "SystemName"), "Running");
 
     other.Reset();  // the other run has ended: this one goes ahead
-    test::TWindowScript none;
+    test::TScriptedMessages& none = FreshScript();
     Run({"state.inf"});
     EXPECT_TRUE(none.Shown.empty());
     EXPECT_EQ(windowRuns_, 1);
@@ -237,7 +243,7 @@ TEST_F(StartupTest, ARunWhileAnotherIsRunningSaysSoAndTouchesNothing) {
 
 TEST_F(StartupTest, ALogThatCannotBeWrittenEndsInTheLastResortMessage) {
     SetEnvironmentVariableA("TMP", (dir_ / "no-such-dir").c_str());
-    test::TWindowScript boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_TRUE(boxes.Shown[0].Text.starts_with("EFOpenErrorCannot open file")) << boxes.Shown[0].Text;
@@ -254,14 +260,14 @@ TEST_F(StartupTest, NonAsciiNamesShowCorrectlyAndLogAsAnsiBytes) {
     std::string utf8Name = GetACP() == 1251 ? "состояние.inf" : "état.inf";
     std::string ansiName = Utf8ToAnsi(utf8Name);
     ASSERT_EQ(AnsiToUtf8(ansiName), utf8Name) << "code page " << GetACP() << " lacks the test name";
-    test::TWindowScript boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     Run({ansiName});
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, utf8Name + " не найден");
     EXPECT_TRUE(LogText().ends_with("]: " + ansiName + " does not exist\r\n"));
 
     WriteWork(ansiName, kGoodDescription);  // the same bytes name a real file
-    test::TWindowScript none;
+    test::TScriptedMessages& none = FreshScript();
     Run({ansiName});
     EXPECT_TRUE(none.Shown.empty()) << (none.Shown.empty() ? "" : none.Shown[0].Text);
     EXPECT_EQ(windowRuns_, 1);

@@ -41,8 +41,9 @@ void TWizardTest::SetUp() {
     AppLog->SetFileName(dir_ / "korinst.log");
     AppLog->WriteHeader = false;
     messages_ = std::make_unique<TScriptedMessages>();
-    previousReporter_ = SetWindowReporter(messages_.get());
-    previousHandler_ = SetApplicationErrorHandler(LogException);
+    services_.Reporter = messages_.get();
+    previousHandler_ =
+        SetApplicationErrorHandler([this](const std::exception_ptr& error) { LogException(*messages_, error); });
     // Archive sizes: 100 K, 200 K, 300 K, 400 K uncompressed.
     const char* names[] = {"core.zip", "viewer.zip", "samples.zip", "tools.zip"};
     for (int i = 0; i < 4; ++i)
@@ -55,7 +56,6 @@ void TWizardTest::SetUp() {
 void TWizardTest::TearDown() {
     wizard_.reset();
     SetApplicationErrorHandler(previousHandler_);
-    SetWindowReporter(previousReporter_);
     messages_.reset();
     AppLog.reset();
     SetupDescription.reset();

@@ -16,7 +16,6 @@
 #include "platform/AppWindow.h"
 #include "platform/Window.h"
 #include "wizard/BackGrnd.h"
-#include "wizard/BoxReporter.h"
 #include "wizard/InstDlg.h"
 
 namespace kor::test {
@@ -58,7 +57,6 @@ protected:
     std::string savedDir_;
     std::unique_ptr<TApplicationWindow> app_;
     std::unique_ptr<TScriptedMessages> messages_;  // the windows' reporter
-    TReporter* previousReporter_ = nullptr;
     TApplicationErrorHandler previousHandler_;
     TWizardServices services_;
     std::int64_t freeSpaceK_ = 1000000;
