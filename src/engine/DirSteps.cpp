@@ -116,8 +116,8 @@ bool MAKEDIRSTRUCT(TStepContext& context, const std::string& installDir) {
     auto cannotCreate = [&](const std::string& dir) {
         result = false;
         std::string name = AnsiToUtf8(dir);
-        context.Reporter.Bilingual("Не могу создать каталог " + name, "error of creation of the directory " + name,
-                             "", kErrorFlags);
+        context.Reporter.Bilingual("Не могу создать каталог " + name, "error of creation of the directory " + name, "",
+                                   kErrorFlags);
     };
 
     std::int32_t raise = 0;

@@ -62,8 +62,8 @@ bool LoadUninstallFile(TReporter& reporter, TIDFTextFile& uninstall, const std::
     }
     Log(" error loading file" + path);
     const std::string shown = AnsiToUtf8(path);
-    reporter.Bilingual("Не могу прочитать файл " + shown + ": " + russian,
-                         "Cannot read file " + shown + ": " + english, "", kErrorFlags);
+    reporter.Bilingual("Не могу прочитать файл " + shown + ": " + russian, "Cannot read file " + shown + ": " + english,
+                       "", kErrorFlags);
     return false;
 }
 
@@ -135,7 +135,7 @@ bool ExtractArchives(TStepContext& context, TIDFTextFile& uninstall) {
         } catch (const EFOpenError&) {
             std::string shown = AnsiToUtf8(name);
             context.Reporter.Bilingual("Не могу открыть архив " + shown, "the open error of archive " + shown, "",
-                                 kErrorFlags);
+                                       kErrorFlags);
             return false;
         } catch (...) {
             noteCreated();

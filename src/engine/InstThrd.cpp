@@ -142,7 +142,8 @@ void TProgressThread::EXTERNALPERFORM() {
 void TProgressThread::InitProgress() {
     Log(" init progress");
     RestartRequested = context_.RestartNeeded;
-    unzipper_ = std::make_unique<TSetupUnZip>(context_.Reporter, [this](int percent) { return context_.Progress.SetPosition(percent); });
+    unzipper_ = std::make_unique<TSetupUnZip>(context_.Reporter,
+                                              [this](int percent) { return context_.Progress.SetPosition(percent); });
     context_.Unzipper = unzipper_.get();
     if (viewFactory_) view_ = viewFactory_(context_);
     if (view_) view_->Show();

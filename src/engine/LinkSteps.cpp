@@ -93,8 +93,7 @@ void DeleteProgramGroup(TStepContext& context) {
         DealProgramGroup(gtDeleteGroup, group, nullptr, true, errorText);
         DealProgramGroup(gtDeleteGroup, group, nullptr, false, errorText);
     } catch (const std::exception&) {
-        context.Reporter.Bilingual("Ошибка изменения реестра!", "error of change of the registry", "",
-                             kErrorFlags);
+        context.Reporter.Bilingual("Ошибка изменения реестра!", "error of change of the registry", "", kErrorFlags);
     }
 }
 

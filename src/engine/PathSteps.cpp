@@ -17,8 +17,8 @@ constexpr char kPathCaption[] = "Ошибка при прописывании п
 
 // The failure of one directory's change; the message is Russian whatever the language.
 void ShowPathError(TReporter& reporter, const char* folder, const std::string& errorText) {
-    reporter.Plain(std::string("Ошибка при прописывании пути к каталогу ") + folder + "\r\n" + errorText,
-                     kPathCaption, kMbTaskModal | kMbIconError);
+    reporter.Plain(std::string("Ошибка при прописывании пути к каталогу ") + folder + "\r\n" + errorText, kPathCaption,
+                   kMbTaskModal | kMbIconError);
 }
 
 bool Change(TStepContext& context, const std::string& installDir, const char* folder, bool add, bool backup) {

@@ -31,8 +31,7 @@ bool ImportRegistryFile(TReporter& reporter) {
     if (exitCode == 0u) return true;
     Log(" importing " + file + (exitCode ? " ended with exit code " + std::to_string(*exitCode) : " could not start"));
     reporter.Bilingual("Ошибка импорта файла реестра " + std::string(kRegistryImportFile),
-                         "error of import of the registry file " + std::string(kRegistryImportFile), "",
-                         kErrorFlags);
+                       "error of import of the registry file " + std::string(kRegistryImportFile), "", kErrorFlags);
     return false;
 }
 
@@ -40,7 +39,7 @@ bool ImportRegistryFile(TReporter& reporter) {
 
 void ShowRegistryChangeError(TReporter& reporter) {
     reporter.Bilingual("Не могу изменить реестр! Возможно вы не имеете достаточных прав",
-                         "error of change of the registry", "", kErrorFlags);
+                       "error of change of the registry", "", kErrorFlags);
 }
 
 bool WRITEREG(TStepContext& context) {
@@ -83,7 +82,7 @@ bool REGISTERCOMP(TStepContext& context) {
     if (!context.Progress.SetPosition(40)) return true;
     if (!RegisterInstalled(context.Choices.InstallTree, key, rmRegister)) {
         context.Reporter.Bilingual("Ошибка регистрации установленных компонентов",
-                             "error of registration of the installed components", "", kErrorFlags);
+                                   "error of registration of the installed components", "", kErrorFlags);
         return false;
     }
     if (!context.Progress.Terminated()) context.Progress.SetPosition(100);
@@ -133,7 +132,7 @@ bool ClearRegistry(TStepContext& context) {
     if (!RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey)) return true;
     if (!DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey)) {
         context.Reporter.Bilingual("Ошибка удаления данных из реестра", "error of deleting of the data from registry",
-                             "", kErrorFlags);
+                                   "", kErrorFlags);
         return false;
     }
     if (!context.Progress.SetPosition(100)) return true;

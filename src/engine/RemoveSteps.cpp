@@ -173,10 +173,9 @@ void CollectNotSetSystems(TStepContext& context, std::vector<std::int32_t>& conf
         TSysNode* node = install.FindNode(number);
         if (!node || !node->Info.Marked) continue;
         const std::string name = AnsiToUtf8(node->Info.ShortName);
-        const int answer =
-            context.Reporter.Bilingual("Подсистема " + name + "\r\n возможно не будет работать.\r\nУдалить подсистему?",
-                                 "Subsystem " + name + "\r\n will not be possible to work.\r\nTo remove subsystem?",
-                                 "", kQuestionFlags);
+        const int answer = context.Reporter.Bilingual(
+            "Подсистема " + name + "\r\n возможно не будет работать.\r\nУдалить подсистему?",
+            "Subsystem " + name + "\r\n will not be possible to work.\r\nTo remove subsystem?", "", kQuestionFlags);
         if (answer != kIdYes) continue;
         scratch.DeleteChildren();
         // Only the confirmed subtree is to be removed; the ancestors copied with it merely

@@ -113,7 +113,8 @@ bool MAKESAVEINT(TStepContext& context) {
     std::string errorText;
     if (!PlaceContinuationShortcut(stateFile, errorText)) {
         Log(" link created error - " + errorText);
-        ShowSaveError(context.Reporter, "Не удалось поместить в папку автозагрузки ярлык, продолжающий инсталляцию после перезагрузки",
+        ShowSaveError(context.Reporter,
+                      "Не удалось поместить в папку автозагрузки ярлык, продолжающий инсталляцию после перезагрузки",
                       "The shortcut that continues the installation after the restart could not be placed in the "
                       "Startup folder",
                       errorText);
@@ -125,8 +126,8 @@ bool MAKESAVEINT(TStepContext& context) {
 
 void RebootMessage(TReporter& reporter) {
     reporter.Bilingual("Для продолжения инсталляции необходима перезагрузка системы",
-                         "For continuation of installation system will be rebooted", "",
-                         kMbTaskModal | kMbIconExclamation);
+                       "For continuation of installation system will be rebooted", "",
+                       kMbTaskModal | kMbIconExclamation);
 }
 
 void ReadSavedInfo(TStepContext& context) {

@@ -97,7 +97,7 @@ bool SEARCHFILES(TStepContext& context) {
             }
         } catch (const Exception&) {
             context.Reporter.Bilingual("Ошибка конвертирования", "error of converting", "",
-                                 kMbTaskModal | kMbIconError);
+                                       kMbTaskModal | kMbIconError);
             answer = kContinue;
         }
         if (answer == kContinueQuietly) {

@@ -56,8 +56,7 @@ void DeleteRecordedFile(TReporter& reporter, const std::string& installDir, cons
     }
     if (!DeleteAnyFile(local)) {
         const std::string shown = AnsiToUtf8(path);
-        reporter.Bilingual("Ошибка удаления файла " + shown, "error of deleting of the file " + shown, "",
-                             kErrorFlags);
+        reporter.Bilingual("Ошибка удаления файла " + shown, "error of deleting of the file " + shown, "", kErrorFlags);
     }
 }
 

@@ -124,12 +124,10 @@ bool TCustomDLLLoader::LoadDlls() {
             }
             if (Mode() == 2)
                 LoaderMessage("Не удалось загрузить " + name + ". Денсталяция будет прервана.",
-                              "not load lybrary  " + name + ".Unnstallation will be aborted", "",
-                              kErrorFlags);
+                              "not load lybrary  " + name + ".Unnstallation will be aborted", "", kErrorFlags);
             else
                 LoaderMessage("Не удалось загрузить " + name + ". Инсталляция будет прервана.",
-                              "not load lybrary  " + name + ".Installation will be aborted", "",
-                              kErrorFlags);
+                              "not load lybrary  " + name + ".Installation will be aborted", "", kErrorFlags);
             result = false;
             break;
         }
@@ -148,11 +146,11 @@ void TCustomDLLLoader::RefuseLibraryName(const std::string& name) const {
     const std::string english =
         "The library name " + name + " holds a path (\\, / or :); a library is named by its file name alone. ";
     if (Mode() == 2)
-        LoaderMessage(russian + "Деинсталляция будет прервана.", english + "Uninstallation will be aborted.",
-                      "", kErrorFlags);
+        LoaderMessage(russian + "Деинсталляция будет прервана.", english + "Uninstallation will be aborted.", "",
+                      kErrorFlags);
     else
-        LoaderMessage(russian + "Инсталляция будет прервана.", english + "Installation will be aborted.",
-                      "", kErrorFlags);
+        LoaderMessage(russian + "Инсталляция будет прервана.", english + "Installation will be aborted.", "",
+                      kErrorFlags);
 }
 
 bool TCustomDLLLoader::UNLOADDLLS() {
@@ -162,8 +160,7 @@ bool TCustomDLLLoader::UNLOADDLLS() {
         if (!record.LibHandle) continue;
         if (!FreeLibrary(record.LibHandle.Release())) {
             const std::string name = AnsiToUtf8(record.SysNode->Info.ShortName);
-            LoaderMessage("Не удалось выгрузить библиотеку " + name, "do not unload library " + name, "",
-                          kErrorFlags);
+            LoaderMessage("Не удалось выгрузить библиотеку " + name, "do not unload library " + name, "", kErrorFlags);
             result = false;
         }
     }
@@ -197,12 +194,12 @@ bool TDllLoader::AskAbortAfterFailure(const std::string& shortName) {
     int answer;
     if (Mode() == 2)
         answer = LoaderMessage("Система " + name + " не была удалена.\r\nПрервать деинсталляцию?",
-                               "subsystem " + name + " was not uninstallated.\r\nTo abort uninstallation?",
-                               "", kQuestionFlags);
-    else
-        answer = LoaderMessage("Система " + name + " не была установлена.\r\nПрервать инсталляцию?",
-                               "subsystem " + name + " was not installated.\r\nTo abort installation?", "",
+                               "subsystem " + name + " was not uninstallated.\r\nTo abort uninstallation?", "",
                                kQuestionFlags);
+    else
+        answer =
+            LoaderMessage("Система " + name + " не была установлена.\r\nПрервать инсталляцию?",
+                          "subsystem " + name + " was not installated.\r\nTo abort installation?", "", kQuestionFlags);
     return answer == kIdYes;
 }
 
@@ -240,16 +237,15 @@ std::uint8_t TDllLoader::SETALL() {
             if (outcome)
                 outcome = SETPARAMS(k);
             else
-                LoaderMessage("Ошибка при передаче дерева подсистем", "error of transmission of tree of subsystems",
-                              "", kErrorFlags);
+                LoaderMessage("Ошибка при передаче дерева подсистем", "error of transmission of tree of subsystems", "",
+                              kErrorFlags);
             info.Marked = outcome;
             if (outcome) continue;
             LoaderLog("error sending subsystems params : " + info.ShortName);
             const bool removal = Mode() == 2;
-            const int answer = removal ? LoaderMessage("Прервать деинсталляцию?", "To abort uninstallation?",
-                                                       "", kQuestionFlags)
-                                       : LoaderMessage("Прервать инсталляцию?", "To abort installation?",
-                                                       "", kQuestionFlags);
+            const int answer =
+                removal ? LoaderMessage("Прервать деинсталляцию?", "To abort uninstallation?", "", kQuestionFlags)
+                        : LoaderMessage("Прервать инсталляцию?", "To abort installation?", "", kQuestionFlags);
             if (answer == kIdYes) {
                 LoaderLog(removal ? "user abort uninstalling" : "user abort installing");
                 return lrAbort;
@@ -278,12 +274,10 @@ bool TDllLoader::SETPARAMS(int index) {
                 const std::string section = AnsiToUtf8(info.SectionName);
                 if (removal)
                     LoaderMessage("Неверный параметр. Система " + section + "не будет удалена",
-                                  "Invalid parameter. Subsystem " + section + "does not uninstalling", "",
-                                  kErrorFlags);
+                                  "Invalid parameter. Subsystem " + section + "does not uninstalling", "", kErrorFlags);
                 else
                     LoaderMessage("Неверный параметр. Система " + section + "не будет установлена",
-                                  "Invalid parameter. Subsystem " + section + "does not installing", "",
-                                  kErrorFlags);
+                                  "Invalid parameter. Subsystem " + section + "does not installing", "", kErrorFlags);
                 return false;
             }
         }

@@ -8,8 +8,7 @@ namespace kor {
 
 std::uint8_t CurrentLanguage = 0;
 
-int TReporter::Bilingual(std::string_view russian, std::string_view english, std::string_view caption,
-                         unsigned flags) {
+int TReporter::Bilingual(std::string_view russian, std::string_view english, std::string_view caption, unsigned flags) {
     Log(" " + Utf8ToAnsi(english));
     return Report({std::string(CurrentLanguage == 0 ? russian : english), std::string(caption), flags});
 }

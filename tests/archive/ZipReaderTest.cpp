@@ -467,8 +467,9 @@ TEST(ZipReader, TheDiskPromptIsAnsweredThroughTheReporter) {
     EXPECT_EQ(messages.Shown[0].Text, "Please insert disk 2 of the multi-disk set.");
     EXPECT_EQ(messages.Shown[0].Caption, "");
     EXPECT_EQ(messages.Shown[0].Flags, unsigned(kMbOkCancel | kMbIconQuestion));
-    EXPECT_EQ(ReadFile(dir / "korinst.log"), " Please insert disk 2 of the multi-disk set.\r\n"
-                                             " Please insert disk 3 of the multi-disk set.\r\n");
+    EXPECT_EQ(ReadFile(dir / "korinst.log"),
+              " Please insert disk 2 of the multi-disk set.\r\n"
+              " Please insert disk 3 of the multi-disk set.\r\n");
 }
 
 TEST(ZipReader, AnEndSignatureInTheCommentDoesNotMakeTheReaderWaitForParts) {

@@ -19,7 +19,8 @@ TEngineFixture::TEngineFixture() {
     InstallDir = dir_ / "inst";
     Choices.InstallDir = InstallDir;
     Context = std::make_unique<TStepContext>(Choices, Messages);
-    Unzipper = std::make_unique<TSetupUnZip>(Messages, [this](int percent) { return Context->Progress.SetPosition(percent); });
+    Unzipper =
+        std::make_unique<TSetupUnZip>(Messages, [this](int percent) { return Context->Progress.SetPosition(percent); });
     Context->Unzipper = Unzipper.get();
 }
 

@@ -149,8 +149,6 @@ std::vector<std::string> TWizardTest::Shown() {
     return texts;
 }
 
-void TWizardTest::Answer(std::vector<int> answers) {
-    *messages_ = TScriptedMessages(std::move(answers));
-}
+void TWizardTest::Answer(std::vector<int> answers) { *messages_ = TScriptedMessages(std::move(answers)); }
 
 }  // namespace kor::test
