@@ -157,7 +157,6 @@ TEST_F(StartupTest, AGoodDescriptionSetsLanguageAndSystemNameBeforeTheWindows) {
 
 TEST_F(StartupTest, WindowsRestartsAfterTheWindowsOnlyWhenTheRunAskedForIt) {
     WriteWork("setup.idf", kGoodDescription);
-    test::TScriptedMessages& boxes = FreshScript();
     Run();
     EXPECT_TRUE(restarts_.empty());
     askRestart_ = true;
@@ -202,7 +201,6 @@ TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {
 TEST_F(StartupTest, DeletesTheUninstallersHandOverKey) {
     test::TScratchRegistry::SetString(HKEY_CURRENT_USER, "SOFTWARE\\VIZUVIROZIDO\\Inner", "Value", "x");
     ASSERT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
-    test::TScriptedMessages& boxes = FreshScript();
     Run();
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
 }
