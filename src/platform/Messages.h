@@ -41,7 +41,7 @@ struct TMessageRequest {
 };
 
 // Shows the program's messages and asks its questions. Report shows one request and returns
-// the answer (an kId value) without logging; the two helpers log as every message of the
+// the answer (a kId value) without logging; the two helpers log as every message of the
 // program is logged, then report.
 class TReporter {
 public:
