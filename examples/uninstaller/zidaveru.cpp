@@ -25,7 +25,6 @@
 #include "platform/FolderGuard.h"
 #include "platform/Handles.h"
 #include "platform/LogFiles.h"
-#include "platform/Messages.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Registry.h"
 #include "platform/SystemLibraries.h"
@@ -230,10 +229,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return static_cast<int>(kor::Uninstall(command.Description, command.Switches));
     } catch (const kor::Exception& e) {
         const std::string text = std::string(e.ClassName()) + " : " + e.Message();
-        if (command.Silent)
+        if (command.Silent) {
             kor::Log(" uninstaller: " + text);
-        else
-            kor::RouteMessage({text, "", kor::kMbIconError});
+        } else {
+            // The uninstaller has no window of its own: the box is its only word to the user.
+            MessageBoxW(nullptr, kor::Utf8ToWide(text).c_str(), L"", MB_ICONERROR);
+        }
         return 1603;
     }
 }

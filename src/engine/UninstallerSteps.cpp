@@ -80,7 +80,7 @@ bool UNINSTALLCOPY(TStepContext& context) {
         // Without the entry the system cannot be uninstalled from the list of installed programs.
         if (!WriteUninstallEntry(entry)) {
             Log(" cannot write the uninstall entry " + SystemName);
-            ShowRegistryChangeError();
+            ShowRegistryChangeError(context.Reporter);
             Log(" OUT procedure UNINSTALLCOPY");
             return false;
         }

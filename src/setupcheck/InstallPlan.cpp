@@ -39,17 +39,13 @@ constexpr char kUninstallFile[] = "uninst.inf";
 // started from.
 constexpr char kProgramFolder[] = "<setup.exe>";
 
-// Collects every message box's text for the plan's lifetime instead of showing it.
-class TMessageCollector {
+// The plan's reporter: collects the text of every message instead of showing it, and answers OK.
+class TMessageCollector : public TReporter {
 public:
-    TMessageCollector()
-        : previous_(SetMessageRoute([this](const TMessageRequest& request) {
-              texts_.push_back(request.Text);
-              return static_cast<int>(kIdOk);
-          })) {}
-    ~TMessageCollector() { SetMessageRoute(std::move(previous_)); }
-    TMessageCollector(const TMessageCollector&) = delete;
-    TMessageCollector& operator=(const TMessageCollector&) = delete;
+    int Report(const TMessageRequest& request) override {
+        texts_.push_back(request.Text);
+        return kIdOk;
+    }
 
     std::string Joined() const {
         std::string text;
@@ -59,7 +55,6 @@ public:
 
 private:
     std::vector<std::string> texts_;
-    TMessageRoute previous_;
 };
 
 // A path in the description directory, as the installer finds it relative to its start directory.
@@ -83,9 +78,11 @@ std::string StartDirectory(const std::string& dir) {
 
 TSysTree& LoadTree(const TIDFTextFile& description, TSysTree& tree) {
     TMessageCollector messages;
+    TTreeLoadNotes notes;
     bool loaded = false;
     try {
-        loaded = tree.LoadFromIDF(&description);
+        loaded = tree.LoadFromIDF(&description, notes);
+        notes.Report(messages);
     } catch (const Exception& error) {
         throw EPlanError(std::string("the subsystems cannot be loaded: ") + error.ClassName() + " : " + error.what());
     }
@@ -119,7 +116,8 @@ void ReadArchiveFiles(const TPlanRequest& request, const std::string& installDir
     const std::string path = InDescription(request, archive.Name);
     if (!FileExists(path))
         throw EPlanError("archive " + archive.Name + " is missing: the installation would stop at it");
-    TSetupUnZip reader(nullptr);
+    TMessageCollector messages;  // reading the directory asks nothing
+    TSetupUnZip reader(messages, nullptr);
     ApplyInstallerSettings(reader, installDir);
     try {
         reader.SetZipName(path);

@@ -171,7 +171,8 @@ protected:
         SetupDescription = std::make_unique<TIDFTextFile>();
         ASSERT_TRUE(SetupDescription->LoadFromFile(product_ + "\\setup.idf"));
         TSysTree tree;
-        ASSERT_TRUE(tree.LoadFromIDF(&description));
+        TTreeLoadNotes notes;
+        ASSERT_TRUE(tree.LoadFromIDF(&description, notes));
         MarkAll(tree);
         TInstallChoices choices;
         choices.InstallDir = installDir;
@@ -179,9 +180,9 @@ protected:
         BuildInstallTrees(tree, choices.InstallTree, choices.RemoveTree);
 
         TApplicationWindow window;
-        TStepContext context(choices);
+        TStepContext context(choices, messages_);
         context.ProgramFolder = product_;  // setup.exe is shipped beside the description
-        TSetupUnZip unzipper([&context](int percent) { return context.Progress.SetPosition(percent); });
+        TSetupUnZip unzipper(messages_, [&context](int percent) { return context.Progress.SetPosition(percent); });
         context.Unzipper = &unzipper;
         context.HideProgress = [] {};
         context.ShowProgress = [] {};
