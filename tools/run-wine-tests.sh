@@ -27,9 +27,13 @@ trap stop_wineservers EXIT
 for cp in "${pages[@]}"; do KOR_CODE_PAGE=$cp bash "$here/wine-start.sh"; done
 echo "=== $KOR_WINE_ARCH tests under Wine, ANSI code page(s) ${pages[*]}"
 status=0
+# Twice as many jobs as cores: most of a Windows test's time under Wine is spent waiting (for the
+# wineserver, for windows, for another process), and the demo stories and the restart hold one
+# job each for minutes. (Measured on 2 cores, both pages: 9.8 min with 2 jobs, 5.1 with 4.)
 # ctest itself lists the tests of every program under Wine: in the first page's prefix, which is
 # running already, rather than one of its own.
-KOR_CODE_PAGE=${pages[0]} ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "${select[@]}" "$@" || status=$?
+KOR_CODE_PAGE=${pages[0]} ctest --test-dir "$build" --output-on-failure -j"$(( $(nproc) * 2 ))" "${select[@]}" "$@" ||
+  status=$?
 if [ $status -ne 0 ]; then
   # Keep the whole output of the failed run, which the next run would overwrite.
   kept="$build/failed-tests/$(date -u +%Y%m%dT%H%M%SZ)-cp$(IFS=-; echo "${pages[*]}")"
