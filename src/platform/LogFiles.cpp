@@ -34,9 +34,6 @@ void Log(std::string_view text) noexcept {
 
 namespace {
 
-constexpr int kOpenAttempts = 51;  // 50 pauses of 100 ms between them
-constexpr auto kOpenPause = std::chrono::milliseconds(100);
-
 // Appends the number left-padded with "0" to the width; a longer number stays whole.
 void AppendZeroFilled(std::string& out, long value, int width) {
     char digits[24];
@@ -140,7 +137,7 @@ std::string TLogFile::FormatLine(std::string_view text) const {
 
 TFile TLogFile::OpenStream() {
     std::string lastError;
-    const int attempts = lostLines_ > 0 ? 1 : kOpenAttempts;
+    const int attempts = lostLines_ > 0 ? 1 : Timings.OpenAttempts;
     for (int failures = 0;;) {
         TFile file;
         const TPlainOpen found = file.OpenPlainFile(fileName_, false);
@@ -148,7 +145,7 @@ TFile TLogFile::OpenStream() {
         if (found == TPlainOpen::Opened && file.Seek(0, TSeekOrigin::End) >= 0) return file;
         lastError = file.ErrorText();
         if (++failures >= attempts) break;
-        std::this_thread::sleep_for(kOpenPause);
+        std::this_thread::sleep_for(Timings.OpenPause);
     }
     throw EFOpenError("Cannot open file \"" + AnsiToUtf8(fileName_) + "\". " + lastError);
 }
@@ -232,13 +229,13 @@ void TLogFile::WriteOwnFile(std::string_view text) {
 
 TFile& TLogFile::KeptFile(std::unique_lock<std::mutex>& lock) {
     TClock::time_point now = TClock::now();
-    if (kept_.IsOpen() && now - keptSince_ >= kHoldLimit) {
+    if (kept_.IsOpen() && now - keptSince_ >= Timings.HoldLimit) {
         kept_.Close();
-        releasedUntil_ = now + kReleaseWindow;
+        releasedUntil_ = now + Timings.ReleaseWindow;
     }
     if (now < releasedUntil_) {
         // The file is free for a while: a writer that denies writing to others, retrying every
-        // 100 ms, gets it now. The lock is free meanwhile, the lines wait.
+        // OpenPause, gets it now. The lock is free meanwhile, the lines wait.
         burstChanged_.wait_until(lock, releasedUntil_, [this] { return TClock::now() >= releasedUntil_; });
         now = TClock::now();
     }
@@ -292,7 +289,7 @@ void TLogFile::CloseIdleHandles(unsigned generation) {
             burstChanged_.wait(lock);
             continue;
         }
-        const TClock::time_point due = lastLine_ + kIdleClose;
+        const TClock::time_point due = lastLine_ + Timings.IdleClose;
         if (TClock::now() >= due) {
             kept_.Close();
             continue;

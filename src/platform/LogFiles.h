@@ -17,6 +17,23 @@
 
 namespace kor {
 
+// How long a line waits for the file and how a burst shares it with other writers (see
+// TLogBurst). A line's open is tried OpenAttempts times, OpenPause apart. A kept handle is let
+// go after IdleClose without a line, and after HoldLimit of lines in a row for ReleaseWindow,
+// in which lines wait: longer than the pause between a denying writer's tries, and both
+// together shorter than its five seconds of them. The program keeps these defaults; tests
+// shrink them all alike, so the relations hold and nothing waits for seconds.
+struct TLogTimings {
+    int OpenAttempts = 51;  // 50 pauses between them
+    std::chrono::milliseconds OpenPause{100};
+    std::chrono::milliseconds IdleClose{50};
+    std::chrono::milliseconds HoldLimit{4000};
+    std::chrono::milliseconds ReleaseWindow{150};
+};
+static_assert(TLogTimings{}.ReleaseWindow > TLogTimings{}.OpenPause &&
+              TLogTimings{}.HoldLimit + TLogTimings{}.ReleaseWindow <
+                  TLogTimings{}.OpenPause * (TLogTimings{}.OpenAttempts - 1) * 9 / 10);
+
 class TLogFile {
 public:
     // The owner is kept for symmetry with components dropped on a form; it is not used.
@@ -39,9 +56,9 @@ public:
     virtual std::string TimeStamp() const;
     virtual std::string HeaderLine() const;
     virtual std::string FormatLine(std::string_view text) const;
-    // Opens the file at its end (creating it), writers denied; retries 50 times 100 ms apart,
-    // and only once while lines are being lost (a log that cannot be written would otherwise
-    // hold up every line by five seconds). The name is fixed and in a folder others may write
+    // Opens the file at its end (creating it), writers denied; retries 50 times 100 ms apart
+    // (Timings), and only once while lines are being lost (a log that cannot be written would
+    // otherwise hold up every line by five seconds). The name is fixed and in a folder others may write
     // to: a link there is never written through, nor anything but a regular file; the lines
     // then go to a new file of an unpredictable name beside it (FileName becomes that name),
     // which says first why. Nothing at the refused name is changed or deleted.
@@ -58,15 +75,8 @@ public:
     void SetCopy(std::unique_ptr<TLogFile> copy);
     TLogFile* Copy() const { return copy_.get(); }
 
-    // How a burst shares the file with other writers (see TLogBurst). A kept handle is let go
-    // after kIdleClose without a line, and after kHoldLimit of lines in a row for
-    // kReleaseWindow, in which lines wait: longer than the 100 ms between a denying writer's
-    // tries, and both together shorter than its five seconds of them.
-    static constexpr std::chrono::milliseconds kIdleClose{50};
-    static constexpr std::chrono::milliseconds kHoldLimit{4000};
-    static constexpr std::chrono::milliseconds kReleaseWindow{150};
-    static_assert(kReleaseWindow > std::chrono::milliseconds(100) &&
-                  kHoldLimit + kReleaseWindow < std::chrono::milliseconds(4500));
+    // Set before the first line (see TLogTimings).
+    TLogTimings Timings;
     // True while a burst holds the file open; for tests.
     bool HoldsFile();
 
