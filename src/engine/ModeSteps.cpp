@@ -105,7 +105,7 @@ void INSTALLCONTINUE(TStepContext& context) {
     context.Success = true;
     TLinkLists before = CollectLinkLists(context.Choices.InstallTree);
     Log(" created lists of links");
-    if (PROCDLLS(context, 1) && HasTopLevelSubsystem(context.Choices.InstallTree)) {
+    if (PROCDLLS(context, TLibraryMode::Install) && HasTopLevelSubsystem(context.Choices.InstallTree)) {
         // Machine-wide records that could not be written: the step has said why and the run does
         // not count as done. The uninstaller is registered all the same, so that what was
         // installed can still be taken off.
@@ -140,7 +140,7 @@ bool ADDCOMP(TStepContext& context) {
         TLinkLists before = CollectLinkLists(tree);
         Log(" adding components");
         bool recorded = false;
-        if (PROCDLLS(context, 1)) {
+        if (PROCDLLS(context, TLibraryMode::Install)) {
             // Cancelled by now, the registry step records nothing; failed, it recorded nothing.
             const bool cancelled = context.Progress.Terminated();
             if (ADDDELREGCOMP(context, true)) {
@@ -158,7 +158,7 @@ bool ADDCOMP(TStepContext& context) {
     return result;
 }
 
-bool PROCDLLS(TStepContext& context, int mode) {
+bool PROCDLLS(TStepContext& context, TLibraryMode mode) {
     Log(" IN function PROCDLLS");
     TLibraryRunResult run;
     try {
@@ -168,7 +168,7 @@ bool PROCDLLS(TStepContext& context, int mode) {
         if (run.Exited) {
             run.Result = false;
             context.Success = false;
-        } else if (mode == 1) {
+        } else if (mode == TLibraryMode::Install) {
             if (run.Result)
                 DELNOTSETSYSTEMS(context);
             else if (context.Choices.ActionMode == amInstall)
@@ -177,11 +177,11 @@ bool PROCDLLS(TStepContext& context, int mode) {
                 DELNOTSETSYSTEMS(context);
         }
     } catch (...) {
-        if (mode == 1) context.SavedInstallTree.reset();
+        if (mode == TLibraryMode::Install) context.SavedInstallTree.reset();
         Log(" OUT function PROCDLLS");
         throw;
     }
-    if (mode == 1) context.SavedInstallTree.reset();
+    if (mode == TLibraryMode::Install) context.SavedInstallTree.reset();
     Log(" OUT function PROCDLLS");
     return run.Result;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/StepContext.h"
+#include "model/LibraryMode.h"
 
 namespace kor {
 
@@ -12,8 +13,8 @@ void INSTALL(TStepContext& context);
 void INSTALLCONTINUE(TStepContext& context);
 bool AddDeleteComponents(TStepContext& context);
 bool ADDCOMP(TStepContext& context);
-// mode 1 installation (InstallTree), 2 removal (RemoveTree).
-bool PROCDLLS(TStepContext& context, int mode);
+// Install runs the libraries of InstallTree, Removal those of RemoveTree.
+bool PROCDLLS(TStepContext& context, TLibraryMode mode);
 void RollbackInstall(TStepContext& context);
 void ReportResult(TStepContext& context);
 // Runs the procedure of the wizard's ActionMode (INSTALL, INSTALLCONTINUE after a restart,

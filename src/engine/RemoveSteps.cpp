@@ -52,7 +52,7 @@ bool UNINSTALL(TStepContext& context) {
     Log(" IN procedure UNINSTALL");
     context.Success = false;
     Log(" uninstalling systems");
-    if (PROCDLLS(context, 2)) {
+    if (PROCDLLS(context, TLibraryMode::Removal)) {
         DeleteInstallDir(context);
         if (DELPATH(context, ReadInstallPath())) {
             DeleteProgramGroup(context);
@@ -119,7 +119,7 @@ bool DELCOMP(TStepContext& context) {
         CollectArchives(remove, *context.RemovalArchives, false);
         Log("");
         Log(" deleting not set components");
-        if (PROCDLLS(context, 2)) {
+        if (PROCDLLS(context, TLibraryMode::Removal)) {
             const bool released = DELCOMPFILES(context);
             ADDDELREGCOMP(context, false);
             PrefixLinks(context, desktop);

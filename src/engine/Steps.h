@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/StepContext.h"
+#include "model/LibraryMode.h"
 
 namespace kor {
 
@@ -56,7 +57,7 @@ struct TLibraryRunResult {
     bool Result = false;
     bool Exited = false;
 };
-TLibraryRunResult RunLibraries(TStepContext& context, int mode);
+TLibraryRunResult RunLibraries(TStepContext& context, TLibraryMode mode);
 
 // --- Removal, conflict checks, save and restart (RemoveSteps.cpp, SearchSteps.cpp, RestartSteps.cpp) ---
 bool UNINSTALL(TStepContext& context);

@@ -151,7 +151,7 @@ TEST_F(ModeSteps, TheShortcutsOfTheSetUpSubsystemsAreCreated) {
     done.Info.Links = "done.exe|Done?menu*done.exe|Done?desktop";
     TSysNode& failed = AddSubsystem(2, "Failed", "", &done);
     failed.Info.Links = "failed.exe|Failed?menu";
-    test::Steps().LibraryAction = [](TStepContext& context, int) {
+    test::Steps().LibraryAction = [](TStepContext& context, TLibraryMode) {
         context.Choices.InstallTree.GetChild(0)->Info.Marked = true;
     };
 
@@ -169,8 +169,8 @@ TEST_F(ModeSteps, AFailedLibraryRunRollsTheInstallationBack) {
     AddSubsystem(2, "Extra", "");
     test::Steps().Libraries = {false, false};
     std::vector<int> removed;
-    test::Steps().LibraryAction = [&removed](TStepContext& context, int mode) {
-        if (mode == 2) {
+    test::Steps().LibraryAction = [&removed](TStepContext& context, TLibraryMode mode) {
+        if (mode == TLibraryMode::Removal) {
             for (TSysNode* node : context.Choices.RemoveTree.AllNodes()) removed.push_back(node->Info.Number);
             return;
         }

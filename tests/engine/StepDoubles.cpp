@@ -62,16 +62,16 @@ bool UNINSTALLCOPY(TStepContext& c) { return Step("UNINSTALLCOPY", &c); }
 void WriteUninstallSystemName() { Step("WriteUninstallSystemName", nullptr); }
 void DeleteUninstallEntry() { Step("DeleteUninstallEntry", nullptr); }
 
-TLibraryRunResult RunLibraries(TStepContext& c, int mode) {
+TLibraryRunResult RunLibraries(TStepContext& c, TLibraryMode mode) {
     test::TStepScript& script = test::Steps();
-    script.Calls.push_back("RunLibraries " + std::to_string(mode));
+    script.Calls.push_back("RunLibraries " + std::to_string(static_cast<int>(mode)));
     if (script.LibraryAction) {
         script.LibraryAction(c, mode);
-        return mode == 1 ? script.Libraries : script.RemovalLibraries;
+        return mode == TLibraryMode::Install ? script.Libraries : script.RemovalLibraries;
     }
-    const TLibraryRunResult result = mode == 1 ? script.Libraries : script.RemovalLibraries;
+    const TLibraryRunResult result = mode == TLibraryMode::Install ? script.Libraries : script.RemovalLibraries;
     if (result.Result && !result.Exited) {
-        TSysTree& tree = mode == 1 ? c.Choices.InstallTree : c.Choices.RemoveTree;
+        TSysTree& tree = mode == TLibraryMode::Install ? c.Choices.InstallTree : c.Choices.RemoveTree;
         for (TSysNode* node : tree.AllNodes()) node->Info.Marked = true;
     }
     return result;

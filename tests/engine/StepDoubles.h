@@ -22,7 +22,7 @@ struct TStepScript {
     // what they set up or removed.
     TLibraryRunResult Libraries{true, false};
     TLibraryRunResult RemovalLibraries{true, false};
-    std::function<void(TStepContext&, int mode)> LibraryAction;
+    std::function<void(TStepContext&, TLibraryMode mode)> LibraryAction;
     // What ReadInstallPath answers.
     std::string InstallPath;
     // The install directory PrefixLinks and MAKEPRGGRPHOLDER saw, for the shortcut tests.

@@ -214,7 +214,7 @@ TEST_F(CancelButton, DuringTheLibrariesQuestionsSuspendsThemNotTheThread) {
     bool pausedDuringQuestion = true;
     test::Steps().Actions.erase("SEARCHFILES");
     InstallTypeCheck = false;
-    test::Steps().LibraryAction = [&](TStepContext& context, int) {
+    test::Steps().LibraryAction = [&](TStepContext& context, TLibraryMode) {
         context.SetLoader(&libraries);
         Synchronize([&] {  // ASKALL: the libraries' questions run on the UI thread
             ClickCancel();

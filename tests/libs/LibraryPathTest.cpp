@@ -77,7 +77,7 @@ TEST_F(LibraryPath, TheInstallationsLibraryIsLoadedNeverOnePlantedInTheCurrentDi
     TScriptedMessages messages;
     TLibraryRunResult result;
     {
-        TWorker engine([&] { result = RunLibraries(context, 2); });
+        TWorker engine([&] { result = RunLibraries(context, TLibraryMode::Removal); });
         ASSERT_TRUE(engine.Wait());
     }
     const std::vector<std::string> log = SplitLines(ReadFile(*dir_ / "korinst.log"));
@@ -120,7 +120,7 @@ TEST_F(LibraryPath, ANameHoldingAPathIsRefused) {
             TScriptedMessages messages;
             TDllLoader loader;
             loader.Tree = &tree_;
-            loader.SetMode(c.Mode);
+            loader.SetMode(static_cast<TLibraryMode>(c.Mode));
             loader.Language = c.Language;
             loader.LogProc = TestLog;
             loader.SearchFolders = LibraryFolders(dir_->Path(), *dir_ / "inst");
@@ -153,7 +153,7 @@ TEST_F(LibraryPath, ALibrarysDependencyBesideItLoads) {
     TScriptedMessages messages;
     TDllLoader loader;
     loader.Tree = &tree_;
-    loader.SetMode(1);
+    loader.SetMode(TLibraryMode::Install);
     loader.SearchFolders = LibraryFolders(dir_->Path(), *dir_ / "inst");
     ASSERT_TRUE(loader.LoadDlls());
     ASSERT_EQ(loader.RecordCount(), 1);
