@@ -69,7 +69,7 @@ void INSTALL(TStepContext& context) {
     if (!SEARCHFILES(context)) return;
     const std::string& installDir = context.Choices.InstallDir;
     auto done = [] { Log(" OUT procedure INSTALL"); };
-    if (!MAKEDIRSTRUCT(context, installDir)) return done();
+    if (!NotFailed(MAKEDIRSTRUCT(context, installDir))) return done();
     if (!EXTRACTCOMPONENTSFILES(context)) {
         // Nothing is recorded yet: the run takes back the files it wrote and what it made.
         RemoveRunCreations(context.Created, installDir);
@@ -80,10 +80,10 @@ void INSTALL(TStepContext& context) {
         INSTALLCONTINUE(context);
         return done();
     }
-    if (!WRITEREG(context)) return done();
+    if (!NotFailed(WRITEREG(context))) return done();
     std::string withoutBackslash = installDir;
     if (!withoutBackslash.empty() && withoutBackslash.back() == '\\') withoutBackslash.pop_back();
-    if (!REGISTERCOMPONENTPATH(context, withoutBackslash)) return done();
+    if (!WasDone(REGISTERCOMPONENTPATH(context, withoutBackslash))) return done();
     if (context.PlatformId == kPlatformNT) {
         Log(" OS platform is Windows NT");
         INSTALLCONTINUE(context);
@@ -109,7 +109,7 @@ void INSTALLCONTINUE(TStepContext& context) {
         // Machine-wide records that could not be written: the step has said why and the run does
         // not count as done. The uninstaller is registered all the same, so that what was
         // installed can still be taken off.
-        const bool recorded = !InstallTypeCheck || REGISTERCOMP(context);
+        const bool recorded = !InstallTypeCheck || NotFailed(REGISTERCOMP(context));
         CreateSetUpLinks(context, std::move(before));
         const bool registered = !InstallTypeCheck || UNINSTALLCOPY(context);
         if (!recorded || !registered) context.Success = false;
@@ -143,7 +143,7 @@ bool ADDCOMP(TStepContext& context) {
         if (PROCDLLS(context, TLibraryMode::Install)) {
             // Cancelled by now, the registry step records nothing; failed, it recorded nothing.
             const bool cancelled = context.Progress.Terminated();
-            if (ADDDELREGCOMP(context, true)) {
+            if (NotFailed(ADDDELREGCOMP(context, true))) {
                 recorded = !cancelled;
                 CreateSetUpLinks(context, std::move(before));
                 result = true;

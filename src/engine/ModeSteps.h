@@ -12,9 +12,9 @@ namespace kor {
 void INSTALL(TStepContext& context);
 void INSTALLCONTINUE(TStepContext& context);
 bool AddDeleteComponents(TStepContext& context);
-bool ADDCOMP(TStepContext& context);
+[[nodiscard]] bool ADDCOMP(TStepContext& context);
 // Install runs the libraries of InstallTree, Removal those of RemoveTree.
-bool PROCDLLS(TStepContext& context, TLibraryMode mode);
+[[nodiscard]] bool PROCDLLS(TStepContext& context, TLibraryMode mode);
 void RollbackInstall(TStepContext& context);
 void ReportResult(TStepContext& context);
 // Runs the procedure of the wizard's ActionMode (INSTALL, INSTALLCONTINUE after a restart,

@@ -54,7 +54,7 @@ bool UNINSTALL(TStepContext& context) {
     Log(" uninstalling systems");
     if (PROCDLLS(context, TLibraryMode::Removal)) {
         DeleteInstallDir(context);
-        if (DELPATH(context, ReadInstallPath())) {
+        if (WasDone(DELPATH(context, ReadInstallPath()))) {
             DeleteProgramGroup(context);
             ClearRegistry(context);
             context.Success = true;

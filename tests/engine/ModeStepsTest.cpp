@@ -145,6 +145,53 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
     }
 }
 
+// A cancelled step stops its procedure only where going on would act on what it left undone;
+// elsewhere the procedure goes on and the next step's first report ends the run (the scripted
+// steps here do not look at the cancellation, so going on shows as the rest of the calls).
+TEST_F(ModeSteps, ACancelledStepStopsItsProcedureOnlyWhereGoingOnWouldActOnItsWork) {
+    struct TCase {
+        std::string Step;
+        bool Uninstall;
+        TCalls Calls;
+        bool Success;
+    };
+    const std::string dir = InstallDir;
+    const TCalls installation{"SEARCHFILES",    "WRITEREG",     "REGISTERCOMPONENTPATH " + dir,
+                              "RunLibraries 1", "REGISTERCOMP", "MAKEPRGGRPHOLDER",
+                              "UNINSTALLCOPY"};
+    const TCase cases[] = {
+        {"WRITEREG", false, installation, true},
+        {"REGISTERCOMP", false, installation, true},
+        {"REGISTERCOMPONENTPATH " + dir, false, {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir}, false},
+        {"DELPATH " + dir, true, {"RunLibraries 2", "ReadInstallPath", "ReadInstallPath", "DELPATH " + dir}, false},
+        {"ClearRegistry", true,
+         {"RunLibraries 2", "ReadInstallPath", "ReadInstallPath", "DELPATH " + dir, "DeleteProgramGroup",
+          "ClearRegistry"},
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Step);
+        test::TEngineFixture run;
+        test::ResetSteps();
+        run.Choices.InstallDir = dir;
+        test::Steps().InstallPath = dir;
+        run.AddSubsystem(1, "Base", "");
+        InstallTypeCheck = true;
+        test::Steps().Cancelled = {c.Step};
+        run.Context->Success = true;  // as EXTERNALPERFORM leaves it
+
+        if (c.Uninstall) {
+            run.Choices.ActionMode = amUninstall;
+            UNINSTALL(*run.Context);
+        } else {
+            INSTALL(*run.Context);
+        }
+
+        EXPECT_EQ(test::Steps().Calls, c.Calls);
+        EXPECT_EQ(run.Context->Success, c.Success);
+    }
+}
+
 // The shortcuts created are those of the subsystems the libraries set up: the run marks them.
 TEST_F(ModeSteps, TheShortcutsOfTheSetUpSubsystemsAreCreated) {
     TSysNode& done = AddSubsystem(1, "Done", "");

@@ -26,22 +26,28 @@ bool Step(const std::string& name, TStepContext* context) {
     return result == script.Results.end() || result->second;
 }
 
+TStepResult Outcome(const std::string& name, TStepContext& context) {
+    const bool result = Step(name, &context);
+    if (test::Steps().Cancelled.contains(name)) return TStepResult::Cancelled;
+    return result ? TStepResult::Done : TStepResult::Failed;
+}
+
 }  // namespace
 
-bool WRITEREG(TStepContext& c) { return Step("WRITEREG", &c); }
-bool REGISTERCOMP(TStepContext& c) { return Step("REGISTERCOMP", &c); }
-bool ADDDELREGCOMP(TStepContext& c, bool registerMode) {
-    return Step(registerMode ? "ADDDELREGCOMP register" : "ADDDELREGCOMP unregister", &c);
+TStepResult WRITEREG(TStepContext& c) { return Outcome("WRITEREG", c); }
+TStepResult REGISTERCOMP(TStepContext& c) { return Outcome("REGISTERCOMP", c); }
+TStepResult ADDDELREGCOMP(TStepContext& c, bool registerMode) {
+    return Outcome(registerMode ? "ADDDELREGCOMP register" : "ADDDELREGCOMP unregister", c);
 }
-bool ClearRegistry(TStepContext& c) { return Step("ClearRegistry", &c); }
+TStepResult ClearRegistry(TStepContext& c) { return Outcome("ClearRegistry", c); }
 std::string ReadInstallPath() { return Step("ReadInstallPath", nullptr), test::Steps().InstallPath; }
 
-bool REGISTERCOMPONENTPATH(TStepContext& c, const std::string& dir) {
-    bool result = Step("REGISTERCOMPONENTPATH " + dir, &c);
+TStepResult REGISTERCOMPONENTPATH(TStepContext& c, const std::string& dir) {
+    const TStepResult result = Outcome("REGISTERCOMPONENTPATH " + dir, c);
     if (!c.PlatformId) c.PlatformId = 2;
     return result;
 }
-bool DELPATH(TStepContext& c, const std::string& dir) { return Step("DELPATH " + dir, &c); }
+TStepResult DELPATH(TStepContext& c, const std::string& dir) { return Outcome("DELPATH " + dir, c); }
 void AddProcessPath(const std::string& dir) { Step("AddProcessPath " + dir, nullptr); }
 
 void RemoveCommonLinks(TLinkList& a, const TLinkList& b) {
