@@ -5,6 +5,7 @@
 
 #include "platform/AppWindow.h"
 #include "app/InstTool.h"
+#include "engine/Steps.h"
 #include "model/SetupParams.h"
 #include "platform/LogFiles.h"
 #include "platform/Errors.h"
@@ -62,8 +63,14 @@ void LoadDescriptionAndRun(const TStartupStages& stages) {
         SetupDescription.reset();
         return;
     }
-    CurrentLanguage = ReadLanguage(*SetupDescription);
-    if (auto name = ReadSetupParams(*SetupDescription).SystemName) SystemName = *name;
+    if (ContinueMode) {
+        // The state file keeps them under keys of its own; read here, before the backdrop and the
+        // progress window are made, those windows show the saved name in the saved language.
+        ReadSavedNameAndLanguage(*SetupDescription, SystemName, CurrentLanguage);
+    } else {
+        CurrentLanguage = ReadLanguage(*SetupDescription);
+        if (auto name = ReadSetupParams(*SetupDescription).SystemName) SystemName = *name;
+    }
 
     if (stages.RunWindows) stages.RunWindows();
     if (RestartRequested && stages.RestartWindows) stages.RestartWindows();

@@ -134,11 +134,9 @@ void ReadSavedInfo(TStepContext& context) {
     choices.ActionMode = amInstall;
     CurrentLanguage = 0;
     const TIDFTextFile* state = SetupDescription.get();
+    if (state) ReadSavedNameAndLanguage(*state, SystemName, CurrentLanguage);
     if (const TIDFSection* params = state ? state->SectionByName("Params") : nullptr) {
         auto read = [params](const char* key) { return params->ParamByName(key); };
-        if (const TIDFParam* name = read("Sysname")) SystemName = name->AsString();
-        if (const TIDFParam* language = read("Language"))
-            CurrentLanguage = static_cast<std::uint8_t>(language->AsInteger());
         Log(" system name is " + SystemName);
         if (const TIDFParam* directory = read("Directory")) {
             if (!SetCurrentDirectoryA(directory->AsString().c_str()))
@@ -161,6 +159,14 @@ void ReadSavedInfo(TStepContext& context) {
     }
     choices.InstallTree.LoadFromIDF(state);
     choices.RemoveTree.DeleteChildren();
+}
+
+void ReadSavedNameAndLanguage(const TIDFTextFile& state, std::string& systemName, std::uint8_t& language) {
+    language = 0;
+    const TIDFSection* params = state.SectionByName("Params");
+    if (!params) return;
+    if (const TIDFParam* name = params->ParamByName("Sysname")) systemName = name->AsString();
+    if (const TIDFParam* saved = params->ParamByName("Language")) language = static_cast<std::uint8_t>(saved->AsInteger());
 }
 
 bool SystemExitWindows(unsigned flags, TShutdownPrivilege) { return ExitWindowsEx(flags, 0) != FALSE; }

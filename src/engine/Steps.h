@@ -94,5 +94,9 @@ void CollectNotSetSystems(TStepContext& context, std::vector<std::int32_t>& conf
 [[nodiscard]] bool MAKESAVEINT(TStepContext& context);
 void RebootMessage();
 void ReadSavedInfo(TStepContext& context);
+// The system's name and the language a saved state holds ("Sysname" and "Language" of
+// "Params"); language becomes 0 (Russian) when none is saved, the name stays when none is.
+// Start-up reads them before the first window of a continuation, so every window speaks them.
+void ReadSavedNameAndLanguage(const TIDFTextFile& state, std::string& systemName, std::uint8_t& language);
 
 }  // namespace kor

@@ -161,7 +161,7 @@ TEST_F(StartupTest, WindowsRestartsAfterTheWindowsOnlyWhenTheRunAskedForIt) {
 
 TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {
     WriteWork("setup.idf", kGoodDescription);
-    WriteWork("state.inf", "IDF-CPS-text\r\n\r\n[Params]\r\nSystem name=Saved\r\n");
+    WriteWork("state.inf", "IDF-CPS-text\r\n\r\n[Params]\r\nSysname=Saved\r\n");
     struct {
         std::vector<std::string> params;
         bool uninstall, continuation;
@@ -190,6 +190,31 @@ TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {
         }
     }
     EXPECT_EQ(systemNameSeen_, "Saved");
+}
+
+// A continuation's state file keeps the name and language under its own keys in "Params"; the
+// windows made before the installation thread reads the state (the backdrop, the progress
+// window) must already show them, whatever the description beside it says.
+TEST_F(StartupTest, AContinuationTakesTheSavedNameAndLanguageBeforeTheWindows) {
+    WriteWork("setup.idf", "IDF-CPS-text\r\n\r\n[Params]\r\nSystem name=Described\r\n");
+    const struct {
+        const char* state;
+        int language;
+        const char* name;
+    } cases[] = {
+        {"[Params]\r\nSysname=Saved System\r\nPath=C:\\Inst\r\nLanguage=1\r\n", 1, "Saved System"},
+        {"[Language]\r\nLanguage=English\r\n[Params]\r\nSysname=Russian System\r\nLanguage=0\r\n", 0,
+         "Russian System"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteWork("state.inf", std::string("IDF-CPS-text\r\n\r\n") + c.state);
+        test::TScriptedMessages boxes;
+        Run({"state.inf"});
+        EXPECT_TRUE(boxes.Shown.empty());
+        EXPECT_EQ(languageSeen_, c.language);
+        EXPECT_EQ(systemNameSeen_, c.name);
+    }
 }
 
 TEST_F(StartupTest, DeletesTheUninstallersHandOverKey) {
