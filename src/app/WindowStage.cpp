@@ -22,12 +22,12 @@ bool IsMessageOfDialog(MSG& msg) {
 
 }  // namespace
 
-void RunWindowStage(const TWizardServices& services, TThreadWatch* watch) {
+void RunWindowStage(TRunSettings& settings, const TWizardServices& services, TThreadWatch* watch) {
     // Held for the whole stage: the windows of its classes live as long.
     TCommonControls controls;
     controls.InitClasses(ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES);
-    TfmInstDlg wizard(services);
-    TfmBackGrnd backdrop([&wizard] { wizard.ShowWizard(); });
+    TfmInstDlg wizard(settings, services);
+    TfmBackGrnd backdrop(settings, [&wizard] { wizard.ShowWizard(); });
     backdrop.FormCreate();
     wizard.OnClosed = [&backdrop] { backdrop.Close(); };
     backdrop.OnCloseQuery = [&wizard] { return wizard.CloseQuery(); };

@@ -17,14 +17,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     kor::LimitLibrarySearchToSystem();
     kor::TStartupStages stages;
     stages.RemoveContinuationShortcut = kor::RemoveContinuationShortcut;
-    stages.RunWindows = [] {
+    stages.RunWindows = [](kor::TRunSettings& settings) {
         kor::TThreadWatch watch;
         kor::TWizardServices services;
         services.StartInstall = kor::ProgressThreadStarter(
-            [](kor::TStepContext& context) { return std::make_unique<kor::TfmInstProc>(context); }, kor::ShowSearchForm,
-            kor::SelectDirectory, &watch);
+            settings, [](kor::TStepContext& context) { return std::make_unique<kor::TfmInstProc>(context); },
+            kor::ShowSearchForm, kor::SelectDirectory, &watch);
         services.AskToCancel = [&watch] { watch.AskToCancel(); };
-        kor::RunWindowStage(services, &watch);
+        kor::RunWindowStage(settings, services, &watch);
     };
     stages.RestartWindows = [] { kor::RestartWindows(kor::SystemExitWindows); };
     return kor::RunSetup(kor::SplitCommandLine(GetCommandLineA()), stages);

@@ -4,7 +4,6 @@
 #include "engine/InstallRecord.h"
 #include "engine/Steps.h"
 #include "engine/UseCounts.h"
-#include "model/RunValues.h"
 #include "model/Selection.h"
 #include "model/WorkTrees.h"
 #include "platform/LogFiles.h"
@@ -52,7 +51,7 @@ void NoteUnrecordedUses(TStepContext& context) {
 // An addition that ended without recording its subsystems gives their uses back, so the counts
 // again match the subsystems recorded as installed and a later removal can bring them to 0.
 void GiveBackUnrecordedUses(TStepContext& context) {
-    if (InstallTypeCheck && !context.UnrecordedUses.empty()) {
+    if (context.Settings.InstallTypeCheck && !context.UnrecordedUses.empty()) {
         Log(" giving back the uses of the subsystems not added");
         TArchiveList archives;
         ArchivesOfUses(context.UnrecordedUses, archives);
@@ -75,7 +74,7 @@ void INSTALL(TStepContext& context) {
         RemoveRunCreations(context.Created, installDir);
         return done();
     }
-    if (!InstallTypeCheck) {
+    if (!context.Settings.InstallTypeCheck) {
         AddProcessPath(installDir);
         INSTALLCONTINUE(context);
         return done();
@@ -93,8 +92,7 @@ void INSTALL(TStepContext& context) {
         // the run fails (MAKESAVEINT has said why) and Windows is not restarted.
         if (!MAKESAVEINT(context)) return done();
         RebootMessage();
-        context.RestartNeeded = true;
-        RestartRequested = true;
+        context.Settings.RestartRequested = true;
         Log(" reboot windows");
     }
     done();
@@ -109,9 +107,9 @@ void INSTALLCONTINUE(TStepContext& context) {
         // Machine-wide records that could not be written: the step has said why and the run does
         // not count as done. The uninstaller is registered all the same, so that what was
         // installed can still be taken off.
-        const bool recorded = !InstallTypeCheck || NotFailed(REGISTERCOMP(context));
+        const bool recorded = !context.Settings.InstallTypeCheck || NotFailed(REGISTERCOMP(context));
         CreateSetUpLinks(context, std::move(before));
-        const bool registered = !InstallTypeCheck || UNINSTALLCOPY(context);
+        const bool registered = !context.Settings.InstallTypeCheck || UNINSTALLCOPY(context);
         if (!recorded || !registered) context.Success = false;
     }
     Log(" OUT procedure INSTALLCONTINUE");
@@ -199,17 +197,17 @@ void RollbackInstall(TStepContext& context) {
 }
 
 void ReportResult(TStepContext& context) {
-    if (context.RestartNeeded) return;
+    if (context.Settings.RestartRequested) return;
     TInstallChoices& choices = context.Choices;
     switch (choices.ActionMode) {
     case amInstall: choices.Succeeded = HasTopLevelSubsystem(choices.InstallTree) && context.Success; break;
     case amAddRemove: choices.Succeeded = context.Success; break;
     case amUninstall:
         if (context.Success) {
-            WriteUninstallSystemName();
+            WriteUninstallSystemName(context.Settings.SystemName);
             // The whole system is gone: an entry left in the list of installed programs would
             // name a deleted uninst.idf, whether the uninstaller or the wizard started this.
-            DeleteUninstallEntry();
+            DeleteUninstallEntry(context.Settings.SystemName);
             choices.Succeeded = true;
         } else {
             choices.Succeeded = false;
@@ -221,7 +219,7 @@ void ReportResult(TStepContext& context) {
 void DispatchActionMode(TStepContext& context) {
     switch (context.Choices.ActionMode) {
     case amInstall:
-        if (ContinueMode) {
+        if (context.Settings.ContinueMode) {
             ReadSavedInfo(context);
             INSTALLCONTINUE(context);
         } else {

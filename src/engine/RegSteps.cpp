@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "engine/Steps.h"
-#include "model/RunValues.h"
 #include "platform/FileIO.h"
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
@@ -20,9 +19,9 @@ constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;
 // Imports the registry file that lies beside the description, if there is one. Only that one:
 // whatever file of the name the current directory holds would otherwise be written into the
 // registry with the installer's rights.
-bool ImportRegistryFile() {
-    if (StartDir.empty()) return true;
-    const std::string file = IncludeTrailingBackslash(StartDir) + kRegistryImportFile;
+bool ImportRegistryFile(const std::string& startDir) {
+    if (startDir.empty()) return true;
+    const std::string file = IncludeTrailingBackslash(startDir) + kRegistryImportFile;
     if (!FileExists(file)) return true;
     // The system's own registry tool by its full path: a "reg" found first in the directory
     // the installer was started from would run with the installer's rights.
@@ -45,8 +44,9 @@ void ShowRegistryChangeError() {
 
 TStepResult WRITEREG(TStepContext& context) {
     Log(" IN function WRITEREG");
-    if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "Change registry"))) return TStepResult::Cancelled;
-    if (SetupType == 1 && RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey))
+    if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "Change registry")))
+        return TStepResult::Cancelled;
+    if (context.Settings.SetupType == 1 && RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey))
         DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey);
     TStepResult result = TStepResult::Done;
     TRegKey key;
@@ -91,7 +91,7 @@ TStepResult REGISTERCOMP(TStepContext& context) {
     // The records are written: a cancellation from here on changes nothing they hold.
     if (!context.Progress.Terminated()) context.Progress.SetPosition(100);
     key.Close();
-    if (!ImportRegistryFile()) return TStepResult::Failed;
+    if (!ImportRegistryFile(context.Settings.StartDir)) return TStepResult::Failed;
     Log(" OUT function REGISTERCOMP");
     return TStepResult::Done;
 }

@@ -14,7 +14,6 @@
 #include "engine/UseCounts.h"
 #include "model/ChoiceRules.h"
 #include "model/InstIDF.h"
-#include "model/RunValues.h"
 #include "model/Selection.h"
 #include "model/WorkTrees.h"
 #include "platform/LogFiles.h"
@@ -45,7 +44,7 @@ void UnmarkSetUp(TSysNode& copy, const TSysTree& install) {
 }  // namespace
 
 bool UNINSTALL(TStepContext& context) {
-    if (!InstallTypeCheck) {
+    if (!context.Settings.InstallTypeCheck) {
         context.Success = true;
         return true;
     }
@@ -141,7 +140,7 @@ bool DELCOMP(TStepContext& context) {
 }
 
 bool DELCOMPFILES(TStepContext& context) {
-    if (!InstallTypeCheck) return false;
+    if (!context.Settings.InstallTypeCheck) return false;
     Log(" IN procedure DELCOMPFILES");
     if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "Change of the registry"))) return false;
     TArchiveList none;

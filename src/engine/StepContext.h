@@ -1,6 +1,7 @@
-// What the installation thread's steps share: the wizard's choices, the progress record with
-// its cancellation point, and the thread's own fields that several steps read and write. The
-// thread (TProgressThread) owns one context for its run and hands it to every step.
+// What the installation thread's steps share: the wizard's choices, the run's settings, the
+// progress record with its cancellation point, and the thread's own fields that several steps
+// read and write. The thread (TProgressThread) owns one context for its run and hands it to
+// every step.
 #pragma once
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "engine/InstallChoices.h"
 #include "engine/InstallRecord.h"
 #include "engine/Progress.h"
+#include "model/RunValues.h"
 #include "model/SysTree.h"
 
 namespace kor {
@@ -35,16 +37,17 @@ public:
 };
 
 struct TStepContext {
-    explicit TStepContext(TInstallChoices& choices) : Choices(choices) {}
+    TStepContext(TInstallChoices& choices, TRunSettings& settings) : Choices(choices), Settings(settings) {}
     TStepContext(const TStepContext&) = delete;
     TStepContext& operator=(const TStepContext&) = delete;
 
     TInstallChoices& Choices;
+    // The run's settings; the mode procedures set its RestartRequested.
+    TRunSettings& Settings;
     TProgress Progress;
 
     // The mode procedure's outcome.
     bool Success = false;
-    bool RestartNeeded = false;
     // dwPlatformId of the version record, filled by REGISTERCOMPONENTPATH; 2 is the NT family.
     std::uint32_t PlatformId = 0;
 

@@ -57,9 +57,9 @@ void DeleteProgramGroup(TStepContext& context);
 
 // --- Uninstaller registration (UninstallerSteps.cpp) ---
 [[nodiscard]] bool UNINSTALLCOPY(TStepContext& context);
-void WriteUninstallSystemName();
+void WriteUninstallSystemName(const std::string& systemName);
 // Removes the system's entry from the Windows list of installed programs (once the system is gone).
-void DeleteUninstallEntry();
+void DeleteUninstallEntry(const std::string& systemName);
 
 // --- The libraries' run inside PROCDLLS (libs) ---
 // Steps 2 to 13 of PROCDLLS: loads the libraries of the mode's tree, drives them through the

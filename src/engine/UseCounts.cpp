@@ -10,7 +10,7 @@
 #include "archive/ZipNames.h"
 #include "engine/InstallAccess.h"
 #include "model/InstIDF.h"
-#include "model/RunValues.h"
+#include "shell/SystemKey.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/FileTree.h"
@@ -81,7 +81,7 @@ TReleaseOutcome ReleaseArchiveUses(TStepContext& context, const std::string& ins
     TProgress& progress = context.Progress;
     auto goOn = [&] { return !reportProgress || progress.ReportAgain(); };
 
-    const std::string path = installDir + "\\" + UninstInfName;
+    const std::string path = installDir + "\\" + kUninstallFile;
     TIDFTextFile uninstall;
     bool loaded = false;
     try {
@@ -90,7 +90,7 @@ TReleaseOutcome ReleaseArchiveUses(TStepContext& context, const std::string& ins
         loaded = false;
     }
     if (!loaded) {
-        const std::string shown = AnsiToUtf8(UninstInfName);
+        const std::string shown = AnsiToUtf8(kUninstallFile);
         ShowBilingualMessage("Ошибка чтения " + shown, "error of reading " + shown, MessageCaption, kErrorFlags);
         return TReleaseOutcome::Unreadable;
     }

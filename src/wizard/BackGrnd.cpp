@@ -1,7 +1,6 @@
 // The backdrop.
 #include "wizard/BackGrnd.h"
 
-#include "model/RunValues.h"
 #include "platform/AppWindow.h"
 #include "platform/FileIO.h"
 #include "platform/LogFiles.h"
@@ -28,14 +27,15 @@ void LogException(const std::exception_ptr& error) {
     RouteMessage({text, "", kMbTaskModal | kMbIconError});
 }
 
-TfmBackGrnd::TfmBackGrnd(std::function<void()> onStart) : onStart_(std::move(onStart)) {}
+TfmBackGrnd::TfmBackGrnd(const TRunSettings& settings, std::function<void()> onStart)
+    : settings_(settings), onStart_(std::move(onStart)) {}
 
 TfmBackGrnd::~TfmBackGrnd() {
     if (handlerInstalled_) SetApplicationErrorHandler(previousHandler_);
 }
 
 void TfmBackGrnd::FormCreate() {
-    const std::string name = AnsiToUtf8(SystemName);
+    const std::string name = AnsiToUtf8(settings_.SystemName);
     CreateAsWindow(L"TfmBackGrnd", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_DISABLED, 0, nullptr,
                    0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                    CurrentLanguage == 1 ? "Installation of system " + name : "Установка системы " + name);
@@ -86,7 +86,7 @@ SIZE TfmBackGrnd::PictureSize() const {
 
 void TfmBackGrnd::StartTimerTimer() {
     KillTimer(Handle(), kStartTimer);
-    if (!ContinueMode && onStart_) onStart_();
+    if (!settings_.ContinueMode && onStart_) onStart_();
 }
 
 void TfmBackGrnd::Paint() {
@@ -111,7 +111,7 @@ void TfmBackGrnd::Paint() {
     HGDIOBJ oldFont = SelectObject(dc, titleFont_.Get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 128));
-    std::wstring name = Utf8ToWide(AnsiToUtf8(SystemName));
+    std::wstring name = Utf8ToWide(AnsiToUtf8(settings_.SystemName));
     RECT box{7, 0, client.right, client.bottom};
     DrawTextW(dc, name.c_str(), -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, oldFont);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "model/RunValues.h"
 #include "platform/AppWindow.h"
 #include "platform/Handles.h"
 #include "platform/Window.h"
@@ -20,7 +21,8 @@ void LogException(const std::exception_ptr& error);
 class TfmBackGrnd : public TWindow {
 public:
     // Runs once, shortly after the message loop has started (shows the wizard).
-    explicit TfmBackGrnd(std::function<void()> onStart);
+    // Shows the system's name of settings; in a continuation the wizard is not shown.
+    TfmBackGrnd(const TRunSettings& settings, std::function<void()> onStart);
     ~TfmBackGrnd() override;
     void FormCreate();
     // Closing ends the message loop.
@@ -43,6 +45,7 @@ private:
     void LoadPicture();
     LRESULT QueryEndSession();
 
+    const TRunSettings& settings_;
     std::function<void()> onStart_;
     TGdiObject picture_;
     TGdiObject titleFont_;

@@ -10,7 +10,6 @@
 #include "EngineFixture.h"
 #include "StepDoubles.h"
 #include "engine/ModeSteps.h"
-#include "model/RunValues.h"
 #include "model/WorkTrees.h"
 #include "archive/ZipNames.h"
 #include "platform/FileIO.h"
@@ -120,7 +119,7 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
         run.Choices.InstallDir = dir;
         test::Steps().InstallPath = dir;
         run.AddSubsystem(1, "Base", "");
-        InstallTypeCheck = c.TypeCheck;
+        run.Settings.InstallTypeCheck = c.TypeCheck;
         test::Steps().Results = c.Results;
         test::Steps().Libraries = c.Libraries;
         std::uint32_t platform = c.Platform;
@@ -139,8 +138,7 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
         EXPECT_EQ(std::count(lines.begin(), lines.end(), " OUT procedure INSTALL"), c.OutLine ? 1 : 0);
         // A restart is asked for exactly when the user was told of it.
         const bool restart = std::find(c.Calls.begin(), c.Calls.end(), "RebootMessage") != c.Calls.end();
-        EXPECT_EQ(RestartRequested, restart);
-        EXPECT_EQ(run.Context->RestartNeeded, restart);
+        EXPECT_EQ(run.Settings.RestartRequested, restart);
         EXPECT_FALSE(run.Context->SavedInstallTree);
     }
 }
@@ -164,7 +162,8 @@ TEST_F(ModeSteps, ACancelledStepStopsItsProcedureOnlyWhereGoingOnWouldActOnItsWo
         {"REGISTERCOMP", false, installation, true},
         {"REGISTERCOMPONENTPATH " + dir, false, {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir}, false},
         {"DELPATH " + dir, true, {"RunLibraries 2", "ReadInstallPath", "ReadInstallPath", "DELPATH " + dir}, false},
-        {"ClearRegistry", true,
+        {"ClearRegistry",
+         true,
          {"RunLibraries 2", "ReadInstallPath", "ReadInstallPath", "DELPATH " + dir, "DeleteProgramGroup",
           "ClearRegistry"},
          true},
@@ -176,7 +175,6 @@ TEST_F(ModeSteps, ACancelledStepStopsItsProcedureOnlyWhereGoingOnWouldActOnItsWo
         run.Choices.InstallDir = dir;
         test::Steps().InstallPath = dir;
         run.AddSubsystem(1, "Base", "");
-        InstallTypeCheck = true;
         test::Steps().Cancelled = {c.Step};
         run.Context->Success = true;  // as EXTERNALPERFORM leaves it
 
@@ -254,7 +252,6 @@ TEST_F(ModeSteps, AFailedExtractionTakesBackOnlyWhatTheRunMade) {
         SCOPED_TRACE(c.Name);
         test::TEngineFixture run;
         test::ResetSteps();
-        InstallTypeCheck = true;
         const std::string root = run.InstallDir;
         auto at = [&root](const std::string& name) { return SystemPath(root + "\\" + name); };
         if (c.Existing) {
@@ -377,7 +374,7 @@ TEST_F(ModeSteps, TheOutcomeIsReportedPerMode) {
         TActionMode Mode;
         bool HasTree;
         bool Success;
-        bool RestartNeeded;
+        bool RestartRequested;
         bool Succeeded;
         TCalls Calls;
     };
@@ -398,7 +395,7 @@ TEST_F(ModeSteps, TheOutcomeIsReportedPerMode) {
         run.Choices.ActionMode = c.Mode;
         if (c.HasTree) run.AddSubsystem(1, "Base", "");
         run.Context->Success = c.Success;
-        run.Context->RestartNeeded = c.RestartNeeded;
+        run.Settings.RestartRequested = c.RestartRequested;
         ReportResult(*run.Context);
         EXPECT_EQ(run.Choices.Succeeded, c.Succeeded);
         EXPECT_EQ(test::Steps().Calls, c.Calls);

@@ -48,7 +48,7 @@ TEST_F(RegStepsTest, WriteRegWritesTheSystemsKeyAndWipesItFirstOnlyForSetupTypeO
     for (int setupType : {0, 1}) {
         TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSubSystems, "Old", "Installed");
         TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSystem, "Other", "kept unless wiped");
-        SetupType = setupType;
+        settings_.SetupType = setupType;
         choices_.InstallDir = "C:\\Inst";
         choices_.ProgramGroup = "Demo Group";
         TCurrentDirectory current(dir_.Path());
@@ -89,16 +89,16 @@ TEST_F(RegStepsTest, RegisterCompRecordsMarkedSubsystemsOnceAndImportsWithTheSys
 
     // The file beside the description is imported, by its full path, whatever the current
     // directory holds; a blank in the path must not split it.
-    StartDir = dir_ / "start dir";
-    ASSERT_TRUE(CreateDirectoryA(StartDir.c_str(), nullptr));
+    settings_.StartDir = dir_ / "start dir";
+    ASSERT_TRUE(CreateDirectoryA(settings_.StartDir.c_str(), nullptr));
     test::WriteFile(
-        StartDir + "\\VAD_ADA_3.reg",
+        settings_.StartDir + "\\VAD_ADA_3.reg",
         "REGEDIT4\r\n\r\n[" + ScratchUserKey() + "\\Software\\Imported]\r\n\"Value\"=\"from the registry file\"\r\n");
     test::WriteFile(dir_ / "VAD_ADA_3.reg", "REGEDIT4\r\n\r\n[" + ScratchUserKey() +
                                                 "\\Software\\Planted]\r\n\"Value\"=\"from the current directory\"\r\n");
     // A program named like the tool in the directory installed from must not be the one that runs.
     test::WriteFile(dir_ / "reg.exe", "not a program");
-    test::WriteFile(StartDir + "\\reg.exe", "not a program");
+    test::WriteFile(settings_.StartDir + "\\reg.exe", "not a program");
     TCurrentDirectory current(dir_.Path());
     ASSERT_EQ(REGISTERCOMP(context_), TStepResult::Done);
 
@@ -112,7 +112,7 @@ TEST_F(RegStepsTest, RegisterCompRecordsMarkedSubsystemsOnceAndImportsWithTheSys
     EXPECT_THAT(LogLines(), ElementsAre(" IN function REGISTERCOMP", " OUT function REGISTERCOMP"));
 
     // Without a file beside the description nothing is imported, and that is no failure.
-    DeleteFileA((StartDir + "\\VAD_ADA_3.reg").c_str());
+    DeleteFileA((settings_.StartDir + "\\VAD_ADA_3.reg").c_str());
     EXPECT_EQ(REGISTERCOMP(context_), TStepResult::Done);
     EXPECT_EQ(TScratchRegistry::GetString(HKEY_CURRENT_USER, "Software\\Planted", "Value"), "<missing>");
     EXPECT_TRUE(messages_.Shown.empty());
@@ -121,7 +121,7 @@ TEST_F(RegStepsTest, RegisterCompRecordsMarkedSubsystemsOnceAndImportsWithTheSys
 // The registry tool's refusal is the step's failure, said in the user's language and logged.
 TEST_F(RegStepsTest, AFailedImportFailsRegisterCompWithItsMessage) {
     AddNode(choices_.InstallTree, "Base", true);
-    StartDir = dir_.Path();
+    settings_.StartDir = dir_.Path();
     test::WriteFile(dir_ / "VAD_ADA_3.reg", "this is no registry file\r\n");
     for (int language : {0, 1}) {
         CurrentLanguage = language;

@@ -65,8 +65,8 @@ void DELPRGGRPHOLDER(TStepContext& c, const TLinkList&, const TLinkList&) { Step
 void DeleteProgramGroup(TStepContext& c) { Step("DeleteProgramGroup", &c); }
 
 bool UNINSTALLCOPY(TStepContext& c) { return Step("UNINSTALLCOPY", &c); }
-void WriteUninstallSystemName() { Step("WriteUninstallSystemName", nullptr); }
-void DeleteUninstallEntry() { Step("DeleteUninstallEntry", nullptr); }
+void WriteUninstallSystemName(const std::string&) { Step("WriteUninstallSystemName", nullptr); }
+void DeleteUninstallEntry(const std::string&) { Step("DeleteUninstallEntry", nullptr); }
 
 TLibraryRunResult RunLibraries(TStepContext& c, TLibraryMode mode) {
     test::TStepScript& script = test::Steps();

@@ -16,7 +16,6 @@
 #include "StepDoubles.h"
 #include "ZipTestTools.h"
 #include "engine/InstThrd.h"
-#include "model/RunValues.h"
 #include "platform/AppWindow.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
@@ -54,13 +53,13 @@ class InstallThread : public ::testing::Test, public test::TEngineFixture {
 protected:
     InstallThread() {
         test::ResetSteps();
-        SystemName = "Demo";
+        Settings.SystemName = "Demo";
     }
     ~InstallThread() override { test::ResetSteps(); }
 
     // Starts the thread as the wizard does; the window it creates is remembered.
     void Start() {
-        TStartProgressThread start = ProgressThreadStarter([this](TStepContext& context) {
+        TStartProgressThread start = ProgressThreadStarter(Settings, [this](TStepContext& context) {
             auto window = std::make_unique<TfmInstProc>(context);
             Window = window->Handle();
             RunContext = &context;
@@ -213,7 +212,7 @@ TEST_F(CancelButton, DuringTheLibrariesQuestionsSuspendsThemNotTheThread) {
     TFakeLibraries libraries;
     bool pausedDuringQuestion = true;
     test::Steps().Actions.erase("SEARCHFILES");
-    InstallTypeCheck = false;
+    Settings.InstallTypeCheck = false;
     test::Steps().LibraryAction = [&](TStepContext& context, TLibraryMode) {
         context.SetLoader(&libraries);
         Synchronize([&] {  // ASKALL: the libraries' questions run on the UI thread

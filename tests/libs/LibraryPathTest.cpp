@@ -73,7 +73,8 @@ TEST_F(LibraryPath, TheInstallationsLibraryIsLoadedNeverOnePlantedInTheCurrentDi
     TInstallChoices choices;
     choices.InstallDir = *dir_ / "inst";
     Add(choices.RemoveTree, 1, "Product", kProduct);
-    TStepContext context(choices);
+    TRunSettings settings;
+    TStepContext context(choices, settings);
     TScriptedMessages messages;
     TLibraryRunResult result;
     {

@@ -80,7 +80,8 @@ protected:
 
     std::unique_ptr<TApplicationWindow> window_;
     TInstallChoices choices_;
-    TStepContext context_{choices_};
+    TRunSettings settings_;
+    TStepContext context_{choices_, settings_};
 };
 
 TEST_F(RunLibs, InstallationRunsQuestionsOnTheUiThreadAndAppliesResults) {

@@ -142,9 +142,8 @@ protected:
         TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kShellFolders, "Common Programs", dir_ / "programs");
         TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kShellFolders, "Common Desktop", dir_ / "desktop");
         TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kEnvironment, "Path", kMachinePath);
-        ResetRunValues();
         CurrentLanguage = 1;
-        StartDir = product_;
+        settings_.StartDir = product_;
         AppLog = std::make_unique<TLogFile>();
         AppLog->WriteHeader = false;
         AppLog->FormatString = false;
@@ -154,7 +153,6 @@ protected:
         AppLog.reset();
         std::error_code ignored;
         fs::current_path(previousDir_, ignored);
-        ResetRunValues();
         CurrentLanguage = 0;
     }
 
@@ -164,8 +162,7 @@ protected:
     void Install(const std::string& installDir, const std::string& group) {
         TIDFTextFile description;
         ASSERT_TRUE(description.LoadFromFile(product_ + "\\setup.idf"));
-        SystemName = description.SectionByName("Params")->ParamByName("System name")->AsString();
-        InstallTypeCheck = true;
+        settings_.SystemName = description.SectionByName("Params")->ParamByName("System name")->AsString();
         TSysTree tree;
         ASSERT_TRUE(tree.LoadFromIDF(&description));
         MarkAll(tree);
@@ -175,7 +172,7 @@ protected:
         BuildInstallTrees(tree, choices.InstallTree, choices.RemoveTree);
 
         TApplicationWindow window;
-        TStepContext context(choices);
+        TStepContext context(choices, settings_);
         context.ProgramFolder = product_;  // setup.exe is shipped beside the description
         TSetupUnZip unzipper([&context](int percent) { return context.Progress.SetPosition(percent); });
         context.Unzipper = &unzipper;
@@ -220,6 +217,7 @@ protected:
         return dir_ / "product";
     }();
     fs::path previousDir_;
+    TRunSettings settings_;  // as start-up leaves them in the product's folder
 };
 
 TEST_F(PlanAgainstInstallation, DemoProductLeavesWhatThePlanSays) {
