@@ -15,6 +15,7 @@
 #include "platform/TextConv.h"
 #include "shell/PgrTools.h"
 #include "shell/SystemKey.h"
+#include "wizard/BoxReporter.h"
 
 namespace kor {
 
@@ -49,19 +50,18 @@ void ReadCommandLine(const std::vector<std::string>& params, const TStartupStage
 }
 
 // Steps 8 to 12; a missing or malformed description is reported and ends the run.
-void LoadDescriptionAndRun(const TStartupStages& stages, TRunSettings& settings) {
+void LoadDescriptionAndRun(const TStartupStages& stages, TRunSettings& settings, TReporter& reporter) {
     if (!FileExists(settings.DescriptionFileName)) {
         std::string name = AnsiToUtf8(settings.DescriptionFileName);
-        ShowBilingualMessage(name + " не найден", name + " does not exist", MessageCaption,
-                             kMbTaskModal | kMbIconError);
+        reporter.Bilingual(name + " не найден", name + " does not exist", "", kMbTaskModal | kMbIconError);
         return;
     }
     std::unique_ptr<TIDFTextFile>& description = settings.SetupDescription;
     description = std::make_unique<TIDFTextFile>();
     if (!description->LoadFromFile(settings.DescriptionFileName)) {
         std::string name = AnsiToUtf8(settings.DescriptionFileName);
-        ShowBilingualMessage("неверный формат файла " + name, "Invalid file format " + name, MessageCaption,
-                             kMbTaskModal | kMbIconError);
+        reporter.Bilingual("неверный формат файла " + name, "Invalid file format " + name, "",
+                           kMbTaskModal | kMbIconError);
         description.reset();
         return;
     }
@@ -113,16 +113,16 @@ std::uint8_t LanguageOfDescription(const std::string& fileName) {
     return description.LoadFromFile(fileName) ? ReadLanguage(description) : 0;
 }
 
-void ReportAlreadyRunning(const TRunSettings& settings) {
+void ReportAlreadyRunning(const TRunSettings& settings, TReporter& reporter) {
     CurrentLanguage = LanguageOfDescription(settings.DescriptionFileName);
-    ShowBilingualMessage("Программа установки уже запущена.", "Setup is already running.", MessageCaption,
-                         kMbTaskModal | kMbIconExclamation);
+    reporter.Bilingual("Программа установки уже запущена.", "Setup is already running.", "",
+                       kMbTaskModal | kMbIconExclamation);
 }
 
-void ShowLastResortError(const std::string& className, const std::string& message) {
+void ShowLastResortError(TReporter& reporter, const std::string& className, const std::string& message) {
     AppLog.reset();
     // No separator between class name and message: intended, the last-resort box reads so.
-    RouteMessage({className + message, "", kMbTaskModal});
+    reporter.Report({className + message, "", kMbTaskModal});
 }
 
 }  // namespace
@@ -171,6 +171,8 @@ void DeleteUninstallKey() {
 }
 
 int RunSetup(const std::vector<std::string>& params, const TStartupStages& stages, TRunSettings* settingsSeen) {
+    TBoxReporter boxes;
+    TReporter& reporter = stages.Reporter ? *stages.Reporter : boxes;
     TRunSettings settings;
     settings.DescriptionFileName = kDescriptionFile;
     CurrentLanguage = 0;
@@ -194,21 +196,21 @@ int RunSetup(const std::vector<std::string>& params, const TStartupStages& stage
             // Before anything is changed.
             running = TakeRunningMark();
             if (running.TakenByAnother) {
-                ReportAlreadyRunning(settings);
+                ReportAlreadyRunning(settings, reporter);
                 AppLog.reset();
                 return 0;
             }
             DeleteUninstallKey();
             if (!params.empty()) ReadCommandLine(params, stages, settings);
-            LoadDescriptionAndRun(stages, settings);
+            LoadDescriptionAndRun(stages, settings, reporter);
             AppLog.reset();
         } catch (const Exception& e) {
-            ShowLastResortError(e.ClassName(), e.Message());
+            ShowLastResortError(reporter, e.ClassName(), e.Message());
         } catch (const std::exception& e) {
-            ShowLastResortError("Exception", e.what());
+            ShowLastResortError(reporter, "Exception", e.what());
         }
     } catch (const Exception& e) {
-        ShowLastResortError(e.ClassName(), e.Message());
+        ShowLastResortError(reporter, e.ClassName(), e.Message());
     }
     settings.SetupDescription.reset();
     if (settingsSeen) *settingsSeen = std::move(settings);

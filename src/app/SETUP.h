@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/RunValues.h"
+#include "platform/Messages.h"
 #include "shell/PgrTools.h"
 
 namespace kor {
@@ -22,6 +23,8 @@ struct TStartupStages {
     std::function<void(TRunSettings& settings)> RunWindows;
     // Restarts Windows (asked for by the engine through the settings' RestartRequested).
     std::function<void()> RestartWindows;
+    // Start-up's own messages. Default: message boxes.
+    TReporter* Reporter = nullptr;
 };
 
 // Splits a Windows command line into parameters: blanks separate them, double quotes group

@@ -69,9 +69,12 @@ void TThreadWatch::WaitForEnd() {
     handle_.Reset();
 }
 
-TProgressThread::TProgressThread(TInstallChoices& choices, TRunSettings& settings, TProgressViewFactory viewFactory,
-                                 std::function<void()> finished, TThreadWatch* watch)
-    : context_(choices, settings), viewFactory_(std::move(viewFactory)), finished_(std::move(finished)), watch_(watch) {
+TProgressThread::TProgressThread(TInstallChoices& choices, TRunSettings& settings, TReporter& reporter,
+                                 TProgressViewFactory viewFactory, std::function<void()> finished, TThreadWatch* watch)
+    : context_(choices, settings, reporter),
+      viewFactory_(std::move(viewFactory)),
+      finished_(std::move(finished)),
+      watch_(watch) {
     context_.HideProgress = [this] { HideProgress(); };
     context_.ShowProgress = [this] { ShowProgress(); };
 }
@@ -108,7 +111,7 @@ void TProgressThread::Execute() {
             LogQuietly(" terminate of install thread");
         } catch (...) {
             auto [className, message] = ErrorClassAndMessage(std::current_exception());
-            ShowPlainMessage(className + ": " + message, MessageCaption, kErrorFlags);
+            context_.Reporter.Plain(className + ": " + message, "", kErrorFlags);
         }
     } catch (...) {
         // Nothing may leave a thread's body; the box above is all the user can be told.
@@ -139,7 +142,8 @@ void TProgressThread::EXTERNALPERFORM() {
 
 void TProgressThread::InitProgress() {
     Log(" init progress");
-    unzipper_ = std::make_unique<TSetupUnZip>([this](int percent) { return context_.Progress.SetPosition(percent); });
+    unzipper_ = std::make_unique<TSetupUnZip>(context_.Reporter,
+                                              [this](int percent) { return context_.Progress.SetPosition(percent); });
     context_.Unzipper = unzipper_.get();
     if (viewFactory_) view_ = viewFactory_(context_);
     if (view_) view_->Show();
@@ -177,12 +181,14 @@ void TProgressThread::DoneProgress() {
     }
 }
 
-TStartProgressThread ProgressThreadStarter(TRunSettings& settings, TProgressViewFactory viewFactory,
+TStartProgressThread ProgressThreadStarter(TRunSettings& settings, TReporter& reporter,
+                                           TProgressViewFactory viewFactory,
                                            std::function<int(const std::string& message)> showSearchForm,
                                            std::function<bool(std::string& directory)> selectDirectory,
                                            TThreadWatch* watch) {
-    return [=, &settings](TInstallChoices& choices, std::function<void()> finished) {
-        auto thread = std::make_unique<TProgressThread>(choices, settings, viewFactory, std::move(finished), watch);
+    return [=, &settings, &reporter](TInstallChoices& choices, std::function<void()> finished) {
+        auto thread =
+            std::make_unique<TProgressThread>(choices, settings, reporter, viewFactory, std::move(finished), watch);
         thread->Context().ShowSearchForm = showSearchForm;
         thread->Context().SelectDirectory = selectDirectory;
         TProgressThread::Start(std::move(thread));

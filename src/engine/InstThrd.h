@@ -46,8 +46,9 @@ private:
 
 class TProgressThread {
 public:
-    TProgressThread(TInstallChoices& choices, TRunSettings& settings, TProgressViewFactory viewFactory,
-                    std::function<void()> finished, TThreadWatch* watch = nullptr);
+    // The reporter shows the run's messages and questions; it must outlive the thread.
+    TProgressThread(TInstallChoices& choices, TRunSettings& settings, TReporter& reporter,
+                    TProgressViewFactory viewFactory, std::function<void()> finished, TThreadWatch* watch = nullptr);
     ~TProgressThread();
     TProgressThread(const TProgressThread&) = delete;
     TProgressThread& operator=(const TProgressThread&) = delete;
@@ -84,7 +85,9 @@ private:
 using TStartProgressThread = std::function<void(TInstallChoices& choices, std::function<void()> finished)>;
 // Each thread works on the run's settings; the dialogs the steps show (the same-named file
 // warning, the directory dialog) come with it; the watch, when given, follows each thread started.
-TStartProgressThread ProgressThreadStarter(TRunSettings& settings, TProgressViewFactory viewFactory,
+// Every thread reports its messages and questions to the reporter, which must outlive them.
+TStartProgressThread ProgressThreadStarter(TRunSettings& settings, TReporter& reporter,
+                                           TProgressViewFactory viewFactory,
                                            std::function<int(const std::string& message)> showSearchForm = {},
                                            std::function<bool(std::string& directory)> selectDirectory = {},
                                            TThreadWatch* watch = nullptr);

@@ -168,7 +168,7 @@ TLibraryRunResult RunLibraries(TStepContext& context, TLibraryMode mode) {
     if (!progress.SetStep(0, LanguageText("Загрузка необходимых библиотек", "loading of libraries")))
         return exitCancelled(false);
 
-    TDllLoader loader;
+    TDllLoader loader(context.Reporter);
     if (mode == TLibraryMode::Install) {
         loader.Tree = &choices.InstallTree;
         MergeInto(choices.InstallTree, context.SavedInstallTree.get());

@@ -19,7 +19,7 @@ constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;
 // Imports the registry file that lies beside the description, if there is one. Only that one:
 // whatever file of the name the current directory holds would otherwise be written into the
 // registry with the installer's rights.
-bool ImportRegistryFile(const std::string& startDir) {
+bool ImportRegistryFile(const std::string& startDir, TReporter& reporter) {
     if (startDir.empty()) return true;
     const std::string file = IncludeTrailingBackslash(startDir) + kRegistryImportFile;
     if (!FileExists(file)) return true;
@@ -29,17 +29,16 @@ bool ImportRegistryFile(const std::string& startDir) {
         RunAndWait(SystemProgram("reg.exe"), "IMPORT \"" + file + "\"", SW_HIDE);
     if (exitCode == 0u) return true;
     Log(" importing " + file + (exitCode ? " ended with exit code " + std::to_string(*exitCode) : " could not start"));
-    ShowBilingualMessage("Ошибка импорта файла реестра " + std::string(kRegistryImportFile),
-                         "error of import of the registry file " + std::string(kRegistryImportFile), MessageCaption,
-                         kErrorFlags);
+    reporter.Bilingual("Ошибка импорта файла реестра " + std::string(kRegistryImportFile),
+                       "error of import of the registry file " + std::string(kRegistryImportFile), "", kErrorFlags);
     return false;
 }
 
 }  // namespace
 
-void ShowRegistryChangeError() {
-    ShowBilingualMessage("Не могу изменить реестр! Возможно вы не имеете достаточных прав",
-                         "error of change of the registry", MessageCaption, kErrorFlags);
+void ShowRegistryChangeError(TReporter& reporter) {
+    reporter.Bilingual("Не могу изменить реестр! Возможно вы не имеете достаточных прав",
+                       "error of change of the registry", "", kErrorFlags);
 }
 
 TStepResult WRITEREG(TStepContext& context) {
@@ -53,7 +52,7 @@ TStepResult WRITEREG(TStepContext& context) {
     // A value that cannot be written is the same failure as a key that cannot be opened:
     // without it the wizard would not find the installation later.
     auto fail = [&] {
-        ShowRegistryChangeError();
+        ShowRegistryChangeError(context.Reporter);
         result = TStepResult::Failed;
     };
     if (!key.Create(HKEY_LOCAL_MACHINE, kSystemKey)) {
@@ -79,19 +78,19 @@ TStepResult REGISTERCOMP(TStepContext& context) {
     // Without the records the installed subsystems are unknown to every later run.
     if (!key.Create(HKEY_LOCAL_MACHINE, kSubSystemsKey)) {
         Log(" cannot open " + std::string(kSubSystemsKey) + " for writing");
-        ShowRegistryChangeError();
+        ShowRegistryChangeError(context.Reporter);
         return TStepResult::Failed;
     }
     if (!context.Progress.SetPosition(40)) return TStepResult::Cancelled;
     if (!RegisterInstalled(context.Choices.InstallTree, key, rmRegister)) {
-        ShowBilingualMessage("Ошибка регистрации установленных компонентов",
-                             "error of registration of the installed components", MessageCaption, kErrorFlags);
+        context.Reporter.Bilingual("Ошибка регистрации установленных компонентов",
+                                   "error of registration of the installed components", "", kErrorFlags);
         return TStepResult::Failed;
     }
     // The records are written: a cancellation from here on changes nothing they hold.
     if (!context.Progress.Terminated()) context.Progress.SetPosition(100);
     key.Close();
-    if (!ImportRegistryFile(context.Settings.StartDir)) return TStepResult::Failed;
+    if (!ImportRegistryFile(context.Settings.StartDir, context.Reporter)) return TStepResult::Failed;
     Log(" OUT function REGISTERCOMP");
     return TStepResult::Done;
 }
@@ -103,9 +102,9 @@ TStepResult ADDDELREGCOMP(TStepContext& context, bool registerMode) {
     TRegKey key;
     // A key that cannot be opened for writing fails the step; a missing key holds nothing to
     // unregister.
-    auto cannotOpen = [] {
+    auto cannotOpen = [&context] {
         Log(" cannot open " + std::string(kSubSystemsKey) + " for writing");
-        ShowRegistryChangeError();
+        ShowRegistryChangeError(context.Reporter);
         return TStepResult::Failed;
     };
     if (registerMode) {
@@ -137,8 +136,8 @@ TStepResult ClearRegistry(TStepContext& context) {
         return TStepResult::Cancelled;
     if (!RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey)) return TStepResult::Done;
     if (!DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey)) {
-        ShowBilingualMessage("Ошибка удаления данных из реестра", "error of deleting of the data from registry",
-                             MessageCaption, kErrorFlags);
+        context.Reporter.Bilingual("Ошибка удаления данных из реестра", "error of deleting of the data from registry",
+                                   "", kErrorFlags);
         return TStepResult::Failed;
     }
     if (!context.Progress.SetPosition(100)) return TStepResult::Cancelled;

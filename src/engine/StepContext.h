@@ -1,7 +1,7 @@
 // What the installation thread's steps share: the wizard's choices, the run's settings, the
-// progress record with its cancellation point, and the thread's own fields that several steps
-// read and write. The thread (TProgressThread) owns one context for its run and hands it to
-// every step.
+// progress record with its cancellation point, the reporter of their messages, and the thread's
+// own fields that several steps read and write. The thread (TProgressThread) owns one context
+// for its run and hands it to every step.
 #pragma once
 
 #include <atomic>
@@ -20,6 +20,7 @@
 #include "engine/Progress.h"
 #include "model/RunValues.h"
 #include "model/SysTree.h"
+#include "platform/Messages.h"
 
 namespace kor {
 
@@ -37,13 +38,17 @@ public:
 };
 
 struct TStepContext {
-    TStepContext(TInstallChoices& choices, TRunSettings& settings) : Choices(choices), Settings(settings) {}
+    TStepContext(TInstallChoices& choices, TRunSettings& settings, TReporter& reporter)
+        : Choices(choices), Settings(settings), Reporter(reporter) {}
     TStepContext(const TStepContext&) = delete;
     TStepContext& operator=(const TStepContext&) = delete;
 
     TInstallChoices& Choices;
     // The run's settings; the mode procedures set its RestartRequested.
     TRunSettings& Settings;
+    // Every message and question of the steps, the reader and the libraries goes to it; it is
+    // the starter's and outlives the run.
+    TReporter& Reporter;
     TProgress Progress;
 
     // The mode procedure's outcome.

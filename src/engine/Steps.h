@@ -40,7 +40,7 @@ TStepResult ClearRegistry(TStepContext& context);
 std::string ReadInstallPath();
 // The message of a machine-wide registry record that cannot be written (a key that cannot be
 // opened for writing, a value refused).
-void ShowRegistryChangeError();
+void ShowRegistryChangeError(TReporter& reporter);
 
 // --- PATH (PathSteps.cpp) ---
 [[nodiscard]] TStepResult REGISTERCOMPONENTPATH(TStepContext& context, const std::string& installDir);
@@ -92,7 +92,7 @@ void CollectNotSetSystems(TStepContext& context, std::vector<std::int32_t>& conf
 [[nodiscard]] bool SEARCHFILES(TStepContext& context);
 [[nodiscard]] bool FINDREQFILES(TStepContext& context);
 [[nodiscard]] bool MAKESAVEINT(TStepContext& context);
-void RebootMessage();
+void RebootMessage(TReporter& reporter);
 void ReadSavedInfo(TStepContext& context);
 // The system's name and the language a saved state holds ("Sysname" and "Language" of
 // "Params"); language becomes 0 (Russian) when none is saved, the name stays when none is.

@@ -7,12 +7,14 @@
 #include "engine/InstallAccess.h"
 #include "engine/Steps.h"
 #include "model/InstIDF.h"
+#include "model/SetupParams.h"
 #include "platform/FileTree.h"
 #include "platform/FileIO.h"
 #include "platform/LogFiles.h"
 #include "platform/Registry.h"
 #include "platform/TextUtil.h"
 #include "shell/SystemKey.h"
+#include "shell/UninstallEntry.h"
 
 namespace kor {
 
@@ -44,7 +46,7 @@ void WriteUninstallDescription(const std::string& installDir, int setupType) {
     description.AddSection("Directories")->AddParam(installDir);
     if (setupType == 1) uninstall->AddParam("ParamStr")->SetString("UNINSTALL");
     // The entry stays usable only with this file: a failed save is at least named in the log.
-    const std::string file = Join(installDir, "uninst.idf");
+    const std::string file = Join(installDir, kUninstallDescription);
     if (!SaveInstallationRecord(description, file, installDir)) Log(" cannot write " + file);
 }
 
@@ -72,13 +74,15 @@ bool UNINSTALLCOPY(TStepContext& context) {
     WriteUninstallDescription(installDir, settings.SetupType);
     // Without a name the entry's key would be the list of installed programs itself.
     if (!systemName.empty()) {
-        TRegKey key;
+        const TSetupParams params =
+            settings.SetupDescription ? ReadSetupParams(*settings.SetupDescription) : TSetupParams();
+        TUninstallEntry entry = UninstallEntryOf(systemName, uninstaller, installDir, params);
+        entry.InstalledBytes = TreeFileBytes(installDir);
+        entry.InstallDate = InstallDateToday();
         // Without the entry the system cannot be uninstalled from the list of installed programs.
-        if (!key.Create(HKEY_LOCAL_MACHINE, kUninstallEntries + systemName) ||
-            !key.WriteString("DisplayName", systemName) ||
-            !key.WriteString("UnInstallString", uninstaller + " " + Join(installDir, "uninst.idf"))) {
+        if (!WriteUninstallEntry(entry)) {
             Log(" cannot write the uninstall entry " + systemName);
-            ShowRegistryChangeError();
+            ShowRegistryChangeError(context.Reporter);
             Log(" OUT procedure UNINSTALLCOPY");
             return false;
         }

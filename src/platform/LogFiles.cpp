@@ -180,7 +180,20 @@ int TLogFile::LostLines() {
     return lostLines_;
 }
 
+void TLogFile::SetCopy(std::unique_ptr<TLogFile> copy) { copy_ = std::move(copy); }
+
 void TLogFile::Write(std::string_view text) {
+    if (copy_) {
+        try {
+            copy_->Write(text);
+        } catch (...) {
+            // Counted by the copy; this log's line still goes.
+        }
+    }
+    WriteOwnFile(text);
+}
+
+void TLogFile::WriteOwnFile(std::string_view text) {
     // Lines of the UI thread and the installation thread never interleave, and neither waits
     // out the other's retries; other processes are still met by the retry in OpenStream.
     std::unique_lock<std::mutex> lock(writeLock_);
@@ -288,9 +301,12 @@ void TLogFile::CloseIdleHandles(unsigned generation) {
     }
 }
 
-TLogBurst::TLogBurst(TLogFile* log) : log_(log && log->BeginBurst() ? log : nullptr) {}
+TLogBurst::TLogBurst(TLogFile* log)
+    : log_(log && log->BeginBurst() ? log : nullptr),
+      copy_(log && log->copy_ && log->copy_->BeginBurst() ? log->copy_.get() : nullptr) {}
 
 TLogBurst::~TLogBurst() {
+    if (copy_) copy_->EndBurst();
     if (log_) log_->EndBurst();
 }
 

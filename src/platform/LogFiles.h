@@ -51,6 +51,12 @@ public:
     virtual void Write(std::string_view text);
     // Lines lost since the last one written.
     int LostLines();
+    // Sends every line to a second log as well (the file an administrator names for a run):
+    // created when missing, appended to. A line the copy cannot take is counted there, as its
+    // own lost line, and never stops the line of this log. Set before the first line of a
+    // burst; null takes the copy away.
+    void SetCopy(std::unique_ptr<TLogFile> copy);
+    TLogFile* Copy() const { return copy_.get(); }
 
     // How a burst shares the file with other writers (see TLogBurst). A kept handle is let go
     // after kIdleClose without a line, and after kHoldLimit of lines in a row for
@@ -78,6 +84,7 @@ private:
     // A new file of an unpredictable name beside the refused one, opened with a line saying
     // why; throws EFOpenError when none can be made.
     TFile OpenInsteadOf(TPlainOpen found);
+    void WriteOwnFile(std::string_view text);
 
     std::string fileName_;
     std::string header_;
@@ -90,6 +97,7 @@ private:
     TFile kept_;                    // open only during a burst
     TClock::time_point keptSince_, lastLine_, releasedUntil_;
     std::thread idleCloser_;
+    std::unique_ptr<TLogFile> copy_;
 };
 
 // While it lives, the log's lines are appended through one handle kept open between them
@@ -111,7 +119,8 @@ public:
     TLogBurst& operator=(const TLogBurst&) = delete;
 
 private:
-    TLogFile* log_;  // not owned; outlives the burst
+    TLogFile* log_;   // not owned; outlives the burst
+    TLogFile* copy_;  // the log's copy, in a burst of its own
 };
 
 // Formats a local date and time as the log does; hundredths of a microsecond are ignored.

@@ -16,7 +16,7 @@ constexpr UINT_PTR kStartTimer = 1;
 
 }  // namespace
 
-void LogException(const std::exception_ptr& error) {
+void LogException(TReporter& reporter, const std::exception_ptr& error) {
     auto [className, message] = ErrorClassAndMessage(error);
     const std::string text = className + " : " + message;
     try {
@@ -24,11 +24,11 @@ void LogException(const std::exception_ptr& error) {
     } catch (...) {
         // The box still tells the user.
     }
-    RouteMessage({text, "", kMbTaskModal | kMbIconError});
+    reporter.Report({text, "", kMbTaskModal | kMbIconError});
 }
 
-TfmBackGrnd::TfmBackGrnd(const TRunSettings& settings, std::function<void()> onStart)
-    : settings_(settings), onStart_(std::move(onStart)) {}
+TfmBackGrnd::TfmBackGrnd(const TRunSettings& settings, TReporter& reporter, std::function<void()> onStart)
+    : settings_(settings), reporter_(reporter), onStart_(std::move(onStart)) {}
 
 TfmBackGrnd::~TfmBackGrnd() {
     if (handlerInstalled_) SetApplicationErrorHandler(previousHandler_);
@@ -44,7 +44,8 @@ void TfmBackGrnd::FormCreate() {
 }
 
 void TfmBackGrnd::Created() {
-    previousHandler_ = SetApplicationErrorHandler(LogException);
+    previousHandler_ =
+        SetApplicationErrorHandler([this](const std::exception_ptr& error) { LogException(reporter_, error); });
     handlerInstalled_ = true;
     OnTimer(kStartTimer, [this] { StartTimerTimer(); });
     OnMessage(WM_PAINT, [this](WPARAM, LPARAM) {

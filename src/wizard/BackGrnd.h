@@ -10,19 +10,21 @@
 #include "model/RunValues.h"
 #include "platform/AppWindow.h"
 #include "platform/Handles.h"
+#include "platform/Messages.h"
 #include "platform/Window.h"
 
 namespace kor {
 
-// Logs " AppExcept    class : message" and shows "class : message" as an error box; the
+// Logs " AppExcept    class : message" and reports "class : message" as an error; the
 // program goes on.
-void LogException(const std::exception_ptr& error);
+void LogException(TReporter& reporter, const std::exception_ptr& error);
 
 class TfmBackGrnd : public TWindow {
 public:
     // Runs once, shortly after the message loop has started (shows the wizard).
-    // Shows the system's name of settings; in a continuation the wizard is not shown.
-    TfmBackGrnd(const TRunSettings& settings, std::function<void()> onStart);
+    // Shows the system's name of settings; in a continuation the wizard is not shown. Errors
+    // escaping the windows' handlers go to reporter while the backdrop exists.
+    TfmBackGrnd(const TRunSettings& settings, TReporter& reporter, std::function<void()> onStart);
     ~TfmBackGrnd() override;
     void FormCreate();
     // Closing ends the message loop.
@@ -46,6 +48,7 @@ private:
     LRESULT QueryEndSession();
 
     const TRunSettings& settings_;
+    TReporter& reporter_;
     std::function<void()> onStart_;
     TGdiObject picture_;
     TGdiObject titleFont_;

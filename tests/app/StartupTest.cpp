@@ -1,4 +1,4 @@
-// Tests of setup.exe's start-up sequence, run in-process with a scripted message route, a
+// Tests of setup.exe's start-up sequence, run in-process with a scripted reporter, a
 // scratch current directory and a scratch temporary directory (TMP) that receives the log.
 #include <gtest/gtest.h>
 
@@ -74,13 +74,20 @@ protected:
         stages.RestartWindows = [this, &inRun] {
             restarts_.push_back({windowRuns_, inRun && inRun->SetupDescription != nullptr});
         };
+        stages.Reporter = &messages_;
         return RunSetup(params, stages, &settings_);
+    }
+    // Start-up's reporter, with nothing recorded or queued yet.
+    test::TScriptedMessages& FreshScript() {
+        messages_ = test::TScriptedMessages();
+        return messages_;
     }
     std::string LogText() { return test::ReadFile(dir_ / "temp/korinst.log"); }
     void WriteWork(const std::string& name, const std::string& bytes) {
         test::WriteFile(dir_ / ("work/" + name), bytes);
     }
 
+    test::TScriptedMessages messages_;
     test::TScratchRegistry registry_;  // start-up deletes a key of HKEY_CURRENT_USER
     test::TScratchDir dir_;
     std::string savedDir_;
@@ -99,7 +106,7 @@ protected:
 };
 
 TEST_F(StartupTest, MissingDescriptionIsReportedInRussianAfterTheSeparatorLines) {
-    test::TScriptedMessages boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, "setup.idf не найден");
@@ -113,7 +120,7 @@ TEST_F(StartupTest, MissingDescriptionIsReportedInRussianAfterTheSeparatorLines)
 TEST_F(StartupTest, MalformedDescriptionIsReportedInRussianEvenWhenItAsksForEnglish) {
     for (const std::string& bytes : {std::string(""), std::string("IDF-CPS-text\r\nLanguage=English\r\n"),
                                      std::string("\x89PNG\r\n\x1a\n\0\0\0", 11)}) {
-        test::TScriptedMessages boxes;
+        test::TScriptedMessages& boxes = FreshScript();
         WriteWork("setup.idf", bytes);
         EXPECT_EQ(Run(), 0);
         ASSERT_EQ(boxes.Shown.size(), 1u);
@@ -128,7 +135,7 @@ TEST_F(StartupTest, MalformedDescriptionIsReportedInRussianEvenWhenItAsksForEngl
 
 TEST_F(StartupTest, ADirectoryNamedLikeTheDescriptionIsNotADescription) {
     ASSERT_TRUE(CreateDirectoryA((dir_ / "work/setup.idf").c_str(), nullptr));
-    test::TScriptedMessages boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, "setup.idf не найден");
@@ -136,7 +143,7 @@ TEST_F(StartupTest, ADirectoryNamedLikeTheDescriptionIsNotADescription) {
 
 TEST_F(StartupTest, AGoodDescriptionSetsLanguageAndSystemNameBeforeTheWindows) {
     WriteWork("setup.idf", kGoodDescription);
-    test::TScriptedMessages boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(boxes.Shown.empty());
     EXPECT_EQ(windowRuns_, 1);
@@ -155,7 +162,6 @@ TEST_F(StartupTest, AGoodDescriptionSetsLanguageAndSystemNameBeforeTheWindows) {
 
 TEST_F(StartupTest, WindowsRestartsAfterTheWindowsOnlyWhenTheRunAskedForIt) {
     WriteWork("setup.idf", kGoodDescription);
-    test::TScriptedMessages boxes;
     Run();
     EXPECT_TRUE(restarts_.empty());
     askRestart_ = true;
@@ -180,7 +186,7 @@ TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {
     };
     for (const auto& c : cases) {
         shortcutRemovals_ = 0;
-        test::TScriptedMessages boxes;
+        test::TScriptedMessages& boxes = FreshScript();
         EXPECT_EQ(Run(c.params), 0);
         EXPECT_EQ(settings_.UninstallRequested, c.uninstall) << c.file;
         EXPECT_EQ(settings_.ContinueMode, c.continuation) << c.file;
@@ -224,7 +230,6 @@ TEST_F(StartupTest, AContinuationTakesTheSavedNameAndLanguageBeforeTheWindows) {
 TEST_F(StartupTest, DeletesTheUninstallersHandOverKey) {
     test::TScratchRegistry::SetString(HKEY_CURRENT_USER, "SOFTWARE\\VIZUVIROZIDO\\Inner", "Value", "x");
     ASSERT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
-    test::TScriptedMessages boxes;
     Run();
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
 }
@@ -245,7 +250,7 @@ TEST_F(StartupTest, ARunWhileAnotherIsRunningSaysSoAndTouchesNothing) {
     };
     for (const auto& c : cases) {
         WriteWork("setup.idf", c.description);
-        test::TScriptedMessages boxes;
+        test::TScriptedMessages& boxes = FreshScript();
         EXPECT_EQ(Run({"state.inf"}), 0);
         ASSERT_EQ(boxes.Shown.size(), 1u);
         EXPECT_EQ(boxes.Shown[0].Text, c.text);
@@ -257,7 +262,7 @@ TEST_F(StartupTest, ARunWhileAnotherIsRunningSaysSoAndTouchesNothing) {
     EXPECT_EQ(test::TScratchRegistry::GetString(HKEY_CURRENT_USER, "SOFTWARE\\VIZUVIROZIDO", "SystemName"), "Running");
 
     other.Reset();  // the other run has ended: this one goes ahead
-    test::TScriptedMessages none;
+    test::TScriptedMessages& none = FreshScript();
     Run({"state.inf"});
     EXPECT_TRUE(none.Shown.empty());
     EXPECT_EQ(windowRuns_, 1);
@@ -265,7 +270,7 @@ TEST_F(StartupTest, ARunWhileAnotherIsRunningSaysSoAndTouchesNothing) {
 
 TEST_F(StartupTest, ALogThatCannotBeWrittenEndsInTheLastResortMessage) {
     SetEnvironmentVariableA("TMP", (dir_ / "no-such-dir").c_str());
-    test::TScriptedMessages boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_TRUE(boxes.Shown[0].Text.starts_with("EFOpenErrorCannot open file")) << boxes.Shown[0].Text;
@@ -282,14 +287,14 @@ TEST_F(StartupTest, NonAsciiNamesShowCorrectlyAndLogAsAnsiBytes) {
     std::string utf8Name = GetACP() == 1251 ? "состояние.inf" : "état.inf";
     std::string ansiName = Utf8ToAnsi(utf8Name);
     ASSERT_EQ(AnsiToUtf8(ansiName), utf8Name) << "code page " << GetACP() << " lacks the test name";
-    test::TScriptedMessages boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     Run({ansiName});
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, utf8Name + " не найден");
     EXPECT_TRUE(LogText().ends_with("]: " + ansiName + " does not exist\r\n"));
 
     WriteWork(ansiName, kGoodDescription);  // the same bytes name a real file
-    test::TScriptedMessages none;
+    test::TScriptedMessages& none = FreshScript();
     Run({ansiName});
     EXPECT_TRUE(none.Shown.empty()) << (none.Shown.empty() ? "" : none.Shown[0].Text);
     EXPECT_EQ(windowRuns_, 1);

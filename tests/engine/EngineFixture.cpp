@@ -16,8 +16,9 @@ TEngineFixture::TEngineFixture() {
     AppLog->SetFileName(dir_ / "korinst.log");
     InstallDir = dir_ / "inst";
     Choices.InstallDir = InstallDir;
-    Context = std::make_unique<TStepContext>(Choices, Settings);
-    Unzipper = std::make_unique<TSetupUnZip>([this](int percent) { return Context->Progress.SetPosition(percent); });
+    Context = std::make_unique<TStepContext>(Choices, Settings, Messages);
+    Unzipper =
+        std::make_unique<TSetupUnZip>(Messages, [this](int percent) { return Context->Progress.SetPosition(percent); });
     Context->Unzipper = Unzipper.get();
 }
 

@@ -38,7 +38,8 @@ TEST(LinkLists, PrefixLinksPutsTheInstallDirectoryBeforeEveryTarget) {
     TInstallChoices choices;
     choices.InstallDir = "C:\\Inst";
     TRunSettings settings;
-    TStepContext context(choices, settings);
+    test::TScriptedMessages messages;
+    TStepContext context(choices, settings, messages);
     TLinkList links{"EXE\\x.exe|-a||X", "|||Empty"};
     PrefixLinks(context, links);
     EXPECT_EQ(links, (TLinkList{"C:\\Inst\\EXE\\x.exe|-a||X", "C:\\Inst\\|||Empty"}));

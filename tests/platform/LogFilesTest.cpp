@@ -72,6 +72,35 @@ TEST(LogWrite, CreatesAMissingFileAndReportsAnUnwritableOne) {
     EXPECT_THROW(log.Write("x"), EFOpenError);
 }
 
+// An administrator's log file gets every line too, in a burst as well, and one it cannot take
+// never costs the run's own log a line.
+TEST(LogCopy, GetsEveryLineAndNeverStopsTheOwnLog) {
+    test::TScratchDir dir;
+    const std::string own = dir / "korinst.log", copy = dir / "admin.log";
+    test::WriteFile(copy, "the administrator's earlier run\r\n");
+    TLogFile log;
+    log.FormatString = log.FormatHeader = false;
+    log.SetFileName(own);
+    auto admin = std::make_unique<TLogFile>();
+    admin->FormatString = admin->FormatHeader = false;
+    admin->SetFileName(copy);
+    log.SetCopy(std::move(admin));
+    log.Write("one");
+    {
+        TLogBurst burst(&log);
+        log.Write("two");
+        EXPECT_TRUE(log.Copy()->HoldsFile());
+    }
+    EXPECT_FALSE(log.Copy()->HoldsFile());
+    EXPECT_EQ(test::ReadFile(own), "\r\none\r\ntwo\r\n");
+    EXPECT_EQ(test::ReadFile(copy), "the administrator's earlier run\r\n\r\none\r\ntwo\r\n");
+
+    log.Copy()->SetFileName(dir / "missing-dir/admin.log");
+    EXPECT_NO_THROW(log.Write("three"));
+    EXPECT_TRUE(test::ReadFile(own).ends_with("two\r\nthree\r\n"));
+    EXPECT_EQ(log.Copy()->LostLines(), 1);
+}
+
 TEST(LogHeader, IsWrittenOnceAfterEachChange) {
     test::TScratchDir dir;
     std::string path = dir / "h.log";
