@@ -147,8 +147,9 @@ void ExtractStep(const std::string& archive, const std::string& out, const std::
     node->Info.Archive = archive;
     node->Info.Marked = false;
     choices.InstallTree.AddChild(std::move(node));
+    kor::TRunSettings settings;
     TQuietReporter quiet;
-    kor::TStepContext context(choices, quiet);
+    kor::TStepContext context(choices, settings, quiet);
     kor::TSetupUnZip unzipper(quiet, [&context](int percent) { return context.Progress.SetPosition(percent); });
     context.Unzipper = &unzipper;
     fs::create_directories(Native(out));
@@ -233,7 +234,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        kor::ResetRunValues();
         fs::path work = fs::absolute(argv[1]);
         int fileCount = argc > 2 ? std::stoi(argv[2]) : 20000;
         int folderCount = argc > 3 ? std::stoi(argv[3]) : 2221;

@@ -5,6 +5,7 @@
 
 #include "platform/AppWindow.h"
 #include "app/InstTool.h"
+#include "engine/Steps.h"
 #include "model/SetupParams.h"
 #include "platform/LogFiles.h"
 #include "platform/Errors.h"
@@ -13,6 +14,7 @@
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
 #include "shell/PgrTools.h"
+#include "shell/SystemKey.h"
 #include "wizard/BoxReporter.h"
 
 namespace kor {
@@ -29,10 +31,10 @@ std::string SystemTempDir() {
 
 bool IsBlank(const std::string& text) { return TrimControl(text).empty(); }
 
-void ReadCommandLine(const std::vector<std::string>& params, const TStartupStages& stages) {
+void ReadCommandLine(const std::vector<std::string>& params, const TStartupStages& stages, TRunSettings& settings) {
     std::string joined = JoinedCommandLine(params);
     if (SameNameAsciiCase(joined, "UNINSTALL")) {
-        UninstallRequested = true;
+        settings.UninstallRequested = true;
         return;
     }
     if (stages.RemoveContinuationShortcut) {
@@ -42,32 +44,39 @@ void ReadCommandLine(const std::vector<std::string>& params, const TStartupStage
             // A shortcut that cannot be removed must not stop the continuation.
         }
     }
-    ContinueMode = true;
-    DescriptionFileName = joined;
+    settings.ContinueMode = true;
+    settings.DescriptionFileName = joined;
     Log(" command line parameter : " + joined);
 }
 
 // Steps 8 to 12; a missing or malformed description is reported and ends the run.
-void LoadDescriptionAndRun(const TStartupStages& stages, TReporter& reporter) {
-    if (!FileExists(DescriptionFileName)) {
-        std::string name = AnsiToUtf8(DescriptionFileName);
+void LoadDescriptionAndRun(const TStartupStages& stages, TRunSettings& settings, TReporter& reporter) {
+    if (!FileExists(settings.DescriptionFileName)) {
+        std::string name = AnsiToUtf8(settings.DescriptionFileName);
         reporter.Bilingual(name + " не найден", name + " does not exist", "", kMbTaskModal | kMbIconError);
         return;
     }
-    SetupDescription = std::make_unique<TIDFTextFile>();
-    if (!SetupDescription->LoadFromFile(DescriptionFileName)) {
-        std::string name = AnsiToUtf8(DescriptionFileName);
+    std::unique_ptr<TIDFTextFile>& description = settings.SetupDescription;
+    description = std::make_unique<TIDFTextFile>();
+    if (!description->LoadFromFile(settings.DescriptionFileName)) {
+        std::string name = AnsiToUtf8(settings.DescriptionFileName);
         reporter.Bilingual("неверный формат файла " + name, "Invalid file format " + name, "",
                            kMbTaskModal | kMbIconError);
-        SetupDescription.reset();
+        description.reset();
         return;
     }
-    CurrentLanguage = ReadLanguage(*SetupDescription);
-    if (auto name = ReadSetupParams(*SetupDescription).SystemName) SystemName = *name;
+    if (settings.ContinueMode) {
+        // The state file keeps them under keys of its own; read here, before the backdrop and the
+        // progress window are made, those windows show the saved name in the saved language.
+        ReadSavedNameAndLanguage(*description, settings.SystemName, CurrentLanguage);
+    } else {
+        CurrentLanguage = ReadLanguage(*description);
+        if (auto name = ReadSetupParams(*description).SystemName) settings.SystemName = *name;
+    }
 
-    if (stages.RunWindows) stages.RunWindows();
-    if (RestartRequested && stages.RestartWindows) stages.RestartWindows();
-    SetupDescription.reset();
+    if (stages.RunWindows) stages.RunWindows(settings);
+    if (settings.RestartRequested && stages.RestartWindows) stages.RestartWindows();
+    description.reset();
 }
 
 // Takes the running mark; null when another run holds it. Systems without the global namespace
@@ -98,21 +107,16 @@ TRunningMark TakeRunningMark() {
 }
 
 // The description's language, so the refusal speaks it; Russian when there is none to read.
-std::uint8_t LanguageOfDescription() {
-    if (!FileExists(DescriptionFileName)) return 0;
+std::uint8_t LanguageOfDescription(const std::string& fileName) {
+    if (!FileExists(fileName)) return 0;
     TIDFTextFile description;
-    return description.LoadFromFile(DescriptionFileName) ? ReadLanguage(description) : 0;
+    return description.LoadFromFile(fileName) ? ReadLanguage(description) : 0;
 }
 
-void ReportAlreadyRunning(TReporter& reporter) {
-    CurrentLanguage = LanguageOfDescription();
+void ReportAlreadyRunning(const TRunSettings& settings, TReporter& reporter) {
+    CurrentLanguage = LanguageOfDescription(settings.DescriptionFileName);
     reporter.Bilingual("Программа установки уже запущена.", "Setup is already running.", "",
                        kMbTaskModal | kMbIconExclamation);
-}
-
-void ResetProcessValues() {
-    ResetRunValues();
-    CurrentLanguage = 0;
 }
 
 void ShowLastResortError(TReporter& reporter, const std::string& className, const std::string& message) {
@@ -166,10 +170,12 @@ void DeleteUninstallKey() {
     if (RegistryKeyExists(HKEY_CURRENT_USER, kUninstallKey)) DeleteRegistryTree(HKEY_CURRENT_USER, kUninstallKey);
 }
 
-int RunSetup(const std::vector<std::string>& params, const TStartupStages& stages) {
+int RunSetup(const std::vector<std::string>& params, const TStartupStages& stages, TRunSettings* settingsSeen) {
     TBoxReporter boxes;
     TReporter& reporter = stages.Reporter ? *stages.Reporter : boxes;
-    ResetProcessValues();
+    TRunSettings settings;
+    settings.DescriptionFileName = kDescriptionFile;
+    CurrentLanguage = 0;
     try {
         TApplicationWindow applicationWindow;
         // The shell's link objects live in the UI thread's apartment: every program-group task
@@ -178,10 +184,10 @@ int RunSetup(const std::vector<std::string>& params, const TStartupStages& stage
         PrepareShellLinks();
         TRunningMark running;  // held to the end of the run, whatever ends it
         try {
-            TempDir = SystemTempDir();
-            StartDir = CurrentDirectory();
+            settings.TempDir = SystemTempDir();
+            settings.StartDir = CurrentDirectory();
             AppLog = std::make_unique<TLogFile>(nullptr);
-            AppLog->SetFileName(IncludeTrailingBackslash(TempDir) + "korinst.log");
+            AppLog->SetFileName(IncludeTrailingBackslash(settings.TempDir) + "korinst.log");
             AppLog->WriteHeader = false;
             // Written directly, so a log that cannot be written at all ends the run here, before
             // anything is changed; every later line goes through Log and never stops a step.
@@ -190,13 +196,13 @@ int RunSetup(const std::vector<std::string>& params, const TStartupStages& stage
             // Before anything is changed.
             running = TakeRunningMark();
             if (running.TakenByAnother) {
-                ReportAlreadyRunning(reporter);
+                ReportAlreadyRunning(settings, reporter);
                 AppLog.reset();
                 return 0;
             }
             DeleteUninstallKey();
-            if (!params.empty()) ReadCommandLine(params, stages);
-            LoadDescriptionAndRun(stages, reporter);
+            if (!params.empty()) ReadCommandLine(params, stages, settings);
+            LoadDescriptionAndRun(stages, settings, reporter);
             AppLog.reset();
         } catch (const Exception& e) {
             ShowLastResortError(reporter, e.ClassName(), e.Message());
@@ -206,7 +212,8 @@ int RunSetup(const std::vector<std::string>& params, const TStartupStages& stage
     } catch (const Exception& e) {
         ShowLastResortError(reporter, e.ClassName(), e.Message());
     }
-    SetupDescription.reset();
+    settings.SetupDescription.reset();
+    if (settingsSeen) *settingsSeen = std::move(settings);
     return 0;
 }
 

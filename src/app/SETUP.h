@@ -1,5 +1,5 @@
-// Start-up of setup.exe: the process-wide values, the command line and the start-up
-// sequence that loads the description and hands over to the windows.
+// Start-up of setup.exe: the run's settings, the command line and the start-up sequence that
+// loads the description and hands over to the windows.
 #pragma once
 
 #include <functional>
@@ -18,9 +18,10 @@ namespace kor {
 struct TStartupStages {
     // Removes the Startup-folder shortcut that started a continuation; errors are ignored.
     std::function<void()> RemoveContinuationShortcut;
-    // Creates the backdrop and the wizard, runs the message loop, destroys the wizard.
-    std::function<void()> RunWindows;
-    // Restarts Windows (asked for by the engine through RestartRequested).
+    // Creates the backdrop and the wizard on the run's settings, runs the message loop, destroys
+    // the wizard.
+    std::function<void(TRunSettings& settings)> RunWindows;
+    // Restarts Windows (asked for by the engine through the settings' RestartRequested).
     std::function<void()> RestartWindows;
     // Start-up's own messages. Default: message boxes.
     TReporter* Reporter = nullptr;
@@ -44,7 +45,8 @@ void DeleteUninstallKey();
 // namespace, so runs in other sessions see it too.
 inline constexpr wchar_t kSetupRunningMutex[] = L"Global\\KorinstSetupRunning";
 
-// The whole start-up sequence; returns the process exit code (always 0).
-int RunSetup(const std::vector<std::string>& params, const TStartupStages& stages);
+// The whole start-up sequence; returns the process exit code (always 0). The run's settings live
+// as long as the call; settings, when given, receives them as the windows left them (for tests).
+int RunSetup(const std::vector<std::string>& params, const TStartupStages& stages, TRunSettings* settings = nullptr);
 
 }  // namespace kor

@@ -23,7 +23,7 @@ bool IsMessageOfDialog(MSG& msg) {
 
 }  // namespace
 
-void RunWindowStage(const TWizardServices& services, TThreadWatch* watch) {
+void RunWindowStage(TRunSettings& settings, const TWizardServices& services, TThreadWatch* watch) {
     // Held for the whole stage: the windows of its classes live as long.
     TCommonControls controls;
     controls.InitClasses(ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES);
@@ -33,8 +33,8 @@ void RunWindowStage(const TWizardServices& services, TThreadWatch* watch) {
     TReporter& reporter = services.Reporter ? *services.Reporter : boxes;
     const TApplicationErrorHandler previousHandler =
         SetApplicationErrorHandler([&reporter](const std::exception_ptr& error) { LogException(reporter, error); });
-    TfmInstDlg wizard(services);
-    TfmBackGrnd backdrop(reporter, [&wizard] { wizard.ShowWizard(); });
+    TfmInstDlg wizard(settings, services);
+    TfmBackGrnd backdrop(settings, reporter, [&wizard] { wizard.ShowWizard(); });
     backdrop.FormCreate();
     wizard.OnClosed = [&backdrop] { backdrop.Close(); };
     backdrop.OnCloseQuery = [&wizard] { return wizard.CloseQuery(); };

@@ -22,16 +22,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     kor::TStartupStages stages;
     stages.Reporter = &boxes;
     stages.RemoveContinuationShortcut = kor::RemoveContinuationShortcut;
-    stages.RunWindows = [&boxes] {
+    stages.RunWindows = [&boxes](kor::TRunSettings& settings) {
         kor::TThreadWatch watch;
         kor::TWizardServices services;
         services.StartInstall = kor::ProgressThreadStarter(
-            boxes, [](kor::TStepContext& context) { return std::make_unique<kor::TfmInstProc>(context); },
+            settings, boxes, [](kor::TStepContext& context) { return std::make_unique<kor::TfmInstProc>(context); },
             kor::ShowSearchForm, [&boxes](std::string& directory) { return kor::SelectDirectory(directory, boxes); },
             &watch);
         services.Reporter = &boxes;
         services.AskToCancel = [&watch] { watch.AskToCancel(); };
-        kor::RunWindowStage(services, &watch);
+        kor::RunWindowStage(settings, services, &watch);
     };
     stages.RestartWindows = [] { kor::RestartWindows(kor::SystemExitWindows); };
     return kor::RunSetup(kor::SplitCommandLine(GetCommandLineA()), stages);

@@ -101,7 +101,7 @@ bool DeleteDirectory(const std::string& directory, TReporter* reporter) {
 // Nothing that is there already is deleted: an existing directory and its folders are installed
 // into as they are (the directory may be anybody's: a documents folder, a whole drive's
 // programs). Only the files an earlier installation's uninstall file there records go first.
-bool MAKEDIRSTRUCT(TStepContext& context, const std::string& installDir) {
+TStepResult MAKEDIRSTRUCT(TStepContext& context, const std::string& installDir) {
     Log(" IN funtion MAKEDIRSTRUCT");
     TProgress& progress = context.Progress;
     bool result = true;
@@ -127,14 +127,14 @@ bool MAKEDIRSTRUCT(TStepContext& context, const std::string& installDir) {
     } else {
         raise = 20;
     }
-    if (!report(raise)) return true;
+    if (!report(raise)) return TStepResult::Cancelled;
     const bool rootMissing = !DirectoryExists(SystemPath(root));
     if (!CreateDirectoryTree(root)) {
         cannotCreate(root);
     } else {
         created.RootMade = rootMissing;
         Log(" directory " + root + " created");
-        if (!report(20)) return true;
+        if (!report(20)) return TStepResult::Cancelled;
         for (const char* name : kSkeleton) {
             std::string dir = root + name;
             if (!DirectoryExists(SystemPath(dir))) {
@@ -145,14 +145,14 @@ bool MAKEDIRSTRUCT(TStepContext& context, const std::string& installDir) {
                 created.Folders.push_back(dir);
             }
             Log(" directory " + root + "was created");
-            if (!report(20)) return true;
+            if (!report(20)) return TStepResult::Cancelled;
         }
     }
     // Before anything is extracted into them: a file planted in between would keep its own list.
     if (result) ProtectTrustedFolders(root);
     if (!result) RemoveRunCreations(created, root);
     Log(" OUT funtion MAKEDIRSTRUCT");
-    return result;
+    return result ? TStepResult::Done : TStepResult::Failed;
 }
 
 }  // namespace kor

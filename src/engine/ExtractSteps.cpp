@@ -10,7 +10,7 @@
 #include "engine/InstallRecord.h"
 #include "engine/Steps.h"
 #include "model/InstIDF.h"
-#include "model/RunValues.h"
+#include "shell/SystemKey.h"
 #include "model/SysTree.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
@@ -24,7 +24,7 @@ namespace {
 
 constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;
 
-std::string UninstallFilePath(const std::string& installDir) { return installDir + "\\" + UninstInfName; }
+std::string UninstallFilePath(const std::string& installDir) { return installDir + "\\" + kUninstallFile; }
 
 bool IsUsesCount(const TIDFParam& param) { return SameNameAsciiCase(param.Name, "UsesCount"); }
 

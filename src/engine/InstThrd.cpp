@@ -6,7 +6,6 @@
 #include <chrono>
 
 #include "engine/ModeSteps.h"
-#include "model/RunValues.h"
 #include "platform/AppWindow.h"
 #include "platform/Errors.h"
 #include "platform/Handles.h"
@@ -70,9 +69,12 @@ void TThreadWatch::WaitForEnd() {
     handle_.Reset();
 }
 
-TProgressThread::TProgressThread(TInstallChoices& choices, TReporter& reporter, TProgressViewFactory viewFactory,
-                                 std::function<void()> finished, TThreadWatch* watch)
-    : context_(choices, reporter), viewFactory_(std::move(viewFactory)), finished_(std::move(finished)), watch_(watch) {
+TProgressThread::TProgressThread(TInstallChoices& choices, TRunSettings& settings, TReporter& reporter,
+                                 TProgressViewFactory viewFactory, std::function<void()> finished, TThreadWatch* watch)
+    : context_(choices, settings, reporter),
+      viewFactory_(std::move(viewFactory)),
+      finished_(std::move(finished)),
+      watch_(watch) {
     context_.HideProgress = [this] { HideProgress(); };
     context_.ShowProgress = [this] { ShowProgress(); };
 }
@@ -121,7 +123,6 @@ void TProgressThread::EXTERNALPERFORM() {
     context_.Progress.Report(0, std::string(), 0, false);
     try {
         Synchronize([this] { InitProgress(); });
-        context_.RestartNeeded = false;
         context_.Success = true;
         DispatchActionMode(context_);
         HideProgress();
@@ -141,7 +142,6 @@ void TProgressThread::EXTERNALPERFORM() {
 
 void TProgressThread::InitProgress() {
     Log(" init progress");
-    RestartRequested = context_.RestartNeeded;
     unzipper_ = std::make_unique<TSetupUnZip>(context_.Reporter,
                                               [this](int percent) { return context_.Progress.SetPosition(percent); });
     context_.Unzipper = unzipper_.get();
@@ -181,12 +181,14 @@ void TProgressThread::DoneProgress() {
     }
 }
 
-TStartProgressThread ProgressThreadStarter(TReporter& reporter, TProgressViewFactory viewFactory,
+TStartProgressThread ProgressThreadStarter(TRunSettings& settings, TReporter& reporter,
+                                           TProgressViewFactory viewFactory,
                                            std::function<int(const std::string& message)> showSearchForm,
                                            std::function<bool(std::string& directory)> selectDirectory,
                                            TThreadWatch* watch) {
-    return [=, &reporter](TInstallChoices& choices, std::function<void()> finished) {
-        auto thread = std::make_unique<TProgressThread>(choices, reporter, viewFactory, std::move(finished), watch);
+    return [=, &settings, &reporter](TInstallChoices& choices, std::function<void()> finished) {
+        auto thread =
+            std::make_unique<TProgressThread>(choices, settings, reporter, viewFactory, std::move(finished), watch);
         thread->Context().ShowSearchForm = showSearchForm;
         thread->Context().SelectDirectory = selectDirectory;
         TProgressThread::Start(std::move(thread));

@@ -47,8 +47,8 @@ private:
 class TProgressThread {
 public:
     // The reporter shows the run's messages and questions; it must outlive the thread.
-    TProgressThread(TInstallChoices& choices, TReporter& reporter, TProgressViewFactory viewFactory,
-                    std::function<void()> finished, TThreadWatch* watch = nullptr);
+    TProgressThread(TInstallChoices& choices, TRunSettings& settings, TReporter& reporter,
+                    TProgressViewFactory viewFactory, std::function<void()> finished, TThreadWatch* watch = nullptr);
     ~TProgressThread();
     TProgressThread(const TProgressThread&) = delete;
     TProgressThread& operator=(const TProgressThread&) = delete;
@@ -83,10 +83,11 @@ private:
 // What the wizard calls on its last page: starts a thread on the choices; finished runs on the
 // UI thread once the thread's body has returned.
 using TStartProgressThread = std::function<void(TInstallChoices& choices, std::function<void()> finished)>;
-// The dialogs the steps show (the same-named file warning, the directory dialog) come with it;
-// the watch, when given, follows each thread started. Every thread reports its messages and
-// questions to the reporter, which must outlive them.
-TStartProgressThread ProgressThreadStarter(TReporter& reporter, TProgressViewFactory viewFactory,
+// Each thread works on the run's settings; the dialogs the steps show (the same-named file
+// warning, the directory dialog) come with it; the watch, when given, follows each thread started.
+// Every thread reports its messages and questions to the reporter, which must outlive them.
+TStartProgressThread ProgressThreadStarter(TRunSettings& settings, TReporter& reporter,
+                                           TProgressViewFactory viewFactory,
                                            std::function<int(const std::string& message)> showSearchForm = {},
                                            std::function<bool(std::string& directory)> selectDirectory = {},
                                            TThreadWatch* watch = nullptr);

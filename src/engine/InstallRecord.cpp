@@ -7,7 +7,7 @@
 #include "engine/DirTools.h"
 #include "engine/UseCounts.h"
 #include "model/InstIDF.h"
-#include "model/RunValues.h"
+#include "shell/SystemKey.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/FileTree.h"
@@ -65,7 +65,7 @@ void RemoveEmptyFolders(std::vector<std::string> folders, const std::string& roo
     }
 }
 
-std::string UninstallFilePath(const std::string& root) { return Join(root, UninstInfName); }
+std::string UninstallFilePath(const std::string& root) { return Join(root, kUninstallFile); }
 
 }  // namespace
 

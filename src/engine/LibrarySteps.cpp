@@ -146,7 +146,7 @@ private:
 
 }  // namespace
 
-TLibraryRunResult RunLibraries(TStepContext& context, int mode) {
+TLibraryRunResult RunLibraries(TStepContext& context, TLibraryMode mode) {
     TLibraryRunResult run;
     TInstallChoices& choices = context.Choices;
     TProgress& progress = context.Progress;
@@ -163,13 +163,13 @@ TLibraryRunResult RunLibraries(TStepContext& context, int mode) {
     const std::string programFolder =
         context.ProgramFolder.empty() ? RunningProgramFolder() : AnsiToUtf8(context.ProgramFolder);
     TContainerPackage package(programFolder);
-    if (mode == 1) context.SavedInstallTree = std::make_unique<TSysTree>();
+    if (mode == TLibraryMode::Install) context.SavedInstallTree = std::make_unique<TSysTree>();
 
     if (!progress.SetStep(0, LanguageText("Загрузка необходимых библиотек", "loading of libraries")))
         return exitCancelled(false);
 
     TDllLoader loader(context.Reporter);
-    if (mode == 1) {
+    if (mode == TLibraryMode::Install) {
         loader.Tree = &choices.InstallTree;
         MergeInto(choices.InstallTree, context.SavedInstallTree.get());
     } else {
@@ -178,7 +178,7 @@ TLibraryRunResult RunLibraries(TStepContext& context, int mode) {
     loader.OwnerWindow = ApplicationWindow();
     loader.InstallPath = choices.InstallDir;
     loader.SearchFolders = LibraryFolders(programFolder, AnsiToUtf8(choices.InstallDir));
-    loader.SetMode(static_cast<std::uint8_t>(mode));
+    loader.SetMode(mode);
     loader.QuestionsLevel = static_cast<std::uint8_t>(choices.InstallLevel);
     loader.ProgressProc = ProgressCallback;
     loader.LogProc = LogCallback;

@@ -4,7 +4,6 @@
 #include "engine/InstallRecord.h"
 #include "engine/Steps.h"
 #include "engine/UseCounts.h"
-#include "model/RunValues.h"
 #include "model/Selection.h"
 #include "model/WorkTrees.h"
 #include "platform/LogFiles.h"
@@ -52,7 +51,7 @@ void NoteUnrecordedUses(TStepContext& context) {
 // An addition that ended without recording its subsystems gives their uses back, so the counts
 // again match the subsystems recorded as installed and a later removal can bring them to 0.
 void GiveBackUnrecordedUses(TStepContext& context) {
-    if (InstallTypeCheck && !context.UnrecordedUses.empty()) {
+    if (context.Settings.InstallTypeCheck && !context.UnrecordedUses.empty()) {
         Log(" giving back the uses of the subsystems not added");
         TArchiveList archives;
         ArchivesOfUses(context.UnrecordedUses, archives);
@@ -69,21 +68,21 @@ void INSTALL(TStepContext& context) {
     if (!SEARCHFILES(context)) return;
     const std::string& installDir = context.Choices.InstallDir;
     auto done = [] { Log(" OUT procedure INSTALL"); };
-    if (!MAKEDIRSTRUCT(context, installDir)) return done();
+    if (!NotFailed(MAKEDIRSTRUCT(context, installDir))) return done();
     if (!EXTRACTCOMPONENTSFILES(context)) {
         // Nothing is recorded yet: the run takes back the files it wrote and what it made.
         RemoveRunCreations(context.Created, installDir);
         return done();
     }
-    if (!InstallTypeCheck) {
+    if (!context.Settings.InstallTypeCheck) {
         AddProcessPath(installDir);
         INSTALLCONTINUE(context);
         return done();
     }
-    if (!WRITEREG(context)) return done();
+    if (!NotFailed(WRITEREG(context))) return done();
     std::string withoutBackslash = installDir;
     if (!withoutBackslash.empty() && withoutBackslash.back() == '\\') withoutBackslash.pop_back();
-    if (!REGISTERCOMPONENTPATH(context, withoutBackslash)) return done();
+    if (!WasDone(REGISTERCOMPONENTPATH(context, withoutBackslash))) return done();
     if (context.PlatformId == kPlatformNT) {
         Log(" OS platform is Windows NT");
         INSTALLCONTINUE(context);
@@ -93,8 +92,7 @@ void INSTALL(TStepContext& context) {
         // the run fails (MAKESAVEINT has said why) and Windows is not restarted.
         if (!MAKESAVEINT(context)) return done();
         RebootMessage(context.Reporter);
-        context.RestartNeeded = true;
-        RestartRequested = true;
+        context.Settings.RestartRequested = true;
         Log(" reboot windows");
     }
     done();
@@ -105,13 +103,13 @@ void INSTALLCONTINUE(TStepContext& context) {
     context.Success = true;
     TLinkLists before = CollectLinkLists(context.Choices.InstallTree);
     Log(" created lists of links");
-    if (PROCDLLS(context, 1) && HasTopLevelSubsystem(context.Choices.InstallTree)) {
+    if (PROCDLLS(context, TLibraryMode::Install) && HasTopLevelSubsystem(context.Choices.InstallTree)) {
         // Machine-wide records that could not be written: the step has said why and the run does
         // not count as done. The uninstaller is registered all the same, so that what was
         // installed can still be taken off.
-        const bool recorded = !InstallTypeCheck || REGISTERCOMP(context);
+        const bool recorded = !context.Settings.InstallTypeCheck || NotFailed(REGISTERCOMP(context));
         CreateSetUpLinks(context, std::move(before));
-        const bool registered = !InstallTypeCheck || UNINSTALLCOPY(context);
+        const bool registered = !context.Settings.InstallTypeCheck || UNINSTALLCOPY(context);
         if (!recorded || !registered) context.Success = false;
     }
     Log(" OUT procedure INSTALLCONTINUE");
@@ -140,10 +138,10 @@ bool ADDCOMP(TStepContext& context) {
         TLinkLists before = CollectLinkLists(tree);
         Log(" adding components");
         bool recorded = false;
-        if (PROCDLLS(context, 1)) {
+        if (PROCDLLS(context, TLibraryMode::Install)) {
             // Cancelled by now, the registry step records nothing; failed, it recorded nothing.
             const bool cancelled = context.Progress.Terminated();
-            if (ADDDELREGCOMP(context, true)) {
+            if (NotFailed(ADDDELREGCOMP(context, true))) {
                 recorded = !cancelled;
                 CreateSetUpLinks(context, std::move(before));
                 result = true;
@@ -158,7 +156,7 @@ bool ADDCOMP(TStepContext& context) {
     return result;
 }
 
-bool PROCDLLS(TStepContext& context, int mode) {
+bool PROCDLLS(TStepContext& context, TLibraryMode mode) {
     Log(" IN function PROCDLLS");
     TLibraryRunResult run;
     try {
@@ -168,7 +166,7 @@ bool PROCDLLS(TStepContext& context, int mode) {
         if (run.Exited) {
             run.Result = false;
             context.Success = false;
-        } else if (mode == 1) {
+        } else if (mode == TLibraryMode::Install) {
             if (run.Result)
                 DELNOTSETSYSTEMS(context);
             else if (context.Choices.ActionMode == amInstall)
@@ -177,11 +175,11 @@ bool PROCDLLS(TStepContext& context, int mode) {
                 DELNOTSETSYSTEMS(context);
         }
     } catch (...) {
-        if (mode == 1) context.SavedInstallTree.reset();
+        if (mode == TLibraryMode::Install) context.SavedInstallTree.reset();
         Log(" OUT function PROCDLLS");
         throw;
     }
-    if (mode == 1) context.SavedInstallTree.reset();
+    if (mode == TLibraryMode::Install) context.SavedInstallTree.reset();
     Log(" OUT function PROCDLLS");
     return run.Result;
 }
@@ -199,17 +197,17 @@ void RollbackInstall(TStepContext& context) {
 }
 
 void ReportResult(TStepContext& context) {
-    if (context.RestartNeeded) return;
+    if (context.Settings.RestartRequested) return;
     TInstallChoices& choices = context.Choices;
     switch (choices.ActionMode) {
     case amInstall: choices.Succeeded = HasTopLevelSubsystem(choices.InstallTree) && context.Success; break;
     case amAddRemove: choices.Succeeded = context.Success; break;
     case amUninstall:
         if (context.Success) {
-            WriteUninstallSystemName();
+            WriteUninstallSystemName(context.Settings.SystemName);
             // The whole system is gone: an entry left in the list of installed programs would
             // name a deleted uninst.idf, whether the uninstaller or the wizard started this.
-            DeleteUninstallEntry();
+            DeleteUninstallEntry(context.Settings.SystemName);
             choices.Succeeded = true;
         } else {
             choices.Succeeded = false;
@@ -221,7 +219,7 @@ void ReportResult(TStepContext& context) {
 void DispatchActionMode(TStepContext& context) {
     switch (context.Choices.ActionMode) {
     case amInstall:
-        if (ContinueMode) {
+        if (context.Settings.ContinueMode) {
             ReadSavedInfo(context);
             INSTALLCONTINUE(context);
         } else {

@@ -5,15 +5,16 @@
 #pragma once
 
 #include "engine/StepContext.h"
+#include "model/LibraryMode.h"
 
 namespace kor {
 
 void INSTALL(TStepContext& context);
 void INSTALLCONTINUE(TStepContext& context);
 bool AddDeleteComponents(TStepContext& context);
-bool ADDCOMP(TStepContext& context);
-// mode 1 installation (InstallTree), 2 removal (RemoveTree).
-bool PROCDLLS(TStepContext& context, int mode);
+[[nodiscard]] bool ADDCOMP(TStepContext& context);
+// Install runs the libraries of InstallTree, Removal those of RemoveTree.
+[[nodiscard]] bool PROCDLLS(TStepContext& context, TLibraryMode mode);
 void RollbackInstall(TStepContext& context);
 void ReportResult(TStepContext& context);
 // Runs the procedure of the wizard's ActionMode (INSTALL, INSTALLCONTINUE after a restart,

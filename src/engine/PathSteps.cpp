@@ -47,31 +47,31 @@ bool Add(TStepContext& context, const std::string& installDir, const char* folde
 
 }  // namespace
 
-bool REGISTERCOMPONENTPATH(TStepContext& context, const std::string& installDir) {
+TStepResult REGISTERCOMPONENTPATH(TStepContext& context, const std::string& installDir) {
     Log(" IN function REGISTERCOMPONENTPATH");
     std::string text = CurrentLanguage == 0 ? "Прописывание путей" : "writing path";
     context.PlatformId = CurrentPlatformId();
-    if (!context.Progress.SetStep(60, text)) return false;
-    if (!Add(context, installDir, kPathSystemFolder, true)) return false;
+    if (!context.Progress.SetStep(60, text)) return TStepResult::Cancelled;
+    if (!Add(context, installDir, kPathSystemFolder, true)) return TStepResult::Failed;
     context.Progress.AddPosition(80);
-    if (!Add(context, installDir, kPathUserFolder, false)) return false;
-    if (!context.Progress.SetPosition(100)) return false;
+    if (!Add(context, installDir, kPathUserFolder, false)) return TStepResult::Failed;
+    if (!context.Progress.SetPosition(100)) return TStepResult::Cancelled;
     Log(" OUT function REGISTERCOMPONENTPATH");
-    return true;
+    return TStepResult::Done;
 }
 
-bool DELPATH(TStepContext& context, const std::string& installDir) {
+TStepResult DELPATH(TStepContext& context, const std::string& installDir) {
     Log(" IN function DELPATH");
     std::string text = CurrentLanguage == 0 ? "Удаление каталогов" : "Deleting of the directories";
     // The text and position are set here; cancellation is looked at only after both changes.
     context.Progress.SetStep(0, text);
-    if (!Change(context, installDir, kPathSystemFolder, false, false)) return false;
+    if (!Change(context, installDir, kPathSystemFolder, false, false)) return TStepResult::Failed;
     context.Progress.AddPosition(50);
-    if (!Change(context, installDir, kPathUserFolder, false, true)) return false;
-    if (!context.Progress.SetPosition(50)) return false;
+    if (!Change(context, installDir, kPathUserFolder, false, true)) return TStepResult::Failed;
+    if (!context.Progress.SetPosition(50)) return TStepResult::Cancelled;
     context.Progress.AddPosition(50);
     Log(" OUT function DELPATH");
-    return true;
+    return TStepResult::Done;
 }
 
 }  // namespace kor

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "engine/Steps.h"
-#include "model/RunValues.h"
 #include "platform/FileIO.h"
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
@@ -20,9 +19,9 @@ constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;
 // Imports the registry file that lies beside the description, if there is one. Only that one:
 // whatever file of the name the current directory holds would otherwise be written into the
 // registry with the installer's rights.
-bool ImportRegistryFile(TReporter& reporter) {
-    if (StartDir.empty()) return true;
-    const std::string file = IncludeTrailingBackslash(StartDir) + kRegistryImportFile;
+bool ImportRegistryFile(const std::string& startDir, TReporter& reporter) {
+    if (startDir.empty()) return true;
+    const std::string file = IncludeTrailingBackslash(startDir) + kRegistryImportFile;
     if (!FileExists(file)) return true;
     // The system's own registry tool by its full path: a "reg" found first in the directory
     // the installer was started from would run with the installer's rights.
@@ -42,73 +41,78 @@ void ShowRegistryChangeError(TReporter& reporter) {
                        "error of change of the registry", "", kErrorFlags);
 }
 
-bool WRITEREG(TStepContext& context) {
+TStepResult WRITEREG(TStepContext& context) {
     Log(" IN function WRITEREG");
-    if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "Change registry"))) return true;
-    if (SetupType == 1 && RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey))
+    if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "Change registry")))
+        return TStepResult::Cancelled;
+    if (context.Settings.SetupType == 1 && RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey))
         DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey);
-    bool result = true;
+    TStepResult result = TStepResult::Done;
     TRegKey key;
     // A value that cannot be written is the same failure as a key that cannot be opened:
     // without it the wizard would not find the installation later.
     auto fail = [&] {
         ShowRegistryChangeError(context.Reporter);
-        result = false;
+        result = TStepResult::Failed;
     };
     if (!key.Create(HKEY_LOCAL_MACHINE, kSystemKey)) {
         fail();
     } else if (!key.WriteString(kPathValue, context.Choices.InstallDir)) {
         fail();
-    } else if (context.Progress.SetPosition(20)) {
+    } else if (!context.Progress.SetPosition(20)) {
+        result = TStepResult::Cancelled;
+    } else {
         if (!key.WriteString(kProgramGroupValue, context.Choices.ProgramGroup) ||
             !key.WriteString(kDestDirValue, CurrentDirectory()))
             fail();
-        if (result) context.Progress.SetPosition(40);
+        if (result == TStepResult::Done) context.Progress.SetPosition(40);
     }
     key.Close();
     Log(" OUT function WRITEREG");
     return result;
 }
 
-bool REGISTERCOMP(TStepContext& context) {
+TStepResult REGISTERCOMP(TStepContext& context) {
     Log(" IN function REGISTERCOMP");
     TRegKey key;
     // Without the records the installed subsystems are unknown to every later run.
     if (!key.Create(HKEY_LOCAL_MACHINE, kSubSystemsKey)) {
         Log(" cannot open " + std::string(kSubSystemsKey) + " for writing");
         ShowRegistryChangeError(context.Reporter);
-        return false;
+        return TStepResult::Failed;
     }
-    if (!context.Progress.SetPosition(40)) return true;
+    if (!context.Progress.SetPosition(40)) return TStepResult::Cancelled;
     if (!RegisterInstalled(context.Choices.InstallTree, key, rmRegister)) {
         context.Reporter.Bilingual("Ошибка регистрации установленных компонентов",
                                    "error of registration of the installed components", "", kErrorFlags);
-        return false;
+        return TStepResult::Failed;
     }
+    // The records are written: a cancellation from here on changes nothing they hold.
     if (!context.Progress.Terminated()) context.Progress.SetPosition(100);
     key.Close();
-    if (!ImportRegistryFile(context.Reporter)) return false;
+    if (!ImportRegistryFile(context.Settings.StartDir, context.Reporter)) return TStepResult::Failed;
     Log(" OUT function REGISTERCOMP");
-    return true;
+    return TStepResult::Done;
 }
 
-bool ADDDELREGCOMP(TStepContext& context, bool registerMode) {
+TStepResult ADDDELREGCOMP(TStepContext& context, bool registerMode) {
     Log(" IN function ADDDELREGCOMP");
-    if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "Change of the registry"))) return true;
+    if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "Change of the registry")))
+        return TStepResult::Cancelled;
     TRegKey key;
     // A key that cannot be opened for writing fails the step; a missing key holds nothing to
     // unregister.
     auto cannotOpen = [&context] {
         Log(" cannot open " + std::string(kSubSystemsKey) + " for writing");
         ShowRegistryChangeError(context.Reporter);
-        return false;
+        return TStepResult::Failed;
     };
     if (registerMode) {
         if (!key.Create(HKEY_LOCAL_MACHINE, kSubSystemsKey)) return cannotOpen();
         Log(" registering components in registry");
         bool ok = RegisterInstalled(context.Choices.InstallTree, key, rmRegister);
         Log(ok ? " registering components in registry successful" : " registering components in registry failed");
-        if (!context.Progress.SetPosition(40)) return true;
+        if (!context.Progress.SetPosition(40)) return TStepResult::Cancelled;
     } else {
         if (!key.Open(HKEY_LOCAL_MACHINE, kSubSystemsKey, KEY_READ | KEY_WRITE) &&
             RegistryKeyExists(HKEY_LOCAL_MACHINE, kSubSystemsKey))
@@ -118,26 +122,27 @@ bool ADDDELREGCOMP(TStepContext& context, bool registerMode) {
             bool ok = RegisterInstalled(context.Choices.RemoveTree, key, rmUnregister);
             Log(ok ? " unregistering components from registry successful"
                    : " unregistering components from registry failed");
-            if (!context.Progress.SetPosition(80)) return true;
+            if (!context.Progress.SetPosition(80)) return TStepResult::Cancelled;
         }
     }
     if (!context.Progress.Terminated()) context.Progress.SetPosition(100);
     key.Close();
     Log(" OUT function ADDDELREGCOMP");
-    return true;
+    return TStepResult::Done;
 }
 
-bool ClearRegistry(TStepContext& context) {
-    if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "change of the registry"))) return true;
-    if (!RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey)) return true;
+TStepResult ClearRegistry(TStepContext& context) {
+    if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "change of the registry")))
+        return TStepResult::Cancelled;
+    if (!RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey)) return TStepResult::Done;
     if (!DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey)) {
         context.Reporter.Bilingual("Ошибка удаления данных из реестра", "error of deleting of the data from registry",
                                    "", kErrorFlags);
-        return false;
+        return TStepResult::Failed;
     }
-    if (!context.Progress.SetPosition(100)) return true;
+    if (!context.Progress.SetPosition(100)) return TStepResult::Cancelled;
     Log(" registry cleared successful");
-    return true;
+    return TStepResult::Done;
 }
 
 std::string ReadInstallPath() {

@@ -14,7 +14,6 @@
 #include "engine/UseCounts.h"
 #include "model/ChoiceRules.h"
 #include "model/InstIDF.h"
-#include "model/RunValues.h"
 #include "model/Selection.h"
 #include "model/WorkTrees.h"
 #include "platform/LogFiles.h"
@@ -45,16 +44,16 @@ void UnmarkSetUp(TSysNode& copy, const TSysTree& install) {
 }  // namespace
 
 bool UNINSTALL(TStepContext& context) {
-    if (!InstallTypeCheck) {
+    if (!context.Settings.InstallTypeCheck) {
         context.Success = true;
         return true;
     }
     Log(" IN procedure UNINSTALL");
     context.Success = false;
     Log(" uninstalling systems");
-    if (PROCDLLS(context, 2)) {
+    if (PROCDLLS(context, TLibraryMode::Removal)) {
         DeleteInstallDir(context);
-        if (DELPATH(context, ReadInstallPath())) {
+        if (WasDone(DELPATH(context, ReadInstallPath()))) {
             DeleteProgramGroup(context);
             ClearRegistry(context);
             context.Success = true;
@@ -119,7 +118,7 @@ bool DELCOMP(TStepContext& context) {
         CollectArchives(remove, *context.RemovalArchives, false);
         Log("");
         Log(" deleting not set components");
-        if (PROCDLLS(context, 2)) {
+        if (PROCDLLS(context, TLibraryMode::Removal)) {
             const bool released = DELCOMPFILES(context);
             ADDDELREGCOMP(context, false);
             PrefixLinks(context, desktop);
@@ -141,7 +140,7 @@ bool DELCOMP(TStepContext& context) {
 }
 
 bool DELCOMPFILES(TStepContext& context) {
-    if (!InstallTypeCheck) return false;
+    if (!context.Settings.InstallTypeCheck) return false;
     Log(" IN procedure DELCOMPFILES");
     if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "Change of the registry"))) return false;
     TArchiveList none;

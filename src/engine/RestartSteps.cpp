@@ -9,7 +9,6 @@
 
 #include "engine/Restart.h"
 #include "engine/Steps.h"
-#include "model/RunValues.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/Handles.h"
@@ -43,14 +42,14 @@ bool SaveState(const TStepContext& context, const std::string& file) {
     TIDFTextFile state;
     TIDFSection* params = state.AddSection("Params");
     params->AddParam("Directory")->SetString(CurrentDirectory());
-    params->AddParam("Sysname")->SetString(SystemName);
+    params->AddParam("Sysname")->SetString(context.Settings.SystemName);
     params->AddParam("Path")->SetString(choices.InstallDir);
     params->AddParam("Folder")->SetString(choices.ProgramGroup);
     params->AddParam("Level")->SetInteger(choices.InstallLevel);
     params->AddParam("Language")->SetInteger(CurrentLanguage);
     // Without it a continued installation would forget that an uninstallation must remove
     // the system rather than install it anew.
-    params->AddParam("SetupType")->SetInteger(SetupType);
+    params->AddParam("SetupType")->SetInteger(context.Settings.SetupType);
     if (!choices.InstallTree.SaveToIDF(state)) return false;
     // An old state file is replaced, never merged.
     if (FileExists(file)) RemoveFile(file);
@@ -135,13 +134,12 @@ void ReadSavedInfo(TStepContext& context) {
     TInstallChoices& choices = context.Choices;
     choices.ActionMode = amInstall;
     CurrentLanguage = 0;
-    const TIDFTextFile* state = SetupDescription.get();
+    TRunSettings& settings = context.Settings;
+    const TIDFTextFile* state = settings.SetupDescription.get();
+    if (state) ReadSavedNameAndLanguage(*state, settings.SystemName, CurrentLanguage);
     if (const TIDFSection* params = state ? state->SectionByName("Params") : nullptr) {
         auto read = [params](const char* key) { return params->ParamByName(key); };
-        if (const TIDFParam* name = read("Sysname")) SystemName = name->AsString();
-        if (const TIDFParam* language = read("Language"))
-            CurrentLanguage = static_cast<std::uint8_t>(language->AsInteger());
-        Log(" system name is " + SystemName);
+        Log(" system name is " + settings.SystemName);
         if (const TIDFParam* directory = read("Directory")) {
             if (!SetCurrentDirectoryA(directory->AsString().c_str()))
                 throw EInOutError("Cannot make " + AnsiToUtf8(directory->AsString()) +
@@ -159,7 +157,7 @@ void ReadSavedInfo(TStepContext& context) {
             choices.InstallLevel = level->AsInteger();
             Log(" question level is " + std::to_string(choices.InstallLevel));
         }
-        if (const TIDFParam* setupType = read("SetupType")) SetupType = setupType->AsInteger();
+        if (const TIDFParam* setupType = read("SetupType")) settings.SetupType = setupType->AsInteger();
     }
     TTreeLoadNotes notes;
     try {
@@ -170,6 +168,15 @@ void ReadSavedInfo(TStepContext& context) {
     }
     notes.Report(context.Reporter);
     choices.RemoveTree.DeleteChildren();
+}
+
+void ReadSavedNameAndLanguage(const TIDFTextFile& state, std::string& systemName, std::uint8_t& language) {
+    language = 0;
+    const TIDFSection* params = state.SectionByName("Params");
+    if (!params) return;
+    if (const TIDFParam* name = params->ParamByName("Sysname")) systemName = name->AsString();
+    if (const TIDFParam* saved = params->ParamByName("Language"))
+        language = static_cast<std::uint8_t>(saved->AsInteger());
 }
 
 bool SystemExitWindows(unsigned flags, TShutdownPrivilege) { return ExitWindowsEx(flags, 0) != FALSE; }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/Steps.h"
-#include "model/RunValues.h"
 #include "model/WorkTrees.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
@@ -118,22 +117,22 @@ bool FINDREQFILES(TStepContext& context) {
     Log(" IN function FINDREQFILES");
     std::vector<std::string> required;
     CollectReqFiles(context.Choices.InstallTree, required);
+    std::string& destDir = context.Settings.DestDirSetting;
     for (std::size_t i = 0; i < required.size();) {
-        const std::string path = DestDirSetting + "\\" + required[i];
+        const std::string path = destDir + "\\" + required[i];
         if (FileFound(path)) {
             ++i;
             continue;
         }
         Log(" file " + path + " not found");
-        std::string chosen = DestDirSetting;
+        std::string chosen = destDir;
         if (!context.SelectDirectory || !context.SelectDirectory(chosen)) return false;
-        DestDirSetting = chosen;
-        Log(" destination directory is " + DestDirSetting);
+        destDir = chosen;
+        Log(" destination directory is " + destDir);
         i = 0;  // every required file again, in the new directory
     }
-    if (DirectoryExists(DestDirSetting) && !SetCurrentDirectoryA(DestDirSetting.c_str()))
-        throw EOSError("Cannot change to the directory \"" + AnsiToUtf8(DestDirSetting) +
-                       "\": " + LastSystemErrorText());
+    if (DirectoryExists(destDir) && !SetCurrentDirectoryA(destDir.c_str()))
+        throw EOSError("Cannot change to the directory \"" + AnsiToUtf8(destDir) + "\": " + LastSystemErrorText());
     Log(" OUT function FINDREQFILES");
     return true;
 }

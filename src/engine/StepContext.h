@@ -1,7 +1,7 @@
-// What the installation thread's steps share: the wizard's choices, the progress record with
-// its cancellation point, the reporter of their messages, and the thread's own fields that
-// several steps read and write. The thread (TProgressThread) owns one context for its run and
-// hands it to every step.
+// What the installation thread's steps share: the wizard's choices, the run's settings, the
+// progress record with its cancellation point, the reporter of their messages, and the thread's
+// own fields that several steps read and write. The thread (TProgressThread) owns one context
+// for its run and hands it to every step.
 #pragma once
 
 #include <atomic>
@@ -18,6 +18,7 @@
 #include "engine/InstallChoices.h"
 #include "engine/InstallRecord.h"
 #include "engine/Progress.h"
+#include "model/RunValues.h"
 #include "model/SysTree.h"
 #include "platform/Messages.h"
 
@@ -37,11 +38,14 @@ public:
 };
 
 struct TStepContext {
-    TStepContext(TInstallChoices& choices, TReporter& reporter) : Choices(choices), Reporter(reporter) {}
+    TStepContext(TInstallChoices& choices, TRunSettings& settings, TReporter& reporter)
+        : Choices(choices), Settings(settings), Reporter(reporter) {}
     TStepContext(const TStepContext&) = delete;
     TStepContext& operator=(const TStepContext&) = delete;
 
     TInstallChoices& Choices;
+    // The run's settings; the mode procedures set its RestartRequested.
+    TRunSettings& Settings;
     // Every message and question of the steps, the reader and the libraries goes to it; it is
     // the starter's and outlives the run.
     TReporter& Reporter;
@@ -49,7 +53,6 @@ struct TStepContext {
 
     // The mode procedure's outcome.
     bool Success = false;
-    bool RestartNeeded = false;
     // dwPlatformId of the version record, filled by REGISTERCOMPONENTPATH; 2 is the NT family.
     std::uint32_t PlatformId = 0;
 

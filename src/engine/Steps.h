@@ -1,6 +1,6 @@
 // The steps of the installation thread, called by its mode procedures in a fixed order. Each
-// reports success as a Boolean, logs its entry and exit lines, reports through SetProgress and
-// stops when the run is cancelled. Every step runs on the installation thread.
+// reports its outcome, logs its entry and exit lines, reports through SetProgress and stops
+// when the run is cancelled. Every step runs on the installation thread.
 #pragma once
 
 #include <cstdint>
@@ -8,30 +8,43 @@
 #include <vector>
 
 #include "engine/StepContext.h"
+#include "model/LibraryMode.h"
 
 namespace kor {
 
 using TLinkList = std::vector<std::string>;
 
+// What a step that can be cancelled reports: its work done, failed (the step has said why), or
+// ended early because the run was cancelled.
+enum class TStepResult { Done, Failed, Cancelled };
+
+// How the mode procedures take a step's result; a failed step always stops them. Most steps
+// leave a cancellation to the step after them, whose first report sees it and ends the run
+// there: NotFailed. Where going on would change something the cancelled step was to prepare
+// (the PATH before the libraries run, the PATH before an uninstallation deletes the program
+// group and the records), the cancellation stops the procedure itself: WasDone.
+[[nodiscard]] constexpr bool NotFailed(TStepResult result) { return result != TStepResult::Failed; }
+[[nodiscard]] constexpr bool WasDone(TStepResult result) { return result == TStepResult::Done; }
+
 // --- Directory skeleton and extraction (DirSteps.cpp, ExtractSteps.cpp) ---
-bool MAKEDIRSTRUCT(TStepContext& context, const std::string& installDir);
-bool EXTRACTCOMPONENTSFILES(TStepContext& context);
+[[nodiscard]] TStepResult MAKEDIRSTRUCT(TStepContext& context, const std::string& installDir);
+[[nodiscard]] bool EXTRACTCOMPONENTSFILES(TStepContext& context);
 
 // --- Registry records (RegSteps.cpp) ---
-bool WRITEREG(TStepContext& context);
-bool REGISTERCOMP(TStepContext& context);
+[[nodiscard]] TStepResult WRITEREG(TStepContext& context);
+[[nodiscard]] TStepResult REGISTERCOMP(TStepContext& context);
 // registerMode true registers the added subsystems, false unregisters the removed ones.
-bool ADDDELREGCOMP(TStepContext& context, bool registerMode);
+TStepResult ADDDELREGCOMP(TStepContext& context, bool registerMode);
 // Reports "change of the registry" and stops when the run is cancelled, like every step.
-bool ClearRegistry(TStepContext& context);
+TStepResult ClearRegistry(TStepContext& context);
 std::string ReadInstallPath();
 // The message of a machine-wide registry record that cannot be written (a key that cannot be
 // opened for writing, a value refused).
 void ShowRegistryChangeError(TReporter& reporter);
 
 // --- PATH (PathSteps.cpp) ---
-bool REGISTERCOMPONENTPATH(TStepContext& context, const std::string& installDir);
-bool DELPATH(TStepContext& context, const std::string& installDir);
+[[nodiscard]] TStepResult REGISTERCOMPONENTPATH(TStepContext& context, const std::string& installDir);
+[[nodiscard]] TStepResult DELPATH(TStepContext& context, const std::string& installDir);
 // Puts the installation's EXE, SYSTEM and USER directories in front of the process's PATH.
 void AddProcessPath(const std::string& installDir);
 
@@ -43,10 +56,10 @@ void DELPRGGRPHOLDER(TStepContext& context, const TLinkList& desktop, const TLin
 void DeleteProgramGroup(TStepContext& context);
 
 // --- Uninstaller registration (UninstallerSteps.cpp) ---
-bool UNINSTALLCOPY(TStepContext& context);
-void WriteUninstallSystemName();
+[[nodiscard]] bool UNINSTALLCOPY(TStepContext& context);
+void WriteUninstallSystemName(const std::string& systemName);
 // Removes the system's entry from the Windows list of installed programs (once the system is gone).
-void DeleteUninstallEntry();
+void DeleteUninstallEntry(const std::string& systemName);
 
 // --- The libraries' run inside PROCDLLS (libs) ---
 // Steps 2 to 13 of PROCDLLS: loads the libraries of the mode's tree, drives them through the
@@ -56,7 +69,7 @@ struct TLibraryRunResult {
     bool Result = false;
     bool Exited = false;
 };
-TLibraryRunResult RunLibraries(TStepContext& context, int mode);
+[[nodiscard]] TLibraryRunResult RunLibraries(TStepContext& context, TLibraryMode mode);
 
 // --- Removal, conflict checks, save and restart (RemoveSteps.cpp, SearchSteps.cpp, RestartSteps.cpp) ---
 bool UNINSTALL(TStepContext& context);
@@ -65,10 +78,10 @@ bool UNINSTALL(TStepContext& context);
 bool DeleteInstallDir(TStepContext& context);
 // Removes the unmarked subsystems of the remove tree; true when there was nothing to remove
 // or the removal ran to its end.
-bool DELCOMP(TStepContext& context);
+[[nodiscard]] bool DELCOMP(TStepContext& context);
 // Gives back the uses of RemovalArchives in the uninstall file, deleting the files no
 // subsystem uses any more; true when the file was saved.
-bool DELCOMPFILES(TStepContext& context);
+[[nodiscard]] bool DELCOMPFILES(TStepContext& context);
 // After an installation's libraries ran: deletes the files of the subsystems they left
 // unmarked and removes the dependents the user agrees to remove.
 bool DELNOTSETSYSTEMS(TStepContext& context);
@@ -76,10 +89,14 @@ bool DELNOTSETSYSTEMS(TStepContext& context);
 // subsystem depending on them; those confirmed are merged, unmarked, into the remove tree and
 // their numbers appended to confirmed.
 void CollectNotSetSystems(TStepContext& context, std::vector<std::int32_t>& confirmed);
-bool SEARCHFILES(TStepContext& context);
-bool FINDREQFILES(TStepContext& context);
-bool MAKESAVEINT(TStepContext& context);
+[[nodiscard]] bool SEARCHFILES(TStepContext& context);
+[[nodiscard]] bool FINDREQFILES(TStepContext& context);
+[[nodiscard]] bool MAKESAVEINT(TStepContext& context);
 void RebootMessage(TReporter& reporter);
 void ReadSavedInfo(TStepContext& context);
+// The system's name and the language a saved state holds ("Sysname" and "Language" of
+// "Params"); language becomes 0 (Russian) when none is saved, the name stays when none is.
+// Start-up reads them before the first window of a continuation, so every window speaks them.
+void ReadSavedNameAndLanguage(const TIDFTextFile& state, std::string& systemName, std::uint8_t& language);
 
 }  // namespace kor

@@ -7,7 +7,6 @@
 #include "engine/InstallAccess.h"
 #include "engine/Steps.h"
 #include "model/InstIDF.h"
-#include "model/RunValues.h"
 #include "model/SetupParams.h"
 #include "platform/FileTree.h"
 #include "platform/FileIO.h"
@@ -40,12 +39,12 @@ void CopyOwnInstaller(const std::string& source, const std::string& target) {
     CopyFileA(source.c_str(), target.c_str(), FALSE);
 }
 
-void WriteUninstallDescription(const std::string& installDir) {
+void WriteUninstallDescription(const std::string& installDir, int setupType) {
     TIDFTextFile description;
     TIDFSection* uninstall = description.AddSection("Uninstall");
     uninstall->AddParam("FileName")->SetString(Join(installDir, "EXE\\Setup.exe"));
     description.AddSection("Directories")->AddParam(installDir);
-    if (SetupType == 1) uninstall->AddParam("ParamStr")->SetString("UNINSTALL");
+    if (setupType == 1) uninstall->AddParam("ParamStr")->SetString("UNINSTALL");
     // The entry stays usable only with this file: a failed save is at least named in the log.
     const std::string file = Join(installDir, kUninstallDescription);
     if (!SaveInstallationRecord(description, file, installDir)) Log(" cannot write " + file);
@@ -56,30 +55,33 @@ void WriteUninstallDescription(const std::string& installDir) {
 bool UNINSTALLCOPY(TStepContext& context) {
     Log(" IN procedure UNINSTALLCOPY");
     const std::string& installDir = context.Choices.InstallDir;
+    const TRunSettings& settings = context.Settings;
+    const std::string& systemName = settings.SystemName;
     std::string windowsDir = WindowsDirectory();
     std::string uninstaller = Join(windowsDir, kUninstallerFile);
     if (!windowsDir.empty() && !FileExists(uninstaller)) {
         if (FileExists(Join(installDir, kUninstallerFile)))
             CopyFileA(Join(installDir, kUninstallerFile).c_str(), uninstaller.c_str(), FALSE);
-        else if (FileExists(Join(StartDir, kUninstallerFile)))
-            CopyFileA(Join(StartDir, kUninstallerFile).c_str(), uninstaller.c_str(), FALSE);
+        else if (FileExists(Join(settings.StartDir, kUninstallerFile)))
+            CopyFileA(Join(settings.StartDir, kUninstallerFile).c_str(), uninstaller.c_str(), FALSE);
     }
     // The copy and its description are what the elevated uninstallation runs and reads.
-    for (const char* name : {"setup.exe", "setup.idf"}) {
+    for (const char* name : {"setup.exe", kDescriptionFile}) {
         const std::string copy = Join(installDir, std::string("EXE\\") + name);
-        CopyOwnInstaller(Join(StartDir, name), copy);
+        CopyOwnInstaller(Join(settings.StartDir, name), copy);
         if (FileExists(copy)) ProtectTrustedFile(installDir, copy);
     }
-    WriteUninstallDescription(installDir);
+    WriteUninstallDescription(installDir, settings.SetupType);
     // Without a name the entry's key would be the list of installed programs itself.
-    if (!SystemName.empty()) {
-        const TSetupParams params = SetupDescription ? ReadSetupParams(*SetupDescription) : TSetupParams();
-        TUninstallEntry entry = UninstallEntryOf(SystemName, uninstaller, installDir, params);
+    if (!systemName.empty()) {
+        const TSetupParams params =
+            settings.SetupDescription ? ReadSetupParams(*settings.SetupDescription) : TSetupParams();
+        TUninstallEntry entry = UninstallEntryOf(systemName, uninstaller, installDir, params);
         entry.InstalledBytes = TreeFileBytes(installDir);
         entry.InstallDate = InstallDateToday();
         // Without the entry the system cannot be uninstalled from the list of installed programs.
         if (!WriteUninstallEntry(entry)) {
-            Log(" cannot write the uninstall entry " + SystemName);
+            Log(" cannot write the uninstall entry " + systemName);
             ShowRegistryChangeError(context.Reporter);
             Log(" OUT procedure UNINSTALLCOPY");
             return false;
@@ -90,15 +92,15 @@ bool UNINSTALLCOPY(TStepContext& context) {
     return true;
 }
 
-void WriteUninstallSystemName() {
+void WriteUninstallSystemName(const std::string& systemName) {
     TRegKey key;
-    if (key.Create(HKEY_CURRENT_USER, kUninstallerKey)) key.WriteString("SystemName", SystemName);
+    if (key.Create(HKEY_CURRENT_USER, kUninstallerKey)) key.WriteString("SystemName", systemName);
 }
 
-void DeleteUninstallEntry() {
+void DeleteUninstallEntry(const std::string& systemName) {
     // Without a name the key would be the list of installed programs itself.
-    if (SystemName.empty()) return;
-    if (DeleteRegistryTree(HKEY_LOCAL_MACHINE, kUninstallEntries + SystemName)) Log(" uninstall entry deleted");
+    if (systemName.empty()) return;
+    if (DeleteRegistryTree(HKEY_LOCAL_MACHINE, kUninstallEntries + systemName)) Log(" uninstall entry deleted");
 }
 
 }  // namespace kor

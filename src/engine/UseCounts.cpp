@@ -10,7 +10,7 @@
 #include "archive/ZipNames.h"
 #include "engine/InstallAccess.h"
 #include "model/InstIDF.h"
-#include "model/RunValues.h"
+#include "shell/SystemKey.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/FileTree.h"
@@ -80,7 +80,7 @@ TReleaseOutcome ReleaseArchiveUses(TStepContext& context, const std::string& ins
     TProgress& progress = context.Progress;
     auto goOn = [&] { return !reportProgress || progress.ReportAgain(); };
 
-    const std::string path = installDir + "\\" + UninstInfName;
+    const std::string path = installDir + "\\" + kUninstallFile;
     TIDFTextFile uninstall;
     bool loaded = false;
     try {
@@ -89,7 +89,7 @@ TReleaseOutcome ReleaseArchiveUses(TStepContext& context, const std::string& ins
         loaded = false;
     }
     if (!loaded) {
-        const std::string shown = AnsiToUtf8(UninstInfName);
+        const std::string shown = AnsiToUtf8(kUninstallFile);
         context.Reporter.Bilingual("Ошибка чтения " + shown, "error of reading " + shown, "", kErrorFlags);
         return TReleaseOutcome::Unreadable;
     }

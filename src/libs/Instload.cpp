@@ -15,6 +15,10 @@
 
 namespace kor {
 
+// The mode goes to the libraries as the byte their header names.
+static_assert(static_cast<int>(TLibraryMode::Install) == KORLIB_MODE_INSTALL &&
+              static_cast<int>(TLibraryMode::Removal) == KORLIB_MODE_UNINSTALL);
+
 namespace {
 
 constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;                   // 0x2010
@@ -122,7 +126,7 @@ bool TCustomDLLLoader::LoadDlls() {
                 LoaderLog("library " + library + " loaded successful");
                 continue;
             }
-            if (Mode() == 2)
+            if (Mode() == TLibraryMode::Removal)
                 LoaderMessage("Не удалось загрузить " + name + ". Денсталяция будет прервана.",
                               "not load lybrary  " + name + ".Unnstallation will be aborted", "", kErrorFlags);
             else
@@ -145,7 +149,7 @@ void TCustomDLLLoader::RefuseLibraryName(const std::string& name) const {
         "Имя библиотеки " + name + " содержит путь (\\, / или :), а библиотека указывается только именем файла. ";
     const std::string english =
         "The library name " + name + " holds a path (\\, / or :); a library is named by its file name alone. ";
-    if (Mode() == 2)
+    if (Mode() == TLibraryMode::Removal)
         LoaderMessage(russian + "Деинсталляция будет прервана.", english + "Uninstallation will be aborted.", "",
                       kErrorFlags);
     else
@@ -192,7 +196,7 @@ TDllLoader::~TDllLoader() { treeBuffers_.clear(); }
 bool TDllLoader::AskAbortAfterFailure(const std::string& shortName) {
     const std::string name = AnsiToUtf8(shortName);
     int answer;
-    if (Mode() == 2)
+    if (Mode() == TLibraryMode::Removal)
         answer = LoaderMessage("Система " + name + " не была удалена.\r\nПрервать деинсталляцию?",
                                "subsystem " + name + " was not uninstallated.\r\nTo abort uninstallation?", "",
                                kQuestionFlags);
@@ -242,7 +246,7 @@ std::uint8_t TDllLoader::SETALL() {
             info.Marked = outcome;
             if (outcome) continue;
             LoaderLog("error sending subsystems params : " + info.ShortName);
-            const bool removal = Mode() == 2;
+            const bool removal = Mode() == TLibraryMode::Removal;
             const int answer =
                 removal ? LoaderMessage("Прервать деинсталляцию?", "To abort uninstallation?", "", kQuestionFlags)
                         : LoaderMessage("Прервать инсталляцию?", "To abort installation?", "", kQuestionFlags);
@@ -267,7 +271,7 @@ bool TDllLoader::SETPARAMS(int index) {
         if (!record) throw Exception("No library record " + std::to_string(index));
         const TSubsystemInfo& info = record->SysNode->Info;
         const std::string& library = info.Library;
-        const bool removal = Mode() == 2;
+        const bool removal = Mode() == TLibraryMode::Removal;
         if (SetExternalParameter) {
             LoaderLog("call SETEXTERNALPARAMETER");
             if (!CallLibrary(library, "SetExternalParameter", SetExternalParameter, Arg(info.Parameter.c_str()))) {
@@ -283,7 +287,7 @@ bool TDllLoader::SETPARAMS(int index) {
         }
         if (SetIUGRegim) {
             LoaderLog("call SETUIGREGIM");
-            if (!CallLibrary(library, "SetIUGRegim", SetIUGRegim, Mode())) {
+            if (!CallLibrary(library, "SetIUGRegim", SetIUGRegim, static_cast<std::uint8_t>(Mode()))) {
                 const std::string name = AnsiToUtf8(library);
                 const std::string section = AnsiToUtf8(info.SectionName);
                 const std::string russian =
@@ -405,7 +409,7 @@ std::uint8_t TDllLoader::PERFORMALL() {
                         break;
                     }
                 } else if (answer == lrAbort) {
-                    if (Mode() == 1) info.Marked = true;
+                    if (Mode() == TLibraryMode::Install) info.Marked = true;
                     result = lrAbort;
                     LoaderLog("abort installation");
                 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "korlib.h"
+#include "model/LibraryMode.h"
 #include "model/SysTree.h"
 #include "platform/Errors.h"
 #include "platform/Handles.h"
@@ -66,8 +67,8 @@ public:
     // path, so neither the current directory nor the PATH can lend another DLL of its name.
     std::vector<std::string> SearchFolders;
 
-    void SetMode(std::uint8_t mode) { Mode_ = mode; }
-    std::uint8_t Mode() const { return Mode_; }
+    void SetMode(TLibraryMode mode) { Mode_ = mode; }
+    TLibraryMode Mode() const { return Mode_; }
     // Outcome of ASKALL: lrDone go on, lrAbort abort requested, lrError an error.
     std::uint8_t AskResult = lrDone;
 
@@ -121,7 +122,7 @@ protected:
 
 private:
     TReporter& reporter_;
-    std::uint8_t Mode_ = 0;
+    TLibraryMode Mode_ = TLibraryMode::Install;
     // The message for a name that holds a path, which is refused (UTF-8).
     void RefuseLibraryName(const std::string& name) const;  // 1 installation, 2 uninstallation
 };

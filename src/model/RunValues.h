@@ -1,5 +1,7 @@
-// The process-wide values of a run: set by start-up and the wizard, read by the engine and
-// the windows. They live below every layer that reads them.
+// The settings of one run of setup.exe: start-up owns them and hands them to the windows and,
+// through the step context, to the installation thread. Start-up fills what the command line
+// and the description say, the wizard what it reads from the description and the registry, the
+// engine the outcome.
 #pragma once
 
 #include <memory>
@@ -9,24 +11,23 @@
 
 namespace kor {
 
-// Set by start-up.
-extern std::string DescriptionFileName;  // "setup.idf", or the state file of a continuation
-extern std::string LicenceFileName;      // "licence.txt"
-extern std::string UninstInfName;        // "uninst.inf"
-extern std::string TempDir;              // the Windows temporary directory; holds the log
-extern std::string StartDir;             // the current directory at start
-extern std::unique_ptr<TIDFTextFile> SetupDescription;
-extern bool ContinueMode;        // the command line carried a state file
-extern bool UninstallRequested;  // the command line was UNINSTALL
-extern bool RestartRequested;    // set by the engine: restart Windows at the end
-extern std::string SystemName;   // "System name" of section "Params"
+struct TRunSettings {
+    // Set by start-up.
+    std::string DescriptionFileName;  // the description, or the state file of a continuation
+    std::string TempDir;              // the Windows temporary directory; holds the log
+    std::string StartDir;             // the current directory at start
+    std::unique_ptr<TIDFTextFile> SetupDescription;
+    bool ContinueMode = false;        // the command line carried a state file
+    bool UninstallRequested = false;  // the command line was UNINSTALL
+    std::string SystemName;           // "System name" of section "Params" ("Sysname" of a state file)
 
-// Set by the wizard from the description and the registry.
-extern bool InstallTypeCheck;       // false when "Install type" is "0"
-extern int SetupType;               // 1: an installed system is installed anew
-extern std::string DestDirSetting;  // "DestDir" of the system's registry key
+    // Set by the wizard from the description and the registry.
+    bool InstallTypeCheck = true;  // false when "Install type" is "0"
+    int SetupType = 0;             // 1: an installed system is installed anew
+    std::string DestDirSetting;    // "DestDir" of the system's registry key
 
-// Gives every value its initial state (start-up does this first; tests between runs).
-void ResetRunValues();
+    // Set by the engine alone (INSTALL): Windows is to restart after the windows are gone.
+    bool RestartRequested = false;
+};
 
 }  // namespace kor

@@ -33,8 +33,6 @@ namespace kor::check {
 
 namespace {
 
-constexpr char kDescriptionFile[] = "setup.idf";
-constexpr char kUninstallFile[] = "uninst.inf";
 // The folder of the running setup.exe as the plan names it: it depends on where the product is
 // started from.
 constexpr char kProgramFolder[] = "<setup.exe>";

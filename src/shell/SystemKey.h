@@ -1,6 +1,7 @@
-// The names under which an installation is recorded in the registry: the system's key with
-// its settings and the "SubSystems" key with one value per installed subsystem. Portable, so
-// the checker's installation plan names exactly what the registry steps write.
+// The installer's own names: those under which an installation is recorded in the registry (the
+// system's key with its settings and the "SubSystems" key with one value per installed
+// subsystem) and the files it reads and writes by a fixed name. Portable, so the checker's
+// installation plan names exactly what the steps write.
 #pragma once
 
 namespace kor {
@@ -25,5 +26,11 @@ inline constexpr char kUninstallEntries[] = "\\SOFTWARE\\Microsoft\\Windows\\Cur
 inline constexpr char kUninstallerFile[] = "zidaveru.exe";
 // The uninstall description in the installation directory that the entry's command names.
 inline constexpr char kUninstallDescription[] = "uninst.idf";
+
+// The description beside setup.exe, the licence the wizard shows, and the uninstall file that
+// records an installation's archives and their use counts in the installation directory.
+inline constexpr char kDescriptionFile[] = "setup.idf";
+inline constexpr char kLicenceFile[] = "licence.txt";
+inline constexpr char kUninstallFile[] = "uninst.inf";
 
 }  // namespace kor

@@ -1,7 +1,6 @@
 // The backdrop.
 #include "wizard/BackGrnd.h"
 
-#include "model/RunValues.h"
 #include "platform/AppWindow.h"
 #include "platform/FileIO.h"
 #include "platform/LogFiles.h"
@@ -28,15 +27,15 @@ void LogException(TReporter& reporter, const std::exception_ptr& error) {
     reporter.Report({text, "", kMbTaskModal | kMbIconError});
 }
 
-TfmBackGrnd::TfmBackGrnd(TReporter& reporter, std::function<void()> onStart)
-    : reporter_(reporter), onStart_(std::move(onStart)) {}
+TfmBackGrnd::TfmBackGrnd(const TRunSettings& settings, TReporter& reporter, std::function<void()> onStart)
+    : settings_(settings), reporter_(reporter), onStart_(std::move(onStart)) {}
 
 TfmBackGrnd::~TfmBackGrnd() {
     if (handlerInstalled_) SetApplicationErrorHandler(previousHandler_);
 }
 
 void TfmBackGrnd::FormCreate() {
-    const std::string name = AnsiToUtf8(SystemName);
+    const std::string name = AnsiToUtf8(settings_.SystemName);
     CreateAsWindow(L"TfmBackGrnd", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_DISABLED, 0, nullptr,
                    0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                    CurrentLanguage == 1 ? "Installation of system " + name : "Установка системы " + name);
@@ -88,7 +87,7 @@ SIZE TfmBackGrnd::PictureSize() const {
 
 void TfmBackGrnd::StartTimerTimer() {
     KillTimer(Handle(), kStartTimer);
-    if (!ContinueMode && onStart_) onStart_();
+    if (!settings_.ContinueMode && onStart_) onStart_();
 }
 
 void TfmBackGrnd::Paint() {
@@ -113,7 +112,7 @@ void TfmBackGrnd::Paint() {
     HGDIOBJ oldFont = SelectObject(dc, titleFont_.Get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 128));
-    std::wstring name = Utf8ToWide(AnsiToUtf8(SystemName));
+    std::wstring name = Utf8ToWide(AnsiToUtf8(settings_.SystemName));
     RECT box{7, 0, client.right, client.bottom};
     DrawTextW(dc, name.c_str(), -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, oldFont);

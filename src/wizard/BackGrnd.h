@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "model/RunValues.h"
 #include "platform/AppWindow.h"
 #include "platform/Handles.h"
 #include "platform/Messages.h"
@@ -20,9 +21,10 @@ void LogException(TReporter& reporter, const std::exception_ptr& error);
 
 class TfmBackGrnd : public TWindow {
 public:
-    // Runs once, shortly after the message loop has started (shows the wizard). Errors escaping
-    // the windows' handlers go to reporter while the backdrop exists.
-    TfmBackGrnd(TReporter& reporter, std::function<void()> onStart);
+    // Runs once, shortly after the message loop has started (shows the wizard).
+    // Shows the system's name of settings; in a continuation the wizard is not shown. Errors
+    // escaping the windows' handlers go to reporter while the backdrop exists.
+    TfmBackGrnd(const TRunSettings& settings, TReporter& reporter, std::function<void()> onStart);
     ~TfmBackGrnd() override;
     void FormCreate();
     // Closing ends the message loop.
@@ -45,6 +47,7 @@ private:
     void LoadPicture();
     LRESULT QueryEndSession();
 
+    const TRunSettings& settings_;
     TReporter& reporter_;
     std::function<void()> onStart_;
     TGdiObject picture_;

@@ -7,7 +7,6 @@
 #include <array>
 #include <optional>
 
-#include "model/RunValues.h"
 #include "model/Selection.h"
 #include "model/SetupParams.h"
 #include "model/WebAddress.h"
@@ -19,6 +18,7 @@
 #include "platform/Messages.h"
 #include "platform/TextConv.h"
 #include "platform/TextUtil.h"
+#include "shell/SystemKey.h"
 #include "wizard/PageFlow.h"
 #include "wizard/SelDir.h"
 #include "wizard/WizardChecks.h"
@@ -42,7 +42,7 @@ const std::array<std::vector<int>, static_cast<std::size_t>(TNotebookPage::Count
     {IDC_LABEL8, IDC_LASTMEMO},
 }};
 
-std::string Name() { return AnsiToUtf8(SystemName); }
+std::string Name(const TRunSettings& settings) { return AnsiToUtf8(settings.SystemName); }
 bool English() { return CurrentLanguage == 1; }
 const char* Pick(const TBilingual& text) { return text.Pick(English()); }
 
@@ -80,7 +80,8 @@ void EngineMissingStarter(TInstallChoices& choices, std::function<void()> finish
     finished();
 }
 
-TfmInstDlg::TfmInstDlg(TWizardServices services) : services_(std::move(services)) {
+TfmInstDlg::TfmInstDlg(TRunSettings& settings, TWizardServices services)
+    : settings_(settings), services_(std::move(services)) {
     if (!services_.StartInstall) services_.StartInstall = EngineMissingStarter;
     if (!services_.Reporter) services_.Reporter = &boxes_;
     if (!services_.SelectDirectory)
@@ -177,7 +178,7 @@ void TfmInstDlg::Created() {
     choices_.ActionMode = amInstall;
     ShowWindow(Item(IDC_BTNPREV), SW_HIDE);
     // 6.
-    GoToPage(ContinueMode ? TWizardPage::Installing : TWizardPage::Welcome);
+    GoToPage(settings_.ContinueMode ? TWizardPage::Installing : TWizardPage::Welcome);
 }
 
 void TfmInstDlg::ApplyEnglishTexts() {
@@ -187,11 +188,11 @@ void TfmInstDlg::ApplyEnglishTexts() {
 }
 
 void TfmInstDlg::ReadParams() {
-    if (!SetupDescription) return;
-    const TSetupParams params = ReadSetupParams(*SetupDescription);
+    if (!settings_.SetupDescription) return;
+    const TSetupParams params = ReadSetupParams(*settings_.SetupDescription);
     Log(" reading of the name of the system");
-    if (params.SystemName) SystemName = *params.SystemName;
-    Log(" system name is " + SystemName);
+    if (params.SystemName) settings_.SystemName = *params.SystemName;
+    Log(" system name is " + settings_.SystemName);
     Log(" reading of path of installation");
     if (params.SystemPath) choices_.InstallDir = *params.SystemPath;
     if (params.ProgramGroup) choices_.ProgramGroup = *params.ProgramGroup;
@@ -211,9 +212,9 @@ void TfmInstDlg::ReadParams() {
             // A logo that cannot be read leaves the built-in picture.
         }
     }
-    InstallTypeCheck = params.Registered;
+    settings_.InstallTypeCheck = params.Registered;
     onlyNewDir_ = params.OnlyNewDir;
-    if (params.SetupType) SetupType = *params.SetupType;
+    if (params.SetupType) settings_.SetupType = *params.SetupType;
 }
 
 void TfmInstDlg::ShowWizard() {
@@ -246,7 +247,7 @@ const TfmInstDlg::TPageHandlers& TfmInstDlg::Handlers(TWizardPage page) {
 TFlowFacts TfmInstDlg::Facts() const {
     TFlowFacts facts;
     facts.Installed = installed_;
-    facts.NewCopyRequested = SetupType == 1 && !UninstallRequested;
+    facts.NewCopyRequested = settings_.SetupType == 1 && !settings_.UninstallRequested;
     facts.FullInstall = fullInstall_;
     facts.ActionMode = choices_.ActionMode;
     return facts;
@@ -256,7 +257,7 @@ void TfmInstDlg::GoToPage(TWizardPage page) {
     page_ = page;
     const TPageRow& row = PageRow(page);
     const TPageTexts& texts = PageTexts(page, choices_.ActionMode);
-    if (texts.Caption) SetText(PageCaption(texts, English(), Name()));
+    if (texts.Caption) SetText(PageCaption(texts, English(), Name(settings_)));
     if (texts.Next) SetItemText(IDC_BTNNEXT, Pick(texts.Next));
     if (row.Back != TBackButton::Keep) ShowWindow(Item(IDC_BTNPREV), row.Back == TBackButton::Show ? SW_SHOW : SW_HIDE);
     if (auto enter = Handlers(page).Enter) (this->*enter)();
@@ -265,7 +266,9 @@ void TfmInstDlg::GoToPage(TWizardPage page) {
 
 void TfmInstDlg::GoOn() { GoToPage(NextPage(page_, Facts())); }
 
-void TfmInstDlg::EnterWelcome() { SetItemText(IDC_LABEL1, std::string(Pick(WelcomeLine())) + "\r\n" + Name() + " !"); }
+void TfmInstDlg::EnterWelcome() {
+    SetItemText(IDC_LABEL1, std::string(Pick(WelcomeLine())) + "\r\n" + Name(settings_) + " !");
+}
 
 void TfmInstDlg::EnterLicence() {
     if (LoadLicence()) SetItemText(IDC_BTNNEXT, Pick(AgreeButton()));
@@ -279,14 +282,14 @@ void TfmInstDlg::EnterGroup() {
 }
 
 void TfmInstDlg::EnterAction() {
-    uninstallOnly_ = SetupType == 1 && UninstallRequested;
+    uninstallOnly_ = settings_.SetupType == 1 && settings_.UninstallRequested;
     choices_.ActionMode = uninstallOnly_ ? amUninstall : amAddRemove;
     if (!uninstallOnly_) CheckRadioButton(Handle(), IDC_ACTADDDEL, IDC_ACTUNINSTALL, IDC_ACTADDDEL);
 }
 
 void TfmInstDlg::EnterSummary() {
     PREPAREINSTALL();
-    SetItemText(IDC_LABEL8, SummaryReadyText(choices_.ActionMode, English(), Name()));
+    SetItemText(IDC_LABEL8, SummaryReadyText(choices_.ActionMode, English(), Name(settings_)));
 }
 
 void TfmInstDlg::ShowNotebookPage(TNotebookPage page) {
@@ -329,22 +332,23 @@ void TfmInstDlg::NextFromWelcome() {
         return;
     }
     installedK_ = 0;
-    installed_ = InstallTypeCheck && ReadRegistrySettings(choices_.InstallDir, choices_.ProgramGroup);
+    installed_ = settings_.InstallTypeCheck &&
+                 ReadRegistrySettings(choices_.InstallDir, choices_.ProgramGroup, settings_.DestDirSetting);
     if (installed_) {
-        Log(" " + SystemName + " was installed");
+        Log(" " + settings_.SystemName + " was installed");
         if (Facts().NewCopyRequested)
-            Log("  Install new system " + SystemName);
+            Log("  Install new system " + settings_.SystemName);
         else
-            choices_.ActionMode = UninstallRequested ? amUninstall : amAddRemove;
+            choices_.ActionMode = settings_.UninstallRequested ? amUninstall : amAddRemove;
     } else {
-        Log(" " + SystemName + " was not installed");
+        Log(" " + settings_.SystemName + " was not installed");
     }
     GoOn();
 }
 
 void TfmInstDlg::NextFromLicence() {
     TTreeLoadNotes notes;
-    const bool loaded = descriptionTree_.LoadFromIDF(SetupDescription.get(), notes);
+    const bool loaded = descriptionTree_.LoadFromIDF(settings_.SetupDescription.get(), notes);
     notes.Report(Reporter());
     if (!loaded) return;
     MarkAll(descriptionTree_);
@@ -465,7 +469,7 @@ void TfmInstDlg::NextFromAction() {
     bool loaded = false;
     TTreeLoadNotes notes;
     try {
-        loaded = descriptionTree_.LoadFromIDF(SetupDescription.get(), notes);
+        loaded = descriptionTree_.LoadFromIDF(settings_.SetupDescription.get(), notes);
         notes.Report(Reporter());
     } catch (...) {
         notes.Report(Reporter());
@@ -608,9 +612,9 @@ void TfmInstDlg::EdFolderChange() {
 }
 
 bool TfmInstDlg::LoadLicence() {
-    if (!FileExists(LicenceFileName)) return false;
+    if (!FileExists(kLicenceFile)) return false;
     try {
-        SetWindowTextW(Item(IDC_LICENSEMEMO), LicenceText(ReadWholeFile(LicenceFileName)).c_str());
+        SetWindowTextW(Item(IDC_LICENSEMEMO), LicenceText(ReadWholeFile(kLicenceFile)).c_str());
         return true;
     } catch (const Exception&) {
         return false;
@@ -694,7 +698,7 @@ void TfmInstDlg::InstallFinished() {
 
 void TfmInstDlg::ShowFinalMessage() {
     Log(" show final message");
-    if (RestartRequested) return;
+    if (settings_.RestartRequested) return;
     const TBilingual text = FinalMessage(choices_.ActionMode, choices_.Succeeded);
     Reporter().Bilingual(text.Russian, text.English, "",
                          choices_.Succeeded ? kMbSystemModal : kMbSystemModal | kMbIconError);

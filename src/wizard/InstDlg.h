@@ -12,6 +12,7 @@
 
 #include "archive/Archives.h"
 #include "engine/InstallChoices.h"
+#include "model/RunValues.h"
 #include "model/SysTree.h"
 #include "platform/Handles.h"
 #include "platform/Window.h"
@@ -50,7 +51,9 @@ void EngineMissingStarter(TInstallChoices& choices, std::function<void()> finish
 
 class TfmInstDlg : public TWindow {
 public:
-    explicit TfmInstDlg(TWizardServices services = {});
+    // The wizard reads the run's settings and fills in what the description and the registry say;
+    // they must outlive it.
+    explicit TfmInstDlg(TRunSettings& settings, TWizardServices services = {});
     ~TfmInstDlg() override;
 
     // Creates the window (hidden) and reads the description's parameters; in continuation
@@ -143,6 +146,7 @@ private:
 
     LRESULT DrawItem(DRAWITEMSTRUCT* draw);
 
+    TRunSettings& settings_;
     TBoxReporter boxes_;  // the reporter when the services name none
     TWizardServices services_;
     TReporter& Reporter() { return *services_.Reporter; }

@@ -9,7 +9,6 @@
 
 #include "engine/Progress.h"
 #include "engine/InstallChoices.h"
-#include "model/RunValues.h"
 #include "platform/Errors.h"
 #include "platform/Messages.h"
 #include "platform/TextConv.h"
@@ -21,8 +20,8 @@ namespace {
 constexpr UINT_PTR kTimer1 = 1;
 constexpr UINT kRefreshMs = 200;
 
-std::string Caption(int actionMode) {
-    std::string name = AnsiToUtf8(SystemName);
+std::string Caption(int actionMode, const std::string& systemName) {
+    std::string name = AnsiToUtf8(systemName);
     bool russian = CurrentLanguage == 0;
     switch (actionMode) {
     case 1: return (russian ? "Добавление/Удаление подсистем " : "Add/Delete subsystems ") + name;
@@ -52,7 +51,7 @@ TfmInstProc::~TfmInstProc() {
 }
 
 void TfmInstProc::Created() {
-    SetText(Caption(context_.Choices.ActionMode));
+    SetText(Caption(context_.Choices.ActionMode, context_.Settings.SystemName));
     SetItemText(IDC_BTNCANCEL, CurrentLanguage == 0 ? "Отмена" : "Cancel");
     SendMessageW(Item(IDC_PROGRESSBAR), PBM_SETRANGE32, 0, 100);
     SendMessageW(Item(IDC_PROGRESSBAR), PBM_SETSTEP, 1, 0);

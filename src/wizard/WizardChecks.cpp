@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "archive/Archives.h"
-#include "model/RunValues.h"
 #include "platform/FileIO.h"
 #include "platform/FolderGuard.h"
 #include "platform/LogFiles.h"
@@ -106,14 +105,14 @@ std::int64_t FreeSpaceK(const std::string& path) {
     return RoundHalfToEven(static_cast<std::int64_t>(totalFree.QuadPart), 1024);
 }
 
-bool ReadRegistrySettings(std::string& installDir, std::string& programGroup) {
+bool ReadRegistrySettings(std::string& installDir, std::string& programGroup, std::string& destDir) {
     Log(" search of settings KOR in the registry");
     TRegKey key;
     if (key.Open(HKEY_LOCAL_MACHINE, kSystemKey)) {
         Log(" read of settings from the registry");
         if (auto path = key.ReadString(kPathValue)) installDir = WithoutTrailingBackslash(*path);
         if (auto group = key.ReadString(kProgramGroupValue)) programGroup = *group;
-        if (auto destDir = key.ReadString(kDestDirValue)) DestDirSetting = *destDir;
+        if (auto saved = key.ReadString(kDestDirValue)) destDir = *saved;
     }
     return RegistryKeyExists(HKEY_LOCAL_MACHINE, kSubSystemsKey);
 }

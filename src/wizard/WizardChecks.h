@@ -29,7 +29,7 @@ std::int64_t FreeSpaceK(const std::string& path);
 
 // Reads "Path", "Program Group" and "DestDir" of the system's key where they exist (the first
 // two into the arguments, the last into DestDirSetting); true when the system is installed.
-bool ReadRegistrySettings(std::string& installDir, std::string& programGroup);
+bool ReadRegistrySettings(std::string& installDir, std::string& programGroup, std::string& destDir);
 // The short names recorded as installed; empty when nothing is.
 std::vector<std::string> ReadInstalledList();
 

@@ -62,16 +62,20 @@ protected:
     int Run(std::vector<std::string> params = {}) {
         TStartupStages stages;
         stages.RemoveContinuationShortcut = [this] { ++shortcutRemovals_; };
-        stages.RunWindows = [this] {
+        TRunSettings* inRun = nullptr;
+        stages.RunWindows = [this, &inRun](TRunSettings& settings) {
+            inRun = &settings;
             ++windowRuns_;
             languageSeen_ = CurrentLanguage;
-            systemNameSeen_ = SystemName;
-            descriptionLoaded_ = SetupDescription != nullptr;
-            if (askRestart_) RestartRequested = true;
+            systemNameSeen_ = settings.SystemName;
+            descriptionLoaded_ = settings.SetupDescription != nullptr;
+            if (askRestart_) settings.RestartRequested = true;
         };
-        stages.RestartWindows = [this] { restarts_.push_back({windowRuns_, SetupDescription != nullptr}); };
+        stages.RestartWindows = [this, &inRun] {
+            restarts_.push_back({windowRuns_, inRun && inRun->SetupDescription != nullptr});
+        };
         stages.Reporter = &messages_;
-        return RunSetup(params, stages);
+        return RunSetup(params, stages, &settings_);
     }
     // Start-up's reporter, with nothing recorded or queued yet.
     test::TScriptedMessages& FreshScript() {
@@ -92,6 +96,7 @@ protected:
     std::string systemNameSeen_;
     bool descriptionLoaded_ = false;
     bool askRestart_ = false;
+    TRunSettings settings_;  // as the last run left them
     struct TRestartSeen {
         int WindowRuns;
         bool DescriptionLoaded;
@@ -145,14 +150,14 @@ TEST_F(StartupTest, AGoodDescriptionSetsLanguageAndSystemNameBeforeTheWindows) {
     EXPECT_EQ(languageSeen_, 1);
     EXPECT_EQ(systemNameSeen_, "Demo System");
     EXPECT_TRUE(descriptionLoaded_);
-    EXPECT_EQ(SetupDescription, nullptr);  // released after the windows
-    EXPECT_FALSE(ContinueMode);
-    EXPECT_FALSE(UninstallRequested);
+    EXPECT_EQ(settings_.SetupDescription, nullptr);  // released after the windows
+    EXPECT_FALSE(settings_.ContinueMode);
+    EXPECT_FALSE(settings_.UninstallRequested);
     EXPECT_TRUE(LogText().ends_with("]: Load IDF file setup.idf\r\n"));
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, cwd);
-    EXPECT_EQ(StartDir, cwd);
-    EXPECT_EQ(IncludeTrailingBackslash(TempDir), dir_ / "temp\\");
+    EXPECT_EQ(settings_.StartDir, cwd);
+    EXPECT_EQ(IncludeTrailingBackslash(settings_.TempDir), dir_ / "temp\\");
 }
 
 TEST_F(StartupTest, WindowsRestartsAfterTheWindowsOnlyWhenTheRunAskedForIt) {
@@ -162,12 +167,12 @@ TEST_F(StartupTest, WindowsRestartsAfterTheWindowsOnlyWhenTheRunAskedForIt) {
     askRestart_ = true;
     Run();
     EXPECT_EQ(restarts_, (std::vector<TRestartSeen>{{2, true}}));  // after the loop, before the description goes
-    EXPECT_EQ(SetupDescription, nullptr);
+    EXPECT_EQ(settings_.SetupDescription, nullptr);
 }
 
 TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {
     WriteWork("setup.idf", kGoodDescription);
-    WriteWork("state.inf", "IDF-CPS-text\r\n\r\n[Params]\r\nSystem name=Saved\r\n");
+    WriteWork("state.inf", "IDF-CPS-text\r\n\r\n[Params]\r\nSysname=Saved\r\n");
     struct {
         std::vector<std::string> params;
         bool uninstall, continuation;
@@ -183,9 +188,9 @@ TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {
         shortcutRemovals_ = 0;
         test::TScriptedMessages& boxes = FreshScript();
         EXPECT_EQ(Run(c.params), 0);
-        EXPECT_EQ(UninstallRequested, c.uninstall) << c.file;
-        EXPECT_EQ(ContinueMode, c.continuation) << c.file;
-        EXPECT_EQ(DescriptionFileName, c.file);
+        EXPECT_EQ(settings_.UninstallRequested, c.uninstall) << c.file;
+        EXPECT_EQ(settings_.ContinueMode, c.continuation) << c.file;
+        EXPECT_EQ(settings_.DescriptionFileName, c.file);
         EXPECT_EQ(shortcutRemovals_, c.continuation ? 1 : 0) << c.file;
         EXPECT_EQ(boxes.Shown.size(), c.message.empty() ? 0u : 1u) << c.file;
         if (!c.message.empty() && !boxes.Shown.empty()) {
@@ -196,6 +201,30 @@ TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {
         }
     }
     EXPECT_EQ(systemNameSeen_, "Saved");
+}
+
+// A continuation's state file keeps the name and language under its own keys in "Params"; the
+// windows made before the installation thread reads the state (the backdrop, the progress
+// window) must already show them, whatever the description beside it says.
+TEST_F(StartupTest, AContinuationTakesTheSavedNameAndLanguageBeforeTheWindows) {
+    WriteWork("setup.idf", "IDF-CPS-text\r\n\r\n[Params]\r\nSystem name=Described\r\n");
+    const struct {
+        const char* state;
+        int language;
+        const char* name;
+    } cases[] = {
+        {"[Params]\r\nSysname=Saved System\r\nPath=C:\\Inst\r\nLanguage=1\r\n", 1, "Saved System"},
+        {"[Language]\r\nLanguage=English\r\n[Params]\r\nSysname=Russian System\r\nLanguage=0\r\n", 0, "Russian System"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteWork("state.inf", std::string("IDF-CPS-text\r\n\r\n") + c.state);
+        test::TScriptedMessages boxes;
+        Run({"state.inf"});
+        EXPECT_TRUE(boxes.Shown.empty());
+        EXPECT_EQ(languageSeen_, c.language);
+        EXPECT_EQ(systemNameSeen_, c.name);
+    }
 }
 
 TEST_F(StartupTest, DeletesTheUninstallersHandOverKey) {

@@ -1,14 +1,12 @@
 // The engine tests' shared fixture.
 #include "EngineFixture.h"
 
-#include "model/RunValues.h"
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
 
 namespace kor::test {
 
 TEngineFixture::TEngineFixture() {
-    ResetRunValues();
     CurrentLanguage = 1;
     previousDir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.Path());
@@ -18,7 +16,7 @@ TEngineFixture::TEngineFixture() {
     AppLog->SetFileName(dir_ / "korinst.log");
     InstallDir = dir_ / "inst";
     Choices.InstallDir = InstallDir;
-    Context = std::make_unique<TStepContext>(Choices, Messages);
+    Context = std::make_unique<TStepContext>(Choices, Settings, Messages);
     Unzipper =
         std::make_unique<TSetupUnZip>(Messages, [this](int percent) { return Context->Progress.SetPosition(percent); });
     Context->Unzipper = Unzipper.get();

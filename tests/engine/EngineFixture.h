@@ -34,6 +34,7 @@ public:
     TScratchDir dir_;
     TScriptedMessages Messages;
     TInstallChoices Choices;
+    TRunSettings Settings;  // a run's settings as start-up leaves them
     std::unique_ptr<TStepContext> Context;
     std::unique_ptr<TSetupUnZip> Unzipper;
     std::string InstallDir;  // dir_/inst

@@ -293,7 +293,7 @@ TEST_F(DirStructure, BuildsTheSkeletonAroundAnExistingTreeWithoutDeletingIt) {
             test::WriteFile(SystemPath(root + "\\stale.txt"), "stale");
             ASSERT_TRUE(SetFileAttributesTo(SystemPath(root + "\\stale.txt"), 0x01));
         }
-        ASSERT_TRUE(MAKEDIRSTRUCT(*run.Context, root));
+        ASSERT_EQ(MAKEDIRSTRUCT(*run.Context, root), TStepResult::Done);
         for (const char* name : kSkeleton) EXPECT_TRUE(DirectoryExists(SystemPath(root + "\\" + name))) << name;
         EXPECT_EQ(FileExists(SystemPath(root + "\\SYSTEM\\deep\\deeper\\old.dll")), c.Existing);
         EXPECT_EQ(FileExists(SystemPath(root + "\\stale.txt")), c.Existing);
@@ -322,7 +322,7 @@ TEST_F(DirStructure, ALeftoverInstallationLosesOnlyItsRecordedFilesInsideTheDire
                                                            "\\EXE\\old.exe=\r\n" + root + "\\old.dll=\r\n" + outside +
                                                            "=\r\n" + root + "\\..\\outside.txt=\r\n");
 
-    ASSERT_TRUE(MAKEDIRSTRUCT(*Context, root));
+    ASSERT_EQ(MAKEDIRSTRUCT(*Context, root), TStepResult::Done);
 
     EXPECT_FALSE(FileExists(SystemPath(root + "\\EXE\\old.exe")));
     EXPECT_FALSE(FileExists(SystemPath(root + "\\old.dll")));
@@ -358,15 +358,15 @@ TEST(InstallRecord, OnlyAPathStrictlyInsideTheDirectoryIsInside) {
 TEST_F(DirStructure, ARootThatCannotBeCreatedFailsWithTheMessage) {
     test::WriteFile(*this / "file", "a file where a directory should be");
     const std::string root = dir_.Path() + PathDelimiter() + "file" + PathDelimiter() + "inst";
-    EXPECT_FALSE(MAKEDIRSTRUCT(*Context, root));
+    EXPECT_EQ(MAKEDIRSTRUCT(*Context, root), TStepResult::Failed);
     ASSERT_EQ(Messages.Shown.size(), 1u);
     EXPECT_EQ(Messages.Shown[0].Text, "error of creation of the directory " + root);
     EXPECT_EQ(LogLinesStarting(" OUT funtion MAKEDIRSTRUCT").size(), 1u);
 }
 
-TEST_F(DirStructure, ACancelledRunEndsTheStepWithTrueAndNoOutLine) {
+TEST_F(DirStructure, ACancelledRunEndsTheStepCancelledWithNoOutLine) {
     Context->Progress.Terminate();
-    EXPECT_TRUE(MAKEDIRSTRUCT(*Context, InstallDir));
+    EXPECT_EQ(MAKEDIRSTRUCT(*Context, InstallDir), TStepResult::Cancelled);
     EXPECT_TRUE(LogLinesStarting(" OUT funtion MAKEDIRSTRUCT").empty());
 }
 
@@ -378,7 +378,7 @@ TEST_F(ExtractStep, TheSkeletonsTrustedFoldersAndTheUninstallFileGetTheProtected
     WriteZip("base.zip", {Member("SYSTEM/a.dll", "library"), Member("DATA/d.txt", "data")});
     AddSubsystem(1, "Base", "base.zip");
     TScopedAccessSeam seam([&](const std::string& path) { return path == InstallDir + "\\EXE"; });
-    ASSERT_TRUE(MAKEDIRSTRUCT(*Context, InstallDir));
+    ASSERT_EQ(MAKEDIRSTRUCT(*Context, InstallDir), TStepResult::Done);
     ASSERT_TRUE(EXTRACTCOMPONENTSFILES(*Context));
     std::vector<std::pair<std::string, bool>> applied;  // path, with a folder's inherited entries
     for (const auto& each : seam.Applied) {

@@ -37,8 +37,9 @@ TEST(LinkLists, RemoveCommonLinksComparesWholeTextsExactly) {
 TEST(LinkLists, PrefixLinksPutsTheInstallDirectoryBeforeEveryTarget) {
     TInstallChoices choices;
     choices.InstallDir = "C:\\Inst";
+    TRunSettings settings;
     test::TScriptedMessages messages;
-    TStepContext context(choices, messages);
+    TStepContext context(choices, settings, messages);
     TLinkList links{"EXE\\x.exe|-a||X", "|||Empty"};
     PrefixLinks(context, links);
     EXPECT_EQ(links, (TLinkList{"C:\\Inst\\EXE\\x.exe|-a||X", "C:\\Inst\\|||Empty"}));

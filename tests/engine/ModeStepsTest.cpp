@@ -10,7 +10,6 @@
 #include "EngineFixture.h"
 #include "StepDoubles.h"
 #include "engine/ModeSteps.h"
-#include "model/RunValues.h"
 #include "model/WorkTrees.h"
 #include "archive/ZipNames.h"
 #include "platform/FileIO.h"
@@ -120,7 +119,7 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
         run.Choices.InstallDir = dir;
         test::Steps().InstallPath = dir;
         run.AddSubsystem(1, "Base", "");
-        InstallTypeCheck = c.TypeCheck;
+        run.Settings.InstallTypeCheck = c.TypeCheck;
         test::Steps().Results = c.Results;
         test::Steps().Libraries = c.Libraries;
         std::uint32_t platform = c.Platform;
@@ -139,9 +138,55 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
         EXPECT_EQ(std::count(lines.begin(), lines.end(), " OUT procedure INSTALL"), c.OutLine ? 1 : 0);
         // A restart is asked for exactly when the user was told of it.
         const bool restart = std::find(c.Calls.begin(), c.Calls.end(), "RebootMessage") != c.Calls.end();
-        EXPECT_EQ(RestartRequested, restart);
-        EXPECT_EQ(run.Context->RestartNeeded, restart);
+        EXPECT_EQ(run.Settings.RestartRequested, restart);
         EXPECT_FALSE(run.Context->SavedInstallTree);
+    }
+}
+
+// A cancelled step stops its procedure only where going on would act on what it left undone;
+// elsewhere the procedure goes on and the next step's first report ends the run (the scripted
+// steps here do not look at the cancellation, so going on shows as the rest of the calls).
+TEST_F(ModeSteps, ACancelledStepStopsItsProcedureOnlyWhereGoingOnWouldActOnItsWork) {
+    struct TCase {
+        std::string Step;
+        bool Uninstall;
+        TCalls Calls;
+        bool Success;
+    };
+    const std::string dir = InstallDir;
+    const TCalls installation{"SEARCHFILES",    "WRITEREG",     "REGISTERCOMPONENTPATH " + dir,
+                              "RunLibraries 1", "REGISTERCOMP", "MAKEPRGGRPHOLDER",
+                              "UNINSTALLCOPY"};
+    const TCase cases[] = {
+        {"WRITEREG", false, installation, true},
+        {"REGISTERCOMP", false, installation, true},
+        {"REGISTERCOMPONENTPATH " + dir, false, {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir}, false},
+        {"DELPATH " + dir, true, {"RunLibraries 2", "ReadInstallPath", "ReadInstallPath", "DELPATH " + dir}, false},
+        {"ClearRegistry",
+         true,
+         {"RunLibraries 2", "ReadInstallPath", "ReadInstallPath", "DELPATH " + dir, "DeleteProgramGroup",
+          "ClearRegistry"},
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Step);
+        test::TEngineFixture run;
+        test::ResetSteps();
+        run.Choices.InstallDir = dir;
+        test::Steps().InstallPath = dir;
+        run.AddSubsystem(1, "Base", "");
+        test::Steps().Cancelled = {c.Step};
+        run.Context->Success = true;  // as EXTERNALPERFORM leaves it
+
+        if (c.Uninstall) {
+            run.Choices.ActionMode = amUninstall;
+            UNINSTALL(*run.Context);
+        } else {
+            INSTALL(*run.Context);
+        }
+
+        EXPECT_EQ(test::Steps().Calls, c.Calls);
+        EXPECT_EQ(run.Context->Success, c.Success);
     }
 }
 
@@ -151,7 +196,7 @@ TEST_F(ModeSteps, TheShortcutsOfTheSetUpSubsystemsAreCreated) {
     done.Info.Links = "done.exe|Done?menu*done.exe|Done?desktop";
     TSysNode& failed = AddSubsystem(2, "Failed", "", &done);
     failed.Info.Links = "failed.exe|Failed?menu";
-    test::Steps().LibraryAction = [](TStepContext& context, int) {
+    test::Steps().LibraryAction = [](TStepContext& context, TLibraryMode) {
         context.Choices.InstallTree.GetChild(0)->Info.Marked = true;
     };
 
@@ -169,8 +214,8 @@ TEST_F(ModeSteps, AFailedLibraryRunRollsTheInstallationBack) {
     AddSubsystem(2, "Extra", "");
     test::Steps().Libraries = {false, false};
     std::vector<int> removed;
-    test::Steps().LibraryAction = [&removed](TStepContext& context, int mode) {
-        if (mode == 2) {
+    test::Steps().LibraryAction = [&removed](TStepContext& context, TLibraryMode mode) {
+        if (mode == TLibraryMode::Removal) {
             for (TSysNode* node : context.Choices.RemoveTree.AllNodes()) removed.push_back(node->Info.Number);
             return;
         }
@@ -207,7 +252,6 @@ TEST_F(ModeSteps, AFailedExtractionTakesBackOnlyWhatTheRunMade) {
         SCOPED_TRACE(c.Name);
         test::TEngineFixture run;
         test::ResetSteps();
-        InstallTypeCheck = true;
         const std::string root = run.InstallDir;
         auto at = [&root](const std::string& name) { return SystemPath(root + "\\" + name); };
         if (c.Existing) {
@@ -330,7 +374,7 @@ TEST_F(ModeSteps, TheOutcomeIsReportedPerMode) {
         TActionMode Mode;
         bool HasTree;
         bool Success;
-        bool RestartNeeded;
+        bool RestartRequested;
         bool Succeeded;
         TCalls Calls;
     };
@@ -351,7 +395,7 @@ TEST_F(ModeSteps, TheOutcomeIsReportedPerMode) {
         run.Choices.ActionMode = c.Mode;
         if (c.HasTree) run.AddSubsystem(1, "Base", "");
         run.Context->Success = c.Success;
-        run.Context->RestartNeeded = c.RestartNeeded;
+        run.Settings.RestartRequested = c.RestartRequested;
         ReportResult(*run.Context);
         EXPECT_EQ(run.Choices.Succeeded, c.Succeeded);
         EXPECT_EQ(test::Steps().Calls, c.Calls);

@@ -34,7 +34,7 @@ protected:
 TEST_F(PathStepsTest, AFirstInstallationPutsSystemAndUserOnThePathAndUninstallationTakesThemOff) {
     TApplicationWindow application;  // the broadcast of a first installation runs on the UI thread
     choices_.ActionMode = amInstall;
-    ASSERT_TRUE(REGISTERCOMPONENTPATH(context_, Inst()));
+    ASSERT_EQ(REGISTERCOMPONENTPATH(context_, Inst()), TStepResult::Done);
     EXPECT_EQ(context_.PlatformId, static_cast<std::uint32_t>(VER_PLATFORM_WIN32_NT));
     EXPECT_EQ(StoredPath(), Inst() + "\\USER;" + Inst() + "\\SYSTEM;%SystemRoot%\\system32");
     EXPECT_EQ(context_.Progress.Snapshot().Position, 100);
@@ -42,7 +42,7 @@ TEST_F(PathStepsTest, AFirstInstallationPutsSystemAndUserOnThePathAndUninstallat
 
     choices_.ActionMode = amUninstall;
     CurrentLanguage = 1;
-    ASSERT_TRUE(DELPATH(context_, Inst()));
+    ASSERT_EQ(DELPATH(context_, Inst()), TStepResult::Done);
     EXPECT_EQ(StoredPath(), "%SystemRoot%\\system32");
     EXPECT_EQ(context_.Progress.Snapshot().Position, 100);
     EXPECT_EQ(context_.Progress.Snapshot().ProgressText, "Deleting of the directories");
@@ -62,7 +62,7 @@ TEST_F(PathStepsTest, AFolderThatCannotBeProtectedStaysOffThePath) {
         TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kEnvironment, "Path", "%SystemRoot%\\system32");
         const std::string refusedDir = Inst() + "\\" + refused;
         TScopedAccessSeam seam([&](const std::string& path) { return path == refusedDir; });
-        ASSERT_TRUE(REGISTERCOMPONENTPATH(context_, Inst()));
+        ASSERT_EQ(REGISTERCOMPONENTPATH(context_, Inst()), TStepResult::Done);
         const std::string kept = Inst() + (std::string(refused) == "SYSTEM" ? "\\USER" : "\\SYSTEM");
         EXPECT_EQ(StoredPath(), kept + ";%SystemRoot%\\system32");
         ASSERT_EQ(seam.Applied.size(), 2u);
@@ -89,14 +89,14 @@ TEST_F(PathStepsTest, InsideProgramFilesTheFoldersGoOnThePathUnchanged) {
     ASSERT_NE(GetEnvironmentVariableA("ProgramFiles", programFiles, MAX_PATH), 0u);
     const std::string inst = std::string(programFiles) + "\\Korvelane";  // never created: nothing is applied to it
     TScopedAccessSeam seam([](const std::string&) { return true; });
-    ASSERT_TRUE(REGISTERCOMPONENTPATH(context_, inst));
+    ASSERT_EQ(REGISTERCOMPONENTPATH(context_, inst), TStepResult::Done);
     EXPECT_EQ(StoredPath(), inst + "\\USER;" + inst + "\\SYSTEM;%SystemRoot%\\system32");
     EXPECT_TRUE(seam.Applied.empty());
 }
 
 TEST_F(PathStepsTest, ACancelledRunStillReadsTheVersionRecordAndChangesNothing) {
     context_.Progress.Terminate();
-    EXPECT_FALSE(REGISTERCOMPONENTPATH(context_, Inst()));
+    EXPECT_EQ(REGISTERCOMPONENTPATH(context_, Inst()), TStepResult::Cancelled);
     EXPECT_EQ(context_.PlatformId, static_cast<std::uint32_t>(VER_PLATFORM_WIN32_NT));
     EXPECT_EQ(StoredPath(), "%SystemRoot%\\system32");
     EXPECT_THAT(LogLines(), ElementsAre(" IN function REGISTERCOMPONENTPATH"));
@@ -106,7 +106,7 @@ TEST_F(PathStepsTest, AFailedChangeShowsTheRussianMessageWithTheReasonWhateverTh
     // No UI thread exists to announce the change of a first installation: the change fails.
     choices_.ActionMode = amInstall;
     CurrentLanguage = 1;
-    EXPECT_FALSE(REGISTERCOMPONENTPATH(context_, Inst()));
+    EXPECT_EQ(REGISTERCOMPONENTPATH(context_, Inst()), TStepResult::Failed);
     ASSERT_EQ(messages_.Shown.size(), 1u);
     EXPECT_EQ(messages_.Shown[0].Text,
               "Ошибка при прописывании пути к каталогу SYSTEM\r\nThere is no UI thread to run the call");

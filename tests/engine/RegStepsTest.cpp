@@ -48,11 +48,11 @@ TEST_F(RegStepsTest, WriteRegWritesTheSystemsKeyAndWipesItFirstOnlyForSetupTypeO
     for (int setupType : {0, 1}) {
         TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSubSystems, "Old", "Installed");
         TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSystem, "Other", "kept unless wiped");
-        SetupType = setupType;
+        settings_.SetupType = setupType;
         choices_.InstallDir = "C:\\Inst";
         choices_.ProgramGroup = "Demo Group";
         TCurrentDirectory current(dir_.Path());
-        ASSERT_TRUE(WRITEREG(context_));
+        ASSERT_EQ(WRITEREG(context_), TStepResult::Done);
         EXPECT_EQ(Get(kSystem, "Path"), "C:\\Inst");
         EXPECT_EQ(Get(kSystem, "Program Group"), "Demo Group");
         EXPECT_EQ(Get(kSystem, "DestDir"), dir_.Path());
@@ -68,12 +68,12 @@ TEST_F(RegStepsTest, WriteRegWritesTheSystemsKeyAndWipesItFirstOnlyForSetupTypeO
 
 TEST_F(RegStepsTest, ACancelledRunWritesNoKey) {
     context_.Progress.Terminate();
-    EXPECT_TRUE(WRITEREG(context_));
+    EXPECT_EQ(WRITEREG(context_), TStepResult::Cancelled);
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystem));
-    EXPECT_TRUE(REGISTERCOMP(context_));
-    EXPECT_TRUE(ADDDELREGCOMP(context_, true));
+    EXPECT_EQ(REGISTERCOMP(context_), TStepResult::Cancelled);
+    EXPECT_EQ(ADDDELREGCOMP(context_, true), TStepResult::Cancelled);
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSystem, "Path", "C:\\Inst");
-    EXPECT_TRUE(ClearRegistry(context_));
+    EXPECT_EQ(ClearRegistry(context_), TStepResult::Cancelled);
     EXPECT_EQ(Get(kSystem, "Path"), "C:\\Inst");
     EXPECT_THAT(LogLines(),
                 ElementsAre(" IN function WRITEREG", " IN function REGISTERCOMP", " IN function ADDDELREGCOMP"));
@@ -89,18 +89,18 @@ TEST_F(RegStepsTest, RegisterCompRecordsMarkedSubsystemsOnceAndImportsWithTheSys
 
     // The file beside the description is imported, by its full path, whatever the current
     // directory holds; a blank in the path must not split it.
-    StartDir = dir_ / "start dir";
-    ASSERT_TRUE(CreateDirectoryA(StartDir.c_str(), nullptr));
+    settings_.StartDir = dir_ / "start dir";
+    ASSERT_TRUE(CreateDirectoryA(settings_.StartDir.c_str(), nullptr));
     test::WriteFile(
-        StartDir + "\\VAD_ADA_3.reg",
+        settings_.StartDir + "\\VAD_ADA_3.reg",
         "REGEDIT4\r\n\r\n[" + ScratchUserKey() + "\\Software\\Imported]\r\n\"Value\"=\"from the registry file\"\r\n");
     test::WriteFile(dir_ / "VAD_ADA_3.reg", "REGEDIT4\r\n\r\n[" + ScratchUserKey() +
                                                 "\\Software\\Planted]\r\n\"Value\"=\"from the current directory\"\r\n");
     // A program named like the tool in the directory installed from must not be the one that runs.
     test::WriteFile(dir_ / "reg.exe", "not a program");
-    test::WriteFile(StartDir + "\\reg.exe", "not a program");
+    test::WriteFile(settings_.StartDir + "\\reg.exe", "not a program");
     TCurrentDirectory current(dir_.Path());
-    ASSERT_TRUE(REGISTERCOMP(context_));
+    ASSERT_EQ(REGISTERCOMP(context_), TStepResult::Done);
 
     EXPECT_EQ(Get(kSubSystems, "Base"), "written by an earlier run");
     EXPECT_EQ(Get(kSubSystems, "Docs"), "Installed");  // DOCS shares it
@@ -112,8 +112,8 @@ TEST_F(RegStepsTest, RegisterCompRecordsMarkedSubsystemsOnceAndImportsWithTheSys
     EXPECT_THAT(LogLines(), ElementsAre(" IN function REGISTERCOMP", " OUT function REGISTERCOMP"));
 
     // Without a file beside the description nothing is imported, and that is no failure.
-    DeleteFileA((StartDir + "\\VAD_ADA_3.reg").c_str());
-    EXPECT_TRUE(REGISTERCOMP(context_));
+    DeleteFileA((settings_.StartDir + "\\VAD_ADA_3.reg").c_str());
+    EXPECT_EQ(REGISTERCOMP(context_), TStepResult::Done);
     EXPECT_EQ(TScratchRegistry::GetString(HKEY_CURRENT_USER, "Software\\Planted", "Value"), "<missing>");
     EXPECT_TRUE(messages_.Shown.empty());
 }
@@ -121,12 +121,12 @@ TEST_F(RegStepsTest, RegisterCompRecordsMarkedSubsystemsOnceAndImportsWithTheSys
 // The registry tool's refusal is the step's failure, said in the user's language and logged.
 TEST_F(RegStepsTest, AFailedImportFailsRegisterCompWithItsMessage) {
     AddNode(choices_.InstallTree, "Base", true);
-    StartDir = dir_.Path();
+    settings_.StartDir = dir_.Path();
     test::WriteFile(dir_ / "VAD_ADA_3.reg", "this is no registry file\r\n");
     for (int language : {0, 1}) {
         CurrentLanguage = language;
         messages_.Shown.clear();
-        EXPECT_FALSE(REGISTERCOMP(context_)) << language;
+        EXPECT_EQ(REGISTERCOMP(context_), TStepResult::Failed) << language;
         ASSERT_EQ(messages_.Shown.size(), 1u);
         EXPECT_EQ(messages_.Shown[0].Text, language == 0 ? "Ошибка импорта файла реестра VAD_ADA_3.reg"
                                                          : "error of import of the registry file VAD_ADA_3.reg");
@@ -147,7 +147,7 @@ TEST_F(RegStepsTest, ARecordThatCannotBeWrittenStopsRegisterCompWithItsMessage) 
     test::WriteFile(dir_ / "VAD_ADA_3.reg",
                     "REGEDIT4\r\n\r\n[" + ScratchUserKey() + "\\Software\\Imported]\r\n\"Value\"=\"imported\"\r\n");
     TCurrentDirectory current(dir_.Path());
-    EXPECT_FALSE(REGISTERCOMP(context_));
+    EXPECT_EQ(REGISTERCOMP(context_), TStepResult::Failed);
     EXPECT_EQ(Get(kSubSystems, "Base"), "Installed");
     EXPECT_EQ(Get(kSubSystems, "Late"), "<missing>");
     EXPECT_EQ(TScratchRegistry::GetString(HKEY_CURRENT_USER, "Software\\Imported", "Value"), "<missing>");
@@ -162,14 +162,14 @@ TEST_F(RegStepsTest, AddDelRegCompAddsNewRecordsAndRemovesOnlyTheRemovedOnes) {
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSubSystems, "Base", "any data");
     TSysNode* base = AddNode(choices_.InstallTree, "Base", true);
     AddNode(*base, "Docs", true);
-    ASSERT_TRUE(ADDDELREGCOMP(context_, true));
+    ASSERT_EQ(ADDDELREGCOMP(context_, true), TStepResult::Done);
     EXPECT_EQ(Get(kSubSystems, "Base"), "any data");
     EXPECT_EQ(Get(kSubSystems, "Docs"), "Installed");
 
     TSysNode* kept = AddNode(choices_.RemoveTree, "Base", true, true);
     AddNode(*kept, "Docs", false, false);
     AddNode(*kept, "NeverRecorded", false, false);
-    ASSERT_TRUE(ADDDELREGCOMP(context_, false));
+    ASSERT_EQ(ADDDELREGCOMP(context_, false), TStepResult::Done);
     EXPECT_EQ(Get(kSubSystems, "Base"), "any data");
     EXPECT_EQ(Get(kSubSystems, "Docs"), "<missing>");
     EXPECT_TRUE(messages_.Shown.empty());
@@ -184,18 +184,18 @@ TEST_F(RegStepsTest, AddDelRegCompAddsNewRecordsAndRemovesOnlyTheRemovedOnes) {
 
 TEST_F(RegStepsTest, UnregisteringWithoutRecordsCreatesNothing) {
     AddNode(choices_.RemoveTree, "Docs", false, false);
-    EXPECT_TRUE(ADDDELREGCOMP(context_, false));
+    EXPECT_EQ(ADDDELREGCOMP(context_, false), TStepResult::Done);
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kSubSystems));
     EXPECT_TRUE(messages_.Shown.empty());
 }
 
 TEST_F(RegStepsTest, ClearRegistryDeletesTheKeyWithItsRecords) {
-    EXPECT_TRUE(ClearRegistry(context_));  // nothing to delete
+    EXPECT_EQ(ClearRegistry(context_), TStepResult::Done);  // nothing to delete
     EXPECT_TRUE(LogLines().empty());
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSystem, "Path", "C:\\Inst");
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSubSystems, "Base", "Installed");
     CurrentLanguage = 1;
-    EXPECT_TRUE(ClearRegistry(context_));
+    EXPECT_EQ(ClearRegistry(context_), TStepResult::Done);
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystem));
     EXPECT_EQ(context_.Progress.Snapshot().ProgressText, "change of the registry");
     EXPECT_THAT(LogLines(), ElementsAre(" registry cleared successful"));
@@ -226,7 +226,7 @@ TEST_F(RegStepsTest, RunAndWaitPassesTheWholeCommandLineAndGivesTheExitCode) {
 TEST_F(RegStepsTest, ASubsystemsKeyThatCannotBeWrittenFailsTheStepsThatRecord) {
     const struct {
         const char* name;
-        std::function<bool(TStepContext&)> step;
+        std::function<TStepResult(TStepContext&)> step;
     } cases[] = {
         {"REGISTERCOMP", [](TStepContext& c) { return REGISTERCOMP(c); }},
         {"ADDDELREGCOMP register", [](TStepContext& c) { return ADDDELREGCOMP(c, true); }},
@@ -239,7 +239,7 @@ TEST_F(RegStepsTest, ASubsystemsKeyThatCannotBeWrittenFailsTheStepsThatRecord) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         messages_.Shown.clear();
-        EXPECT_FALSE(c.step(context_));
+        EXPECT_EQ(c.step(context_), TStepResult::Failed);
         ASSERT_EQ(messages_.Shown.size(), 1u);
         EXPECT_EQ(messages_.Shown[0].Text, "Не могу изменить реестр! Возможно вы не имеете достаточных прав");
         EXPECT_THAT(LogLines(), testing::Contains(" cannot open \\Software\\Korvelane\\SubSystems for writing"));
@@ -250,7 +250,7 @@ TEST_F(RegStepsTest, ASubsystemsKeyThatCannotBeWrittenFailsTheStepsThatRecord) {
 
     ASSERT_TRUE(DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSubSystems));
     messages_.Shown.clear();
-    EXPECT_TRUE(ADDDELREGCOMP(context_, false));
+    EXPECT_EQ(ADDDELREGCOMP(context_, false), TStepResult::Done);
     EXPECT_TRUE(messages_.Shown.empty());
 }
 

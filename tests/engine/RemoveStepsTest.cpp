@@ -20,7 +20,6 @@
 #include "engine/ModeSteps.h"
 #include "engine/Steps.h"
 #include "model/InstIDF.h"
-#include "model/RunValues.h"
 #include "platform/AppWindow.h"
 #include "platform/FileIO.h"
 #include "platform/Handles.h"
@@ -91,7 +90,7 @@ protected:
         Choices.RemoveTree.DeleteChildren();
         Choices.Succeeded = false;
         onBuild();
-        Context = std::make_unique<TStepContext>(Choices, Messages);
+        Context = std::make_unique<TStepContext>(Choices, Settings, Messages);
         Context->ProgramFolder = dir_.Path();  // where CopyLibrary puts the libraries
         Context->Unzipper = Unzipper.get();
         Context->Success = true;

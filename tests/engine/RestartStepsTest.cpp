@@ -46,7 +46,6 @@ protected:
     }
     void TearDown() override {
         SetCurrentDirectoryA(savedDir_.c_str());
-        SetupDescription.reset();
         ShellStepsTest::TearDown();
     }
     // Puts the Programs folder with its Startup folder, the install directory and the source
@@ -72,13 +71,13 @@ protected:
         node->Info.FullName = name + " in full";
         return node;
     }
-    void LoadState() {
-        SetupDescription = std::make_unique<TIDFTextFile>();
-        ASSERT_TRUE(SetupDescription->LoadFromFile(StateFile()));
+    void LoadState(TRunSettings& settings) {
+        settings.SetupDescription = std::make_unique<TIDFTextFile>();
+        ASSERT_TRUE(settings.SetupDescription->LoadFromFile(StateFile()));
     }
     void WriteState(const std::string& body) {
         test::WriteFile(StateFile(), "IDF-CPS-text\r\n\r\n" + body);
-        LoadState();
+        LoadState(settings_);
     }
 
     TApplicationWindow application_;
@@ -90,9 +89,9 @@ protected:
 TEST_F(RestartStepsTest, TheSavedStateAndItsShortcutBringTheRunBackAfterARestart) {
     choices_.ProgramGroup = "Demo Group";
     choices_.InstallLevel = 2;
-    SystemName = "Demo System";
+    settings_.SystemName = "Demo System";
     CurrentLanguage = 1;
-    SetupType = 1;
+    settings_.SetupType = 1;
     TSysNode* base = AddSubsystem(choices_.InstallTree, 1, "Base");
     base->Info.Links = "EXE\\base.exe|Base?menu";
     AddSubsystem(*base, 2, "Tools");
@@ -112,23 +111,23 @@ TEST_F(RestartStepsTest, TheSavedStateAndItsShortcutBringTheRunBackAfterARestart
     EXPECT_EQ(shortcut.IconFile, "");
 
     // The next start: nothing of this run is left but the state file.
-    ResetRunValues();
+    TRunSettings next;
     CurrentLanguage = 0;
     TInstallChoices after;
     after.ActionMode = amAddRemove;
     after.InstallDir = "C:\\Wizard Default";
     AddSubsystem(after.RemoveTree, 9, "Leftover");
-    TStepContext continued(after, messages_);
+    TStepContext continued(after, next, messages_);
     ASSERT_TRUE(SetCurrentDirectoryA(dir_.Path().c_str()));
-    LoadState();
-    EXPECT_EQ(SetupDescription->SectionByName("Stale"), nullptr);  // replaced, not merged
+    LoadState(next);
+    EXPECT_EQ(next.SetupDescription->SectionByName("Stale"), nullptr);  // replaced, not merged
 
     ReadSavedInfo(continued);
 
     EXPECT_EQ(CurrentDir(), dir_ / "source");
-    EXPECT_EQ(SystemName, "Demo System");
+    EXPECT_EQ(next.SystemName, "Demo System");
     EXPECT_EQ(CurrentLanguage, 1);
-    EXPECT_EQ(SetupType, 1);
+    EXPECT_EQ(next.SetupType, 1);
     EXPECT_EQ(after.ActionMode, amInstall);
     EXPECT_EQ(after.InstallDir, root_ + "\\inst");
     EXPECT_EQ(after.ProgramGroup, "Demo Group");
@@ -229,7 +228,7 @@ TEST_F(RestartStepsTest, APartialStateFileChangesOnlyWhatItCarries) {
         SCOPED_TRACE(c.Name);
         const std::string startDir = CurrentDir();
         CurrentLanguage = 1;
-        SystemName = "Wizard Name";
+        settings_.SystemName = "Wizard Name";
         choices_.InstallDir = "C:\\Wizard";
         choices_.ProgramGroup = "Wizard Group";
         choices_.InstallLevel = 1;
@@ -239,7 +238,7 @@ TEST_F(RestartStepsTest, APartialStateFileChangesOnlyWhatItCarries) {
 
         EXPECT_EQ(CurrentDir(), startDir);
         EXPECT_EQ(CurrentLanguage, c.Language);
-        EXPECT_EQ(SystemName, c.Sysname);
+        EXPECT_EQ(settings_.SystemName, c.Sysname);
         EXPECT_EQ(choices_.InstallDir, c.InstallDir);
         EXPECT_EQ(choices_.ProgramGroup, c.Group);
         EXPECT_EQ(choices_.InstallLevel, c.Level);

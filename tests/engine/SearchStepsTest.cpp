@@ -11,7 +11,6 @@
 
 #include "EngineFixture.h"
 #include "engine/Steps.h"
-#include "model/RunValues.h"
 
 namespace kor::test {
 namespace {
@@ -83,7 +82,7 @@ TEST_F(SearchStepsTest, RequiredFilesAreLookedForAgainInTheDirectoryTheUserChoos
     WriteFile(second + "\\b.cfg", "b");
 
     // Cancelled: false, no OUT line, the current directory unchanged.
-    DestDirSetting = first;
+    fixture_.Settings.DestDirSetting = first;
     fixture_.Context->SelectDirectory = [](std::string&) { return false; };
     const auto before = std::filesystem::current_path();
     EXPECT_FALSE(FINDREQFILES(*fixture_.Context));
@@ -99,7 +98,7 @@ TEST_F(SearchStepsTest, RequiredFilesAreLookedForAgainInTheDirectoryTheUserChoos
     };
     EXPECT_TRUE(FINDREQFILES(*fixture_.Context));
     EXPECT_EQ(offered, std::vector<std::string>{first});
-    EXPECT_EQ(DestDirSetting, second);
+    EXPECT_EQ(fixture_.Settings.DestDirSetting, second);
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(second));
     std::vector<std::string> lines = fixture_.LogLines();
     ASSERT_GE(lines.size(), 2u);

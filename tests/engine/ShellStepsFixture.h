@@ -21,7 +21,7 @@ namespace kor::test {
 
 class ShellStepsTest : public testing::Test {
 protected:
-    ShellStepsTest() : context_(choices_, messages_) {}
+    ShellStepsTest() : context_(choices_, settings_, messages_) {}
     void SetUp() override {
         AppLog = std::make_unique<TLogFile>();
         AppLog->SetFileName(dir_ / "korinst.log");
@@ -30,7 +30,6 @@ protected:
     }
     void TearDown() override {
         AppLog.reset();
-        ResetRunValues();
         CurrentLanguage = 0;
     }
 
@@ -58,6 +57,7 @@ protected:
     TScratchDir dir_;
     TScriptedMessages messages_;
     TInstallChoices choices_;
+    TRunSettings settings_;
     TStepContext context_;
 };
 

@@ -26,22 +26,28 @@ bool Step(const std::string& name, TStepContext* context) {
     return result == script.Results.end() || result->second;
 }
 
+TStepResult Outcome(const std::string& name, TStepContext& context) {
+    const bool result = Step(name, &context);
+    if (test::Steps().Cancelled.contains(name)) return TStepResult::Cancelled;
+    return result ? TStepResult::Done : TStepResult::Failed;
+}
+
 }  // namespace
 
-bool WRITEREG(TStepContext& c) { return Step("WRITEREG", &c); }
-bool REGISTERCOMP(TStepContext& c) { return Step("REGISTERCOMP", &c); }
-bool ADDDELREGCOMP(TStepContext& c, bool registerMode) {
-    return Step(registerMode ? "ADDDELREGCOMP register" : "ADDDELREGCOMP unregister", &c);
+TStepResult WRITEREG(TStepContext& c) { return Outcome("WRITEREG", c); }
+TStepResult REGISTERCOMP(TStepContext& c) { return Outcome("REGISTERCOMP", c); }
+TStepResult ADDDELREGCOMP(TStepContext& c, bool registerMode) {
+    return Outcome(registerMode ? "ADDDELREGCOMP register" : "ADDDELREGCOMP unregister", c);
 }
-bool ClearRegistry(TStepContext& c) { return Step("ClearRegistry", &c); }
+TStepResult ClearRegistry(TStepContext& c) { return Outcome("ClearRegistry", c); }
 std::string ReadInstallPath() { return Step("ReadInstallPath", nullptr), test::Steps().InstallPath; }
 
-bool REGISTERCOMPONENTPATH(TStepContext& c, const std::string& dir) {
-    bool result = Step("REGISTERCOMPONENTPATH " + dir, &c);
+TStepResult REGISTERCOMPONENTPATH(TStepContext& c, const std::string& dir) {
+    const TStepResult result = Outcome("REGISTERCOMPONENTPATH " + dir, c);
     if (!c.PlatformId) c.PlatformId = 2;
     return result;
 }
-bool DELPATH(TStepContext& c, const std::string& dir) { return Step("DELPATH " + dir, &c); }
+TStepResult DELPATH(TStepContext& c, const std::string& dir) { return Outcome("DELPATH " + dir, c); }
 void AddProcessPath(const std::string& dir) { Step("AddProcessPath " + dir, nullptr); }
 
 void RemoveCommonLinks(TLinkList& a, const TLinkList& b) {
@@ -59,19 +65,19 @@ void DELPRGGRPHOLDER(TStepContext& c, const TLinkList&, const TLinkList&) { Step
 void DeleteProgramGroup(TStepContext& c) { Step("DeleteProgramGroup", &c); }
 
 bool UNINSTALLCOPY(TStepContext& c) { return Step("UNINSTALLCOPY", &c); }
-void WriteUninstallSystemName() { Step("WriteUninstallSystemName", nullptr); }
-void DeleteUninstallEntry() { Step("DeleteUninstallEntry", nullptr); }
+void WriteUninstallSystemName(const std::string&) { Step("WriteUninstallSystemName", nullptr); }
+void DeleteUninstallEntry(const std::string&) { Step("DeleteUninstallEntry", nullptr); }
 
-TLibraryRunResult RunLibraries(TStepContext& c, int mode) {
+TLibraryRunResult RunLibraries(TStepContext& c, TLibraryMode mode) {
     test::TStepScript& script = test::Steps();
-    script.Calls.push_back("RunLibraries " + std::to_string(mode));
+    script.Calls.push_back("RunLibraries " + std::to_string(static_cast<int>(mode)));
     if (script.LibraryAction) {
         script.LibraryAction(c, mode);
-        return mode == 1 ? script.Libraries : script.RemovalLibraries;
+        return mode == TLibraryMode::Install ? script.Libraries : script.RemovalLibraries;
     }
-    const TLibraryRunResult result = mode == 1 ? script.Libraries : script.RemovalLibraries;
+    const TLibraryRunResult result = mode == TLibraryMode::Install ? script.Libraries : script.RemovalLibraries;
     if (result.Result && !result.Exited) {
-        TSysTree& tree = mode == 1 ? c.Choices.InstallTree : c.Choices.RemoveTree;
+        TSysTree& tree = mode == TLibraryMode::Install ? c.Choices.InstallTree : c.Choices.RemoveTree;
         for (TSysNode* node : tree.AllNodes()) node->Info.Marked = true;
     }
     return result;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,16 @@ namespace kor::test {
 struct TStepScript {
     std::vector<std::string> Calls;
     std::map<std::string, bool> Results;
+    // Steps that report the run cancelled (those that return a TStepResult); a false result
+    // makes one report a failure.
+    std::set<std::string> Cancelled;
     std::map<std::string, std::function<bool(TStepContext&)>> Actions;
     // The outcome of the installation run (mode 1) and of the removal run (mode 2). Without a
     // LibraryAction a run that succeeds marks every node of its tree, as the libraries mark
     // what they set up or removed.
     TLibraryRunResult Libraries{true, false};
     TLibraryRunResult RemovalLibraries{true, false};
-    std::function<void(TStepContext&, int mode)> LibraryAction;
+    std::function<void(TStepContext&, TLibraryMode mode)> LibraryAction;
     // What ReadInstallPath answers.
     std::string InstallPath;
     // The install directory PrefixLinks and MAKEPRGGRPHOLDER saw, for the shortcut tests.

@@ -17,7 +17,6 @@
 #include "StepDoubles.h"
 #include "ZipTestTools.h"
 #include "engine/InstThrd.h"
-#include "model/RunValues.h"
 #include "platform/AppWindow.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
@@ -66,13 +65,13 @@ class InstallThread : public ::testing::Test, public test::TEngineFixture {
 protected:
     InstallThread() {
         test::ResetSteps();
-        SystemName = "Demo";
+        Settings.SystemName = "Demo";
     }
     ~InstallThread() override { test::ResetSteps(); }
 
     // Starts the thread as the wizard does; the window it creates is remembered.
     void Start() {
-        TStartProgressThread start = ProgressThreadStarter(Reporter, [this](TStepContext& context) {
+        TStartProgressThread start = ProgressThreadStarter(Settings, Reporter, [this](TStepContext& context) {
             auto window = std::make_unique<TfmInstProc>(context);
             Window = window->Handle();
             RunContext = &context;
@@ -218,8 +217,8 @@ TEST_F(CancelButton, DuringTheLibrariesQuestionsSuspendsThemNotTheThread) {
     TFakeLibraries libraries;
     bool pausedDuringQuestion = true;
     test::Steps().Actions.erase("SEARCHFILES");
-    InstallTypeCheck = false;
-    test::Steps().LibraryAction = [&](TStepContext& context, int) {
+    Settings.InstallTypeCheck = false;
+    test::Steps().LibraryAction = [&](TStepContext& context, TLibraryMode) {
         context.SetLoader(&libraries);
         Synchronize([&] {  // ASKALL: the libraries' questions run on the UI thread
             ClickCancel();

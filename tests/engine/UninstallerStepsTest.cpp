@@ -32,8 +32,8 @@ protected:
         ASSERT_TRUE(ForceDirectories(dir_ / "inst\\EXE"));
         test::WriteFile(dir_ / "start\\setup.exe", "the installer");
         test::WriteFile(dir_ / "start\\setup.idf", "the description");
-        StartDir = dir_ / "start";
-        SystemName = "Demo System";
+        settings_.StartDir = dir_ / "start";
+        settings_.SystemName = "Demo System";
     }
     std::string Inst() const { return dir_ / "inst"; }
 };
@@ -44,7 +44,7 @@ TEST_F(UninstallerStepsTest, CopiesRegistersAndDescribesTheUninstallation) {
     test::WriteFile(dir_ / "start\\zidaveru.exe", "the uninstaller");
     test::WriteFile(Inst() + "\\EXE\\setup.exe", "put there before the installation");
     choices_.InstallDir = Inst();
-    SetupType = 1;
+    settings_.SetupType = 1;
     EXPECT_TRUE(UNINSTALLCOPY(context_));
 
     if (!wasThere) {
@@ -67,22 +67,20 @@ TEST_F(UninstallerStepsTest, CopiesRegistersAndDescribesTheUninstallation) {
     EXPECT_THAT(LogLines(), testing::ElementsAre(" IN procedure UNINSTALLCOPY", " uninstall copy successful",
                                                  " OUT procedure UNINSTALLCOPY"));
     // Run from the copy itself, the copy stays as it is.
-    StartDir = Inst() + "\\EXE";
+    settings_.StartDir = Inst() + "\\EXE";
     EXPECT_TRUE(UNINSTALLCOPY(context_));
     EXPECT_EQ(test::ReadFile(Inst() + "\\EXE\\setup.exe"), "the installer");
 }
 
 // What the list of installed programs and deployment tools read beside the name and command.
 TEST_F(UninstallerStepsTest, TheEntryTellsTheMakerVersionPlaceSizeAndDate) {
-    SetupDescription = std::make_unique<TIDFTextFile>();
-    ASSERT_TRUE(SetupDescription->LoadFromBytes(
+    settings_.SetupDescription = std::make_unique<TIDFTextFile>();
+    ASSERT_TRUE(settings_.SetupDescription->LoadFromBytes(
         "IDF-CPS-text\r\n\r\n[Params]\r\nCompany Name=Demo Maker\\\r\nVersion= 2.1.0 \r\n"));
     // 5 KB and a byte, and the copies and uninst.idf, far below another KB: 6 KB, rounded up.
     test::WriteFile(Inst() + "\\data.bin", std::string(5 * 1024 + 1, 'x'));
     choices_.InstallDir = Inst();
-    const bool registered = UNINSTALLCOPY(context_);
-    SetupDescription.reset();
-    ASSERT_TRUE(registered);
+    ASSERT_TRUE(UNINSTALLCOPY(context_));
 
     const std::string entry = std::string(kEntries) + "\\Demo System";
     const auto text = [&](const char* name) { return TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, entry, name); };
@@ -108,7 +106,7 @@ TEST_F(UninstallerStepsTest, TheEntryTellsTheMakerVersionPlaceSizeAndDate) {
 TEST_F(UninstallerStepsTest, OneBackslashJoinsTheDirectoryAndNoParamStrWithoutSetupTypeOne) {
     for (const std::string& installDir : {Inst(), Inst() + "\\"}) {
         choices_.InstallDir = installDir;
-        SetupType = 0;
+        settings_.SetupType = 0;
         EXPECT_TRUE(UNINSTALLCOPY(context_));
         EXPECT_EQ(test::ReadFile(Inst() + "\\uninst.idf"), "IDF-CPS-text\r\n\r\n[Uninstall]\r\nFileName=" + Inst() +
                                                                "\\EXE\\Setup.exe\r\n[Directories]\r\n" + installDir +
@@ -120,7 +118,7 @@ TEST_F(UninstallerStepsTest, OneBackslashJoinsTheDirectoryAndNoParamStrWithoutSe
 }
 
 TEST_F(UninstallerStepsTest, AnEmptySystemNameWritesNoEntry) {
-    SystemName.clear();
+    settings_.SystemName.clear();
     choices_.InstallDir = Inst();
     EXPECT_TRUE(UNINSTALLCOPY(context_));
     EXPECT_EQ(TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, kEntries, "DisplayName"), "<missing>");
@@ -129,7 +127,7 @@ TEST_F(UninstallerStepsTest, AnEmptySystemNameWritesNoEntry) {
 }
 
 TEST_F(UninstallerStepsTest, TheSystemsNameIsLeftForTheUninstaller) {
-    WriteUninstallSystemName();
+    WriteUninstallSystemName(settings_.SystemName);
     EXPECT_EQ(TScratchRegistry::GetString(HKEY_CURRENT_USER, "SOFTWARE\\VIZUVIROZIDO", "SystemName"), "Demo System");
 }
 
@@ -141,16 +139,16 @@ TEST_F(UninstallerStepsTest, TheEntryOfTheUninstalledSystemAloneIsDeleted) {
         EXPECT_TRUE(UNINSTALLCOPY(context_));
         TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, std::string(kEntries) + "\\Other System", "DisplayName",
                                     "Other System");
-        if (!named) SystemName.clear();
-        DeleteUninstallEntry();
+        if (!named) settings_.SystemName.clear();
+        DeleteUninstallEntry(settings_.SystemName);
         EXPECT_EQ(
             TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, std::string(kEntries) + "\\Demo System", "DisplayName"),
             named ? "<missing>" : "Demo System");
         EXPECT_EQ(
             TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, std::string(kEntries) + "\\Other System", "DisplayName"),
             "Other System");
-        DeleteUninstallEntry();  // a second time finds nothing to delete and does no harm
-        SystemName = "Demo System";
+        DeleteUninstallEntry(settings_.SystemName);  // a second time finds nothing to delete and does no harm
+        settings_.SystemName = "Demo System";
     }
 }
 

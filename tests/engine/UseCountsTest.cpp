@@ -87,7 +87,7 @@ TEST_F(UseCounts, ACancelLeavesTheFileAsItWasUnlessNotReporting) {
         Put("a1");
         Put("a2");
         test::WriteFile(UninstallFile(), recorded);
-        TStepContext context(Choices, Messages);
+        TStepContext context(Choices, Settings, Messages);
         context.Progress.Terminate();
 
         const TReleaseOutcome outcome = ReleaseArchiveUses(context, InstallDir, Archives({"a.zip"}), reporting);

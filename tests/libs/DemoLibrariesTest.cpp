@@ -30,7 +30,7 @@ protected:
     std::unique_ptr<TDllLoader> MakeLoader(std::uint8_t mode) {
         auto loader = std::make_unique<TDllLoader>(Messages);
         loader->Tree = &tree_;
-        loader->SetMode(mode);
+        loader->SetMode(static_cast<TLibraryMode>(mode));
         loader->ProgressProc = CountingProgress;
         loader->InstallPath = dir_->Path();
         loader->SearchFolders = {dir_->Path()};

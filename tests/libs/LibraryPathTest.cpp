@@ -73,11 +73,12 @@ TEST_F(LibraryPath, TheInstallationsLibraryIsLoadedNeverOnePlantedInTheCurrentDi
     TInstallChoices choices;
     choices.InstallDir = *dir_ / "inst";
     Add(choices.RemoveTree, 1, "Product", kProduct);
-    TStepContext context(choices, Messages);
+    TRunSettings settings;
+    TStepContext context(choices, settings, Messages);
     Messages = TScriptedMessages();
     TLibraryRunResult result;
     {
-        TWorker engine([&] { result = RunLibraries(context, 2); });
+        TWorker engine([&] { result = RunLibraries(context, TLibraryMode::Removal); });
         ASSERT_TRUE(engine.Wait());
     }
     const std::vector<std::string> log = SplitLines(ReadFile(*dir_ / "korinst.log"));
@@ -120,7 +121,7 @@ TEST_F(LibraryPath, ANameHoldingAPathIsRefused) {
             Messages = TScriptedMessages();
             TDllLoader loader(Messages);
             loader.Tree = &tree_;
-            loader.SetMode(c.Mode);
+            loader.SetMode(static_cast<TLibraryMode>(c.Mode));
             loader.Language = c.Language;
             loader.LogProc = TestLog;
             loader.SearchFolders = LibraryFolders(dir_->Path(), *dir_ / "inst");
@@ -153,7 +154,7 @@ TEST_F(LibraryPath, ALibrarysDependencyBesideItLoads) {
     Messages = TScriptedMessages();
     TDllLoader loader(Messages);
     loader.Tree = &tree_;
-    loader.SetMode(1);
+    loader.SetMode(TLibraryMode::Install);
     loader.SearchFolders = LibraryFolders(dir_->Path(), *dir_ / "inst");
     ASSERT_TRUE(loader.LoadDlls());
     ASSERT_EQ(loader.RecordCount(), 1);

@@ -73,7 +73,7 @@ protected:
     std::unique_ptr<TDllLoader> MakeLoader(std::uint8_t mode, std::uint8_t language = 1) {
         auto loader = std::make_unique<TDllLoader>(Messages);
         loader->Tree = &tree_;
-        loader->SetMode(mode);
+        loader->SetMode(static_cast<TLibraryMode>(mode));  // the byte the libraries receive
         loader->Language = language;
         loader->LogPrefix = "setup";
         loader->LogProc = TestLog;

@@ -46,7 +46,7 @@ protected:
 
     // Runs RunLibraries on an engine thread while this thread serves the synchronised calls;
     // whileRunning runs here meanwhile.
-    TLibraryRunResult Run(int mode, const std::function<void()>& whileRunning = {}) {
+    TLibraryRunResult Run(TLibraryMode mode, const std::function<void()>& whileRunning = {}) {
         TKernelHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         TLibraryRunResult result;
         std::exception_ptr error;
@@ -80,7 +80,8 @@ protected:
 
     std::unique_ptr<TApplicationWindow> window_;
     TInstallChoices choices_;
-    TStepContext context_{choices_, Messages};
+    TRunSettings settings_;
+    TStepContext context_{choices_, settings_, Messages};
 };
 
 TEST_F(RunLibs, InstallationRunsQuestionsOnTheUiThreadAndAppliesResults) {
@@ -91,7 +92,7 @@ TEST_F(RunLibs, InstallationRunsQuestionsOnTheUiThreadAndAppliesResults) {
     Add(n, 4, "NChild");
     context_.Success = true;
 
-    const TLibraryRunResult result = Run(1);
+    const TLibraryRunResult result = Run(TLibraryMode::Install);
     EXPECT_TRUE(result.Result);
     EXPECT_FALSE(result.Exited);
     EXPECT_TRUE(context_.Success);
@@ -138,7 +139,7 @@ TEST_F(RunLibs, ContainerPackageFramesTheLibraries) {
     CopyLibrary("a.dll");
     CopyLibrary("vcontain.bpl");
     Add(choices_.InstallTree, 1, "A", "a.dll");
-    EXPECT_TRUE(Run(1).Result);
+    EXPECT_TRUE(Run(TLibraryMode::Install).Result);
     const std::vector<std::string> record = Record();
     ASSERT_GE(record.size(), 3u);
     EXPECT_EQ(record.front(), "vcontain.bpl package loaded other");
@@ -151,7 +152,7 @@ TEST_F(RunLibs, RemovalWorksOnTheRemoveTree) {
     CopyLibrary("a.dll");
     Add(choices_.RemoveTree, 1, "A", "a.dll");
     Add(choices_.InstallTree, 2, "I", "missing.dll");  // not touched in removal
-    const TLibraryRunResult result = Run(2);
+    const TLibraryRunResult result = Run(TLibraryMode::Removal);
     EXPECT_TRUE(result.Result);
     EXPECT_EQ(context_.SavedInstallTree, nullptr);
     const std::vector<std::string> record = Record();
@@ -171,7 +172,7 @@ TEST_F(RunLibs, CancelWhilePerformingSuspendsResumesAndAborts) {
     ASSERT_TRUE(inPerform);
     SetEnvironmentVariableA("KOR_TESTLIB_EVENT", eventName.c_str());
 
-    const TLibraryRunResult result = Run(1, [&] {
+    const TLibraryRunResult result = Run(TLibraryMode::Install, [&] {
         ASSERT_TRUE(WaitServingMessages(inPerform.Get(), 60000)) << "Perform never started";
         TLibraryRunControl* control = context_.Loader.load();
         ASSERT_NE(control, nullptr);
@@ -205,7 +206,7 @@ TEST_F(RunLibs, FaultInAQuestionOnTheUiThreadEndsTheRunAsFailed) {
     CopyLibrary("a.dll");
     Add(choices_.InstallTree, 1, "A", "a.dll", "fault=AskQuestions");
     context_.Success = true;
-    const TLibraryRunResult result = Run(1);
+    const TLibraryRunResult result = Run(TLibraryMode::Install);
     EXPECT_FALSE(result.Result);
     EXPECT_FALSE(result.Exited);
     const std::vector<std::string> record = Record();
@@ -227,7 +228,7 @@ TEST_F(RunLibs, FailedLoadingUnloadsWhatWasLoaded) {
     Add(choices_.InstallTree, 2, "M", "missing.dll");
     context_.Success = true;
     Messages = TScriptedMessages();
-    const TLibraryRunResult result = Run(1);
+    const TLibraryRunResult result = Run(TLibraryMode::Install);
     EXPECT_FALSE(result.Result);
     EXPECT_FALSE(result.Exited);  // the follow-up still runs
     EXPECT_TRUE(context_.Success);
@@ -243,7 +244,7 @@ TEST_F(RunLibs, CancelledBeforeLoadingLoadsNothing) {
     Add(choices_.InstallTree, 1, "A", "a.dll");
     context_.Success = true;
     context_.Progress.Terminate();
-    const TLibraryRunResult result = Run(1);
+    const TLibraryRunResult result = Run(TLibraryMode::Install);
     EXPECT_FALSE(result.Result);
     EXPECT_TRUE(result.Exited);
     EXPECT_TRUE(context_.Success);  // step 4 exits without touching it

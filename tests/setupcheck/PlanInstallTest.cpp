@@ -143,9 +143,8 @@ protected:
         TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kShellFolders, "Common Programs", dir_ / "programs");
         TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kShellFolders, "Common Desktop", dir_ / "desktop");
         TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kEnvironment, "Path", kMachinePath);
-        ResetRunValues();
         CurrentLanguage = 1;
-        StartDir = product_;
+        settings_.StartDir = product_;
         AppLog = std::make_unique<TLogFile>();
         AppLog->WriteHeader = false;
         AppLog->FormatString = false;
@@ -155,7 +154,6 @@ protected:
         AppLog.reset();
         std::error_code ignored;
         fs::current_path(previousDir_, ignored);
-        ResetRunValues();
         CurrentLanguage = 0;
     }
 
@@ -165,11 +163,10 @@ protected:
     void Install(const std::string& installDir, const std::string& group) {
         TIDFTextFile description;
         ASSERT_TRUE(description.LoadFromFile(product_ + "\\setup.idf"));
-        SystemName = description.SectionByName("Params")->ParamByName("System name")->AsString();
-        InstallTypeCheck = true;
+        settings_.SystemName = description.SectionByName("Params")->ParamByName("System name")->AsString();
         // Start-up's reading of the description, which the registration takes the maker from.
-        SetupDescription = std::make_unique<TIDFTextFile>();
-        ASSERT_TRUE(SetupDescription->LoadFromFile(product_ + "\\setup.idf"));
+        settings_.SetupDescription = std::make_unique<TIDFTextFile>();
+        ASSERT_TRUE(settings_.SetupDescription->LoadFromFile(product_ + "\\setup.idf"));
         TSysTree tree;
         TTreeLoadNotes notes;
         ASSERT_TRUE(tree.LoadFromIDF(&description, notes));
@@ -180,7 +177,7 @@ protected:
         BuildInstallTrees(tree, choices.InstallTree, choices.RemoveTree);
 
         TApplicationWindow window;
-        TStepContext context(choices, messages_);
+        TStepContext context(choices, settings_, messages_);
         context.ProgramFolder = product_;  // setup.exe is shipped beside the description
         TSetupUnZip unzipper(messages_, [&context](int percent) { return context.Progress.SetPosition(percent); });
         context.Unzipper = &unzipper;
@@ -225,6 +222,7 @@ protected:
         return dir_ / "product";
     }();
     fs::path previousDir_;
+    TRunSettings settings_;  // as start-up leaves them in the product's folder
 };
 
 TEST_F(PlanAgainstInstallation, DemoProductLeavesWhatThePlanSays) {

@@ -215,22 +215,22 @@ TEST_F(TWizardChecks, OnlyNewDirRefusesAnExistingDirectory) {
 }
 
 TEST_F(TWizardChecks, RegistrySettingsAndInstalledList) {
-    std::string dir = "C:\\Before", group = "Before";
-    EXPECT_FALSE(ReadRegistrySettings(dir, group));
+    std::string dir = "C:\\Before", group = "Before", destDir;
+    EXPECT_FALSE(ReadRegistrySettings(dir, group, destDir));
     EXPECT_EQ(dir, "C:\\Before");
     EXPECT_TRUE(ReadInstalledList().empty());
 
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane", "Path", "D:\\Sys\\");
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane", "DestDir", "D:\\Req");
-    EXPECT_FALSE(ReadRegistrySettings(dir, group));  // settings read, but nothing installed
+    EXPECT_FALSE(ReadRegistrySettings(dir, group, destDir));  // settings read, but nothing installed
     EXPECT_EQ(dir, "D:\\Sys");
     EXPECT_EQ(group, "Before");
-    EXPECT_EQ(DestDirSetting, "D:\\Req");
+    EXPECT_EQ(destDir, "D:\\Req");
 
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane", "Program Group", "Grp");
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane\\SubSystems", "Core", "Installed");
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane\\SubSystems", "Docs", "anything");
-    EXPECT_TRUE(ReadRegistrySettings(dir, group));
+    EXPECT_TRUE(ReadRegistrySettings(dir, group, destDir));
     EXPECT_EQ(group, "Grp");
     std::vector<std::string> names = ReadInstalledList();
     std::sort(names.begin(), names.end());

@@ -34,7 +34,7 @@ void TWizardTest::SetUp() {
     ASSERT_TRUE(SetCurrentDirectoryA(dir_.Path().c_str()));
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    ResetRunValues();
+    settings_ = {};
     CurrentLanguage = 0;
     app_ = std::make_unique<TApplicationWindow>();
     AppLog = std::make_unique<TLogFile>(nullptr);
@@ -58,19 +58,19 @@ void TWizardTest::TearDown() {
     SetApplicationErrorHandler(previousHandler_);
     messages_.reset();
     AppLog.reset();
-    SetupDescription.reset();
+    settings_.SetupDescription.reset();
     app_.reset();
     SetCurrentDirectoryA(savedDir_.c_str());
 }
 
 void TWizardTest::CreateWizard(const std::string& description) {
     WriteFile(dir_ / "setup.idf", description);
-    SetupDescription = std::make_unique<TIDFTextFile>();
-    ASSERT_TRUE(SetupDescription->LoadFromFile("setup.idf"));
+    settings_.SetupDescription = std::make_unique<TIDFTextFile>();
+    ASSERT_TRUE(settings_.SetupDescription->LoadFromFile("setup.idf"));
     CurrentLanguage = description.find("Language=English") != std::string::npos ? 1 : 0;
-    wizard_ = std::make_unique<TfmInstDlg>(services_);
+    wizard_ = std::make_unique<TfmInstDlg>(settings_, services_);
     wizard_->FormCreate();
-    if (!ContinueMode) wizard_->ShowWizard();
+    if (!settings_.ContinueMode) wizard_->ShowWizard();
 }
 
 void TWizardTest::Click(int id) { SendMessageW(Item(id), BM_CLICK, 0, 0); }

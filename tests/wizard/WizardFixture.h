@@ -61,6 +61,7 @@ protected:
     TWizardServices services_;
     std::int64_t freeSpaceK_ = 1000000;
     std::vector<std::string> urlsOpened_;
+    TRunSettings settings_;  // the run's, as start-up hands them to the windows
     std::unique_ptr<TfmInstDlg> wizard_;
 };
 

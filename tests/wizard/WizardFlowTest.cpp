@@ -69,8 +69,8 @@ TEST_F(TWizardFlow, WelcomePageLeadsByRegistryAndCommandLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         wizard_.reset();
-        ResetRunValues();
-        UninstallRequested = c.uninstall;
+        settings_ = {};
+        settings_.UninstallRequested = c.uninstall;
         DeleteFileA((dir_ / "korinst.log").c_str());
         if (c.installed) RecordInstalled({"Core"});
         CreateWizard(WizardDescription(
@@ -117,7 +117,7 @@ TEST_F(TWizardFlow, MaintenanceAddsAndRemovesAndStepsBack) {
 
 TEST_F(TWizardFlow, UninstallationChosenOrForced) {
     RecordInstalled({"Core"});
-    UninstallRequested = true;
+    settings_.UninstallRequested = true;
     CreateWizard(WizardDescription(false));
     EXPECT_EQ(Next(), 6);
     // SetupType 0: the choice is offered, add/remove preselected.
@@ -132,7 +132,7 @@ TEST_F(TWizardFlow, UninstallationChosenOrForced) {
 
     wizard_.reset();
     Answer({});
-    SetupType = 0;
+    settings_.SetupType = 0;
     CreateWizard(WizardDescription(false, {"SetupType=1"}));
     EXPECT_EQ(Next(), 6);
     EXPECT_TRUE(Visible(IDC_UNINSTALLLABEL));
@@ -144,7 +144,7 @@ TEST_F(TWizardFlow, UninstallationChosenOrForced) {
     // In English the outcome names the uninstallation too.
     wizard_.reset();
     Answer({});
-    SetupType = 0;
+    settings_.SetupType = 0;
     CreateWizard(WizardDescription(true, {"SetupType=1"}));
     EXPECT_EQ(Next(), 6);
     EXPECT_EQ(Next(), 9);
@@ -154,7 +154,7 @@ TEST_F(TWizardFlow, UninstallationChosenOrForced) {
 }
 
 TEST_F(TWizardFlow, ContinuationStartsTheThreadAtCreation) {
-    ContinueMode = true;
+    settings_.ContinueMode = true;
     CreateWizard(WizardDescription(true));
     EXPECT_EQ(Wizard().PageId(), 9);
     EXPECT_FALSE(IsWindowVisible(Wizard().Handle()));
