@@ -175,7 +175,6 @@ TLibraryRunResult RunLibraries(TStepContext& context, int mode) {
     } else {
         loader.Tree = &choices.RemoveTree;
     }
-    loader.OwnerWindow = ApplicationWindow();
     loader.InstallPath = choices.InstallDir;
     loader.SearchFolders = LibraryFolders(programFolder, AnsiToUtf8(choices.InstallDir));
     loader.SetMode(static_cast<std::uint8_t>(mode));

@@ -72,14 +72,7 @@ void DELPRGGRPHOLDER(TStepContext& context, const TLinkList& desktop, const TLin
     Log(" OUT procedure DELPRGGRPHOLDER");
 }
 
-void DeleteProgramGroup(TStepContext& context) {
-    struct TActionModeGuard {
-        TActionMode& Mode;
-        TActionMode Saved;
-        ~TActionModeGuard() { Mode = Saved; }
-    } guard{context.Choices.ActionMode, context.Choices.ActionMode};
-    context.Choices.ActionMode = amUninstall;
-
+void DeleteProgramGroup(TStepContext&) {
     Log(" deleting program group");
     std::string group;
     {

@@ -58,11 +58,6 @@ THndlRec* TCustomDLLLoader::GetRecord(int index) {
     return &Records[static_cast<std::size_t>(index)];
 }
 
-void TCustomDLLLoader::DeleteRecord(int index) {
-    if (index < 0 || index >= RecordCount()) return;
-    Records.erase(Records.begin() + index);
-}
-
 void TCustomDLLLoader::ClearRecords() {
     while (!Records.empty()) Records.pop_back();
 }

@@ -80,9 +80,6 @@ public:
     std::uint8_t Language = 0;        // which text of a loader message is shown
     std::uint8_t QuestionsLevel = 1;  // 1 default parameters, 2 detailed
     std::string LogPrefix;
-    // Owner of the loader's message boxes. The installer sets the application window, which is
-    // also the owner the message route gives every box.
-    HWND OwnerWindow = nullptr;
     std::string InstallPath;
     std::string SessionName;
     TSysTree* Tree = nullptr;  // not owned
@@ -103,7 +100,6 @@ public:
     // Null when the index is outside the list.
     THndlRec* GetRecord(int index);
     int RecordCount() const { return static_cast<int>(Records.size()); }
-    void DeleteRecord(int index);
     void ClearRecords();
 
     // One log line through LogProc: " " + LogPrefix + ": " + text (ANSI bytes).
