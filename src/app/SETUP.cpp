@@ -46,7 +46,8 @@ void ReadCommandLine(const std::vector<std::string>& params, const TStartupStage
     Log(" command line parameter : " + joined);
 }
 
-// Steps 8 to 12; a missing or malformed description is reported and ends the run.
+// Loads the description, takes its language and system name, and runs the wizard (and the restart
+// when the run asks for one); a missing or malformed description is reported and ends the run.
 void LoadDescriptionAndRun(const TStartupStages& stages) {
     if (!FileExists(DescriptionFileName)) {
         std::string name = AnsiToUtf8(DescriptionFileName);

@@ -155,26 +155,27 @@ void TfmInstDlg::Created() {
     CheckDlgButton(dialog, IDC_CHECKBOX1, BST_CHECKED);
     SetItemText(IDC_MEMO1, TypePageNoteRussian());
 
-    // 1. The built-in picture and the maker's texts.
+    // The built-in picture; the description may name another (ReadParams).
     panel_.LoadLogo(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), L"LEFTLOGO", IMAGE_BITMAP, 0, 0, 0)));
     onlyNewDir_ = false;
-    // 2.
+    // The controls' English texts, when the description asks for English.
     if (English()) ApplyEnglishTexts();
-    // 3.
+    // The full installation's item text without a size, which the size is appended to later.
     fullItemText_ = ItemText(IDC_TYPEFULL);
     Log(" creation of a dialog window of installation");
     choices_.InstallDir.clear();
     choices_.InstallTree.DeleteChildren();
     choices_.RemoveTree.DeleteChildren();
-    // 4.
+    // The description's settings: the system's name, the installation directory and program
+    // group, the maker's logo and texts.
     ReadParams();
-    // 5.
+    // What the description leaves out takes the installer's defaults.
     if (choices_.InstallDir.empty()) choices_.InstallDir = kDefaultInstallDir;
     if (choices_.ProgramGroup.empty()) choices_.ProgramGroup = kDefaultProgramGroup;
     fullInstall_ = true;
     choices_.ActionMode = amInstall;
     ShowWindow(Item(IDC_BTNPREV), SW_HIDE);
-    // 6.
+    // A run that continues after a restart goes straight to the installation.
     GoToPage(ContinueMode ? TWizardPage::Installing : TWizardPage::Welcome);
 }
 
