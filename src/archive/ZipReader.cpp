@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/FileIO.h"
 #include "platform/Messages.h"
 #include "archive/ZipDecoders.h"
 #include "archive/ZipNames.h"

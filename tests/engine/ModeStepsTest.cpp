@@ -12,7 +12,6 @@
 #include "engine/ModeSteps.h"
 #include "model/RunValues.h"
 #include "model/WorkTrees.h"
-#include "archive/ZipNames.h"
 #include "platform/FileIO.h"
 #include "ZipTestTools.h"  // from tests/archive
 
