@@ -163,8 +163,8 @@ void RemoveContinuationShortcut() {
     DealProgramGroup(gtDeleteShortcuts, StartupFolderName(), &items, false, errorText);
 }
 
-void DeleteUninstallKey() {
-    if (RegistryKeyExists(HKEY_CURRENT_USER, kUninstallKey)) DeleteRegistryTree(HKEY_CURRENT_USER, kUninstallKey);
+bool DeleteUninstallKey() {
+    return !RegistryKeyExists(HKEY_CURRENT_USER, kUninstallKey) || DeleteRegistryTree(HKEY_CURRENT_USER, kUninstallKey);
 }
 
 int RunSetup(const std::vector<std::string>& params, const TStartupStages& stages) {
@@ -193,7 +193,9 @@ int RunSetup(const std::vector<std::string>& params, const TStartupStages& stage
                 AppLog.reset();
                 return 0;
             }
-            DeleteUninstallKey();
+            // A key that stays would hand an old system's name to the next uninstallation.
+            if (!DeleteUninstallKey())
+                Log(std::string(" the uninstaller's key HKEY_CURRENT_USER") + kUninstallKey + " cannot be deleted");
             if (!params.empty()) ReadCommandLine(params, stages);
             LoadDescriptionAndRun(stages);
             AppLog.reset();

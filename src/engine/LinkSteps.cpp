@@ -77,7 +77,7 @@ void DeleteProgramGroup(TStepContext&) {
     std::string group;
     {
         TRegKey key;
-        if (key.Create(HKEY_LOCAL_MACHINE, kSystemKey, KEY_READ)) group = key.ReadString("Program Group").value_or("");
+        if (key.Open(HKEY_LOCAL_MACHINE, kSystemKey, KEY_READ)) group = key.ReadString("Program Group").value_or("");
     }
     Log(" program group is " + group);
     if (group.empty()) return;

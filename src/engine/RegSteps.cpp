@@ -46,8 +46,10 @@ void ShowRegistryChangeError() {
 bool WRITEREG(TStepContext& context) {
     Log(" IN function WRITEREG");
     if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "Change registry"))) return true;
-    if (SetupType == 1 && RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey))
-        DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey);
+    // What stays of an older key is overwritten value by value below; the log says it stayed.
+    if (SetupType == 1 && RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey) &&
+        !DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey))
+        Log(" the earlier key " + std::string(kSystemKey) + " cannot be deleted");
     bool result = true;
     TRegKey key;
     // A value that cannot be written is the same failure as a key that cannot be opened:
@@ -143,8 +145,9 @@ bool ClearRegistry(TStepContext& context) {
 
 std::string ReadInstallPath() {
     TRegKey key;
-    // Reading needs no write access to an existing key (an uninstallation may run without it).
-    if (!key.Create(HKEY_LOCAL_MACHINE, kSystemKey, KEY_READ)) {
+    // Opened for reading only, and never made: an uninstallation may run without write access,
+    // and a system whose key is gone has no path to read.
+    if (!key.Open(HKEY_LOCAL_MACHINE, kSystemKey, KEY_READ)) {
         Log(" KOR path not found");
         return {};
     }

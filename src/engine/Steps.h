@@ -52,7 +52,8 @@ bool REGISTERCOMP(TStepContext& context);
 bool ADDDELREGCOMP(TStepContext& context, bool registerMode);
 // Reports "change of the registry" and stops when the run is cancelled, like every step.
 bool ClearRegistry(TStepContext& context);
-std::string ReadInstallPath();
+// The installation directory the system's key records; empty when there is no key or value.
+[[nodiscard]] std::string ReadInstallPath();
 // The message of a machine-wide registry record that cannot be written (a key that cannot be
 // opened for writing, a value refused).
 void ShowRegistryChangeError();

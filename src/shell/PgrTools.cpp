@@ -46,18 +46,15 @@ TComPtr<IShellLinkA> CreateShellLink(HRESULT& hr) {
     return link;
 }
 
-// Sets the link's fields from the item; the first failing call's result, or S_OK.
-HRESULT FillLink(IShellLinkA& link, const TLinkItem& item) {
-    HRESULT calls[] = {
-        link.SetArguments(item.Arguments.c_str()),
-        link.SetPath(item.Target.c_str()),
-        link.SetWorkingDirectory(LinkWorkingDirectory(item.Target).c_str()),
-        link.SetIconLocation(item.IconFile.c_str(), 0),
-        link.SetDescription(item.Description.c_str()),
-    };
-    for (HRESULT hr : calls)
-        if (FAILED(hr)) return hr;
-    return S_OK;
+// Sets the link's fields from the item, stopping at the first call that fails: its result, or
+// S_OK.
+[[nodiscard]] HRESULT FillLink(IShellLinkA& link, const TLinkItem& item) {
+    HRESULT hr = link.SetArguments(item.Arguments.c_str());
+    if (SUCCEEDED(hr)) hr = link.SetPath(item.Target.c_str());
+    if (SUCCEEDED(hr)) hr = link.SetWorkingDirectory(LinkWorkingDirectory(item.Target).c_str());
+    if (SUCCEEDED(hr)) hr = link.SetIconLocation(item.IconFile.c_str(), 0);
+    if (SUCCEEDED(hr)) hr = link.SetDescription(item.Description.c_str());
+    return FAILED(hr) ? hr : S_OK;
 }
 
 bool IsShortcutFile(const TDirEntry& entry) {
@@ -137,7 +134,9 @@ void PrepareShellLinks() {
     CreateShellLink(ignored);
 }
 
-void TDealProgramGroupThread::Execute() { Synchronize([this] { DoTask(); }); }
+void TDealProgramGroupThread::Execute() {
+    Synchronize([this] { DoTask(); });
+}
 
 void TDealProgramGroupThread::SetError(const std::string& text) {
     if (!TaskOk) return;

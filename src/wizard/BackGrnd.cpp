@@ -107,8 +107,9 @@ void TfmBackGrnd::Paint() {
     } else {
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     }
-    // TopLabel: the system's name at the top left, navy.
-    HGDIOBJ oldFont = SelectObject(dc, titleFont_.Get());
+    // TopLabel: the system's name at the top left, navy; in the system's font when the title's
+    // own could not be made.
+    HGDIOBJ oldFont = SelectObject(dc, titleFont_ ? titleFont_.Get() : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 128));
     std::wstring name = Utf8ToWide(AnsiToUtf8(SystemName));

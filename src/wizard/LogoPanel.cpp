@@ -63,6 +63,7 @@ void TLogoPanel::Paint(HDC dc, POINT origin, HWND panel, HWND urlLabel) const {
     auto fittingFont = [&](const std::wstring& text, LONG width, int lines) {
         for (int points = 10;; --points) {
             TGdiObject font = FontLike(fontSource, points, FW_NORMAL, false);
+            if (!font) return font;  // no size fits better than another in the DC's own font
             HGDIOBJ old = SelectObject(dc, font.Get());
             RECT measure{0, 0, width, 0};
             DrawTextW(dc, text.c_str(), -1, &measure, DT_CALCRECT | (lines > 1 ? DT_WORDBREAK : DT_SINGLELINE));
