@@ -30,9 +30,9 @@ std::string HResultText(HRESULT hr) {
     DWORD length =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    TLocalMemory owned(buffer);
     std::string text;
     if (length > 0 && buffer) text = std::string(TrimControl(WideToUtf8(std::wstring_view(buffer, length))));
-    if (buffer) LocalFree(buffer);
     char code[16];
     wsprintfA(code, "0x%08lX", static_cast<unsigned long>(hr));
     return text.empty() ? std::string("COM error ") + code : text + " (" + code + ")";
