@@ -18,6 +18,7 @@
 #include "archive/ZipNames.h"
 #include "platform/TextUtil.h"
 #include "platform/TextConv.h"
+#include "platform/ScopeGuard.h"
 
 namespace kor {
 namespace {
@@ -442,13 +443,8 @@ void TZipReader::FetchPart(int partNumber) {
 
 void TZipReader::ReadDirectory() {
     canceled_ = false;
-    try {
-        LoadDirectory();
-    } catch (...) {
-        CloseUnlessKept();
-        throw;
-    }
-    CloseUnlessKept();
+    const TScopeGuard close([this] { CloseUnlessKept(); });
+    LoadDirectory();
 }
 
 void TZipReader::LoadDirectory() {

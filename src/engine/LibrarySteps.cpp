@@ -25,6 +25,7 @@
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
 #include "platform/TextConv.h"
+#include "platform/ScopeGuard.h"
 
 namespace kor {
 
@@ -195,14 +196,11 @@ TLibraryRunResult RunLibraries(TStepContext& context, int mode) {
         if (cancelled()) return exitCancelled(true);
         Log(" set params successful");
         if (context.HideProgress) context.HideProgress();
-        loader.AskingQuestions = true;
-        try {
+        {
+            loader.AskingQuestions = true;
+            const TScopeGuard asked([&loader] { loader.AskingQuestions = false; });
             Synchronize([&loader] { loader.ASKALL(); });
-        } catch (...) {
-            loader.AskingQuestions = false;
-            throw;
         }
-        loader.AskingQuestions = false;
         if (context.ShowProgress) context.ShowProgress();
         if (cancelled()) {
             loader.ABORT();

@@ -8,6 +8,7 @@
 #include "model/Selection.h"
 #include "model/WorkTrees.h"
 #include "platform/LogFiles.h"
+#include "platform/ScopeGuard.h"
 
 namespace kor {
 namespace {
@@ -161,28 +162,24 @@ bool ADDCOMP(TStepContext& context) {
 bool PROCDLLS(TStepContext& context, int mode) {
     Log(" IN function PROCDLLS");
     TLibraryRunResult run;
-    try {
-        run = RunLibraries(context, mode);
-        // A run left through its clean-ups (cancelled) has set up nothing worth reporting: a
-        // Success that stayed set would turn a cancelled installation into a completed one.
-        if (run.Exited) {
-            run.Result = false;
-            context.Success = false;
-        } else if (mode == 1) {
-            if (run.Result)
-                DELNOTSETSYSTEMS(context);
-            else if (context.Choices.ActionMode == amInstall)
-                RollbackInstall(context);
-            else
-                DELNOTSETSYSTEMS(context);
-        }
-    } catch (...) {
+    const TScopeGuard leave([&context, mode] {
         if (mode == 1) context.SavedInstallTree.reset();
         Log(" OUT function PROCDLLS");
-        throw;
+    });
+    run = RunLibraries(context, mode);
+    // A run left through its clean-ups (cancelled) has set up nothing worth reporting: a
+    // Success that stayed set would turn a cancelled installation into a completed one.
+    if (run.Exited) {
+        run.Result = false;
+        context.Success = false;
+    } else if (mode == 1) {
+        if (run.Result)
+            DELNOTSETSYSTEMS(context);
+        else if (context.Choices.ActionMode == amInstall)
+            RollbackInstall(context);
+        else
+            DELNOTSETSYSTEMS(context);
     }
-    if (mode == 1) context.SavedInstallTree.reset();
-    Log(" OUT function PROCDLLS");
     return run.Result;
 }
 

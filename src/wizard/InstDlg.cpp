@@ -24,6 +24,7 @@
 #include "wizard/WizardChecks.h"
 #include "wizard/WizardIds.h"
 #include "wizard/WizardTexts.h"
+#include "platform/ScopeGuard.h"
 
 namespace kor {
 
@@ -365,27 +366,19 @@ bool TfmInstDlg::TakeEditSelDir() {
 void TfmInstDlg::EditSelDirExit() {
     if (checkingEditSelDir_ || page_ != TWizardPage::Type || !IsWindowVisible(Handle())) return;
     checkingEditSelDir_ = true;
-    try {
-        TakeEditSelDir();
-    } catch (...) {
-        checkingEditSelDir_ = false;
-        throw;
-    }
-    checkingEditSelDir_ = false;
+    const TScopeGuard checked([this] { checkingEditSelDir_ = false; });
+    TakeEditSelDir();
 }
 
 void TfmInstDlg::NextFromType() {
     Log(" process is INSTALL");
     // Enter presses Next without the edit losing the focus: what it holds counts all the same.
-    checkingEditSelDir_ = true;
     bool taken = false;
-    try {
+    {
+        checkingEditSelDir_ = true;
+        const TScopeGuard checked([this] { checkingEditSelDir_ = false; });
         taken = TakeEditSelDir();
-    } catch (...) {
-        checkingEditSelDir_ = false;
-        throw;
     }
-    checkingEditSelDir_ = false;
     if (!taken) return;
     const std::string& dir = choices_.InstallDir;
     if (!IsRootedDirectory(dir)) {
@@ -559,20 +552,14 @@ void TfmInstDlg::BtnSelDirClick() {
     Log(" IN procedure BTNSELDIRCLICK");
     const std::string saved = CurrentDirectory();
     std::string dir = Utf8ToAnsi(ItemText(IDC_EDITSELDIR));
-    bool chosen = false;
-    try {
-        chosen = services_.SelectDirectory(dir);
-    } catch (...) {
-        SetCurrentDirectoryA(saved.c_str());
-        throw;
-    }
-    if (chosen) {
+    // The directory dialog may change the current directory: it is put back on every way out.
+    const TScopeGuard restore([&saved] { SetCurrentDirectoryA(saved.c_str()); });
+    if (services_.SelectDirectory(dir)) {
         SetItemText(IDC_EDITSELDIR, AnsiToUtf8(dir));
         choices_.InstallDir = WithoutTrailingBackslash(dir);
         Log(" install path is " + choices_.InstallDir);
         Log(" OUT procedure BTNSELDIRCLICK");
     }
-    SetCurrentDirectoryA(saved.c_str());
 }
 
 void TfmInstDlg::Label12Click() {
@@ -669,13 +656,10 @@ void TfmInstDlg::StartInstallThread() {
     Log(" creation if install thread");
     HWND window = Handle();
     installing_ = true;
-    try {
-        // The thread may end on its own thread: the end notification is posted to the UI thread.
-        services_.StartInstall(choices_, [window] { PostMessageW(window, kInstallFinishedMessage, 0, 0); });
-    } catch (...) {
-        installing_ = false;
-        throw;
-    }
+    TScopeGuard notStarted([this] { installing_ = false; });
+    // The thread may end on its own thread: the end notification is posted to the UI thread.
+    services_.StartInstall(choices_, [window] { PostMessageW(window, kInstallFinishedMessage, 0, 0); });
+    notStarted.Dismiss();
 }
 
 void TfmInstDlg::InstallFinished() {
