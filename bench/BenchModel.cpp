@@ -84,7 +84,8 @@ int main() {
 
     start = Clock::now();
     TSysTree tree;
-    if (!tree.LoadFromIDF(&description)) return 1;
+    TTreeLoadNotes notes;
+    if (!tree.LoadFromIDF(&description, notes)) return 1;
     const double loadMs = Ms(start);
 
     start = Clock::now();

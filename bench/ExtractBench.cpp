@@ -24,6 +24,7 @@
 #include "model/RunValues.h"
 #include "platform/FileIO.h"
 #include "platform/LogFiles.h"
+#include "platform/Messages.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -36,6 +37,15 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A benchmark waits on nobody: a message goes to standard error and is answered OK.
+class TQuietReporter : public kor::TReporter {
+public:
+    int Report(const kor::TMessageRequest& request) override {
+        std::fprintf(stderr, "%s\n", request.Text.c_str());
+        return kor::kIdOk;
+    }
+};
 
 // --- A small ZIP writer (deflated members, one central directory) -------------------------
 
@@ -137,8 +147,9 @@ void ExtractStep(const std::string& archive, const std::string& out, const std::
     node->Info.Archive = archive;
     node->Info.Marked = false;
     choices.InstallTree.AddChild(std::move(node));
-    kor::TStepContext context(choices);
-    kor::TSetupUnZip unzipper([&context](int percent) { return context.Progress.SetPosition(percent); });
+    TQuietReporter quiet;
+    kor::TStepContext context(choices, quiet);
+    kor::TSetupUnZip unzipper(quiet, [&context](int percent) { return context.Progress.SetPosition(percent); });
     context.Unzipper = &unzipper;
     fs::create_directories(Native(out));
     bool ok = kor::EXTRACTCOMPONENTSFILES(context);

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/Messages.h"
 #include "archive/InstZip.h"
 #include "archive/ZipReader.h"
 
@@ -24,7 +23,6 @@ const fs::path& Scratch() {
         fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         fs::path path = base / ("korzipfuzz-" + std::to_string(getpid()));
         fs::create_directories(path / "case");
-        kor::SetMessageRoute([](const kor::TMessageRequest&) { return static_cast<int>(kor::kIdCancel); });
         return path;
     }();
     return dir;

@@ -47,17 +47,15 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 std::string ReadFile(const std::string& path) { return ReadWholeFile(path); }
 
-TScriptedMessages::TScriptedMessages(std::vector<int> answers) : answers_(std::move(answers)) {
-    previous_ = SetMessageRoute([this](const TMessageRequest& request) {
-        Shown.push_back(request);
-        if (answers_.empty()) return static_cast<int>(kIdOk);
-        int answer = answers_.front();
-        answers_.erase(answers_.begin());
-        return answer;
-    });
-}
+TScriptedMessages::TScriptedMessages(std::vector<int> answers) : answers_(std::move(answers)) {}
 
-TScriptedMessages::~TScriptedMessages() { SetMessageRoute(previous_); }
+int TScriptedMessages::Report(const TMessageRequest& request) {
+    Shown.push_back(request);
+    if (answers_.empty()) return kIdOk;
+    int answer = answers_.front();
+    answers_.erase(answers_.begin());
+    return answer;
+}
 
 #ifdef _WIN32
 std::string Environment(const char* name) {

@@ -1,5 +1,5 @@
 // Helpers shared by the unit tests: scratch directories, file contents, and a scripted
-// message answerer that records every message box the code under test shows.
+// reporter that records every message the code under test reports.
 #pragma once
 
 #include <string>
@@ -34,17 +34,16 @@ std::string Environment(const char* name);
 std::string ShortName(const std::string& path);
 #endif
 
-// Installs itself as the message route for its lifetime; answers with the queued answers
-// (IDOK once they run out) and records what was shown.
-class TScriptedMessages {
+// A reporter that answers with the queued answers (IDOK once they run out) and records what
+// was reported.
+class TScriptedMessages : public TReporter {
 public:
     explicit TScriptedMessages(std::vector<int> answers = {});
-    ~TScriptedMessages();
+    int Report(const TMessageRequest& request) override;
     std::vector<TMessageRequest> Shown;
 
 private:
     std::vector<int> answers_;
-    TMessageRoute previous_;
 };
 
 }  // namespace kor::test

@@ -2,7 +2,8 @@
 # Installs what a fresh Debian 12 machine lacks to build the installer and test it:
 # the i386 architecture and 32-bit Wine, the mingw-w64 i686 cross compiler, zlib for
 # both builds, GoogleTest sources, Xvfb and screenshot tools, clang for fuzzing, the
-# ru_RU.UTF-8 locale (ANSI code page 1251 under Wine), and unzip/bsdtar for benchmarks.
+# ru_RU.UTF-8 locale (ANSI code page 1251 under Wine), unzip/bsdtar for benchmarks, and the
+# JSON-schema and YAML modules that check the demo product's package manifest.
 # Idempotent: does nothing when everything is already there. Needs root.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
@@ -13,7 +14,7 @@ PKGS=(
   xvfb xauth imagemagick xdotool locales
   cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev
   clang libclang-rt-14-dev
-  unzip zip libarchive-tools python3
+  unzip zip libarchive-tools python3 python3-jsonschema python3-yaml
   wine64 g++-mingw-w64-x86-64-posix
 )
 

@@ -1,5 +1,7 @@
 // The demo product's uninstaller, the program the Windows list of installed programs starts:
-//   zidaveru.exe <install dir>\uninst.idf
+//   zidaveru.exe [/SILENT | /VERYSILENT | /S] [/LOG="file"] [/NORESTART] <install dir>\uninst.idf
+// The switches go on to the installer, whose exit code it returns; with a silent one it shows
+// nothing either.
 // It runs the installer copy that the installation left in the install directory, from a
 // temporary folder (a running program cannot delete its own file), with the arguments the
 // uninstall description names, waits for it, and when the installer reports a completed
@@ -23,7 +25,6 @@
 #include "platform/FolderGuard.h"
 #include "platform/Handles.h"
 #include "platform/LogFiles.h"
-#include "platform/Messages.h"
 #include "platform/PrivateFolder.h"
 #include "platform/Registry.h"
 #include "platform/SystemLibraries.h"
@@ -127,7 +128,7 @@ void CopyLibraries(const std::string& temp, const std::string& installDir) {
     }
 }
 
-void Uninstall(const std::string& descriptionPath) {
+DWORD Uninstall(const std::string& descriptionPath, const std::string& switches) {
     TIDFTextFile description;
     if (!description.LoadFromFile(descriptionPath))
         throw EInOutError("Not an uninstall description: \"" + AnsiToUtf8(descriptionPath) + "\"");
@@ -149,7 +150,9 @@ void Uninstall(const std::string& descriptionPath) {
     CopyLibraries(temp, installDir);
 
     DeleteRegistryTree(HKEY_CURRENT_USER, kHandOverKey);
-    RunAndWait(temp + "\\setup.exe", arguments ? arguments->AsString() : "", temp);
+    std::string installerArguments = arguments ? arguments->AsString() : "";
+    if (!switches.empty()) installerArguments += (installerArguments.empty() ? "" : " ") + switches;
+    const DWORD exitCode = RunAndWait(temp + "\\setup.exe", installerArguments, temp);
 
     TRegKey handOver;
     std::optional<std::string> systemName;
@@ -162,15 +165,23 @@ void Uninstall(const std::string& descriptionPath) {
         DeleteRegistryTree(HKEY_CURRENT_USER, kHandOverKey);
     }
     if (!folder.Remove()) Log(" uninstaller: cannot remove " + temp);
+    return exitCode;
 }
 
 }  // namespace
 }  // namespace kor
 
-// The description's path is the whole rest of the command line: the uninstall entry names it
-// unquoted, and an installation directory with a blank ("C:\Program Files\...") would
-// otherwise arrive in pieces.
-std::string DescriptionArgument() {
+// The command line after the program's name: the switches for the installer, each a word
+// beginning with "/" (a value in quotes kept as it stands), then the description's path, which
+// is the whole rest: the uninstall entry names it unquoted, and an installation directory with
+// a blank ("C:\Program Files\...") would otherwise arrive in pieces.
+struct TUninstallerCommand {
+    std::string Switches;  // as given, separated by blanks
+    std::string Description;
+    bool Silent = false;  // /SILENT, /VERYSILENT or /S: no window of the uninstaller's own either
+};
+
+TUninstallerCommand ReadCommand() {
     std::wstring line = GetCommandLineW();
     std::size_t at = 0;
     if (!line.empty() && line[0] == L'"') {
@@ -180,27 +191,50 @@ std::string DescriptionArgument() {
         at = line.find_first_of(L" \t");
         if (at == std::wstring::npos) at = line.size();
     }
-    std::wstring rest = line.substr(at);
-    const std::size_t first = rest.find_first_not_of(L" \t");
-    if (first == std::wstring::npos) return {};
-    rest = rest.substr(first, rest.find_last_not_of(L" \t") - first + 1);
+    TUninstallerCommand command;
+    std::wstring switches;
+    while (true) {
+        at = line.find_first_not_of(L" \t", at);
+        if (at == std::wstring::npos || line[at] != L'/') break;
+        std::size_t end = at;
+        for (bool quoted = false; end < line.size() && (quoted || (line[end] != L' ' && line[end] != L'\t')); ++end)
+            if (line[end] == L'"') quoted = !quoted;
+        const std::wstring word = line.substr(at, end - at);
+        std::wstring upper;
+        for (wchar_t c : word) upper += c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+        command.Silent = command.Silent || upper == L"/SILENT" || upper == L"/VERYSILENT" || upper == L"/S";
+        switches += (switches.empty() ? L"" : L" ") + word;
+        at = end;
+    }
+    command.Switches = kor::Utf8ToAnsi(kor::WideToUtf8(switches));
+    std::wstring rest = at == std::wstring::npos ? std::wstring() : line.substr(at);
+    const std::size_t last = rest.find_last_not_of(L" \t");
+    rest = last == std::wstring::npos ? std::wstring() : rest.substr(0, last + 1);
     if (rest.size() >= 2 && rest.front() == L'"' && rest.back() == L'"') rest = rest.substr(1, rest.size() - 2);
-    return kor::Utf8ToAnsi(kor::WideToUtf8(rest));
+    command.Description = kor::Utf8ToAnsi(kor::WideToUtf8(rest));
+    return command;
 }
 
+// The installer's exit code; 1603 (failed) when the uninstallation could not start it.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     kor::LimitLibrarySearchToSystem();
-    const std::string description = DescriptionArgument();
+    const TUninstallerCommand command = ReadCommand();
     // The installer's own log, where its uninstallation has just been written.
     kor::AppLog = std::make_unique<kor::TLogFile>();
     kor::AppLog->WriteHeader = false;
     try {
         kor::AppLog->SetFileName(kor::IncludeTrailingBackslash(kor::TempPath()) + "korinst.log");
-        if (description.empty()) throw kor::EInOutError("usage: zidaveru.exe <install directory>\\uninst.idf");
-        kor::Uninstall(description);
+        if (command.Description.empty())
+            throw kor::EInOutError("usage: zidaveru.exe [/SILENT|/VERYSILENT] <install directory>\\uninst.idf");
+        return static_cast<int>(kor::Uninstall(command.Description, command.Switches));
     } catch (const kor::Exception& e) {
-        kor::RouteMessage({std::string(e.ClassName()) + " : " + e.Message(), "", kor::kMbIconError});
-        return 1;
+        const std::string text = std::string(e.ClassName()) + " : " + e.Message();
+        if (command.Silent) {
+            kor::Log(" uninstaller: " + text);
+        } else {
+            // The uninstaller has no window of its own: the box is its only word to the user.
+            MessageBoxW(nullptr, kor::Utf8ToWide(text).c_str(), L"", MB_ICONERROR);
+        }
+        return 1603;
     }
-    return 0;
 }

@@ -1,5 +1,5 @@
 // Messages and language at start-up: the language setting read from the description. The
-// message routes themselves are in platform/Messages.h, below every layer that shows one.
+// reporter interface is in platform/Messages.h, below every layer that reports.
 #pragma once
 
 #include <cstdint>

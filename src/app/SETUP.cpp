@@ -13,6 +13,7 @@
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
 #include "shell/PgrTools.h"
+#include "wizard/BoxReporter.h"
 
 namespace kor {
 
@@ -48,18 +49,17 @@ void ReadCommandLine(const std::vector<std::string>& params, const TStartupStage
 
 // Loads the description, takes its language and system name, and runs the wizard (and the restart
 // when the run asks for one); a missing or malformed description is reported and ends the run.
-void LoadDescriptionAndRun(const TStartupStages& stages) {
+void LoadDescriptionAndRun(const TStartupStages& stages, TReporter& reporter) {
     if (!FileExists(DescriptionFileName)) {
         std::string name = AnsiToUtf8(DescriptionFileName);
-        ShowBilingualMessage(name + " не найден", name + " does not exist", MessageCaption,
-                             kMbTaskModal | kMbIconError);
+        reporter.Bilingual(name + " не найден", name + " does not exist", "", kMbTaskModal | kMbIconError);
         return;
     }
     SetupDescription = std::make_unique<TIDFTextFile>();
     if (!SetupDescription->LoadFromFile(DescriptionFileName)) {
         std::string name = AnsiToUtf8(DescriptionFileName);
-        ShowBilingualMessage("неверный формат файла " + name, "Invalid file format " + name, MessageCaption,
-                             kMbTaskModal | kMbIconError);
+        reporter.Bilingual("неверный формат файла " + name, "Invalid file format " + name, "",
+                           kMbTaskModal | kMbIconError);
         SetupDescription.reset();
         return;
     }
@@ -105,10 +105,10 @@ std::uint8_t LanguageOfDescription() {
     return description.LoadFromFile(DescriptionFileName) ? ReadLanguage(description) : 0;
 }
 
-void ReportAlreadyRunning() {
+void ReportAlreadyRunning(TReporter& reporter) {
     CurrentLanguage = LanguageOfDescription();
-    ShowBilingualMessage("Программа установки уже запущена.", "Setup is already running.", MessageCaption,
-                         kMbTaskModal | kMbIconExclamation);
+    reporter.Bilingual("Программа установки уже запущена.", "Setup is already running.", "",
+                       kMbTaskModal | kMbIconExclamation);
 }
 
 void ResetProcessValues() {
@@ -116,10 +116,10 @@ void ResetProcessValues() {
     CurrentLanguage = 0;
 }
 
-void ShowLastResortError(const std::string& className, const std::string& message) {
+void ShowLastResortError(TReporter& reporter, const std::string& className, const std::string& message) {
     AppLog.reset();
     // No separator between class name and message: intended, the last-resort box reads so.
-    RouteMessage({className + message, "", kMbTaskModal});
+    reporter.Report({className + message, "", kMbTaskModal});
 }
 
 }  // namespace
@@ -168,6 +168,8 @@ bool DeleteUninstallKey() {
 }
 
 int RunSetup(const std::vector<std::string>& params, const TStartupStages& stages) {
+    TBoxReporter boxes;
+    TReporter& reporter = stages.Reporter ? *stages.Reporter : boxes;
     ResetProcessValues();
     try {
         TApplicationWindow applicationWindow;
@@ -189,7 +191,7 @@ int RunSetup(const std::vector<std::string>& params, const TStartupStages& stage
             // Before anything is changed.
             running = TakeRunningMark();
             if (running.TakenByAnother) {
-                ReportAlreadyRunning();
+                ReportAlreadyRunning(reporter);
                 AppLog.reset();
                 return 0;
             }
@@ -197,15 +199,15 @@ int RunSetup(const std::vector<std::string>& params, const TStartupStages& stage
             if (!DeleteUninstallKey())
                 Log(std::string(" the uninstaller's key HKEY_CURRENT_USER") + kUninstallKey + " cannot be deleted");
             if (!params.empty()) ReadCommandLine(params, stages);
-            LoadDescriptionAndRun(stages);
+            LoadDescriptionAndRun(stages, reporter);
             AppLog.reset();
         } catch (const Exception& e) {
-            ShowLastResortError(e.ClassName(), e.Message());
+            ShowLastResortError(reporter, e.ClassName(), e.Message());
         } catch (const std::exception& e) {
-            ShowLastResortError("Exception", e.what());
+            ShowLastResortError(reporter, "Exception", e.what());
         }
     } catch (const Exception& e) {
-        ShowLastResortError(e.ClassName(), e.Message());
+        ShowLastResortError(reporter, e.ClassName(), e.Message());
     }
     SetupDescription.reset();
     return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/RunValues.h"
+#include "platform/Messages.h"
 #include "shell/PgrTools.h"
 
 namespace kor {
@@ -21,6 +22,8 @@ struct TStartupStages {
     std::function<void()> RunWindows;
     // Restarts Windows (asked for by the engine through RestartRequested).
     std::function<void()> RestartWindows;
+    // Start-up's own messages. Default: message boxes.
+    TReporter* Reporter = nullptr;
 };
 
 // Splits a Windows command line into parameters: blanks separate them, double quotes group

@@ -5,6 +5,7 @@
 
 #include "platform/CommonControls.h"
 #include "wizard/BackGrnd.h"
+#include "wizard/BoxReporter.h"
 
 namespace kor {
 
@@ -26,8 +27,14 @@ void RunWindowStage(const TWizardServices& services, TThreadWatch* watch) {
     // Held for the whole stage: the windows of its classes live as long.
     TCommonControls controls;
     controls.InitClasses(ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES);
+    // An error escaping a window's handler is shown from the first window on, not only once
+    // the backdrop has put the same handler in place.
+    TBoxReporter boxes;
+    TReporter& reporter = services.Reporter ? *services.Reporter : boxes;
+    const TApplicationErrorHandler previousHandler =
+        SetApplicationErrorHandler([&reporter](const std::exception_ptr& error) { LogException(reporter, error); });
     TfmInstDlg wizard(services);
-    TfmBackGrnd backdrop([&wizard] { wizard.ShowWizard(); });
+    TfmBackGrnd backdrop(reporter, [&wizard] { wizard.ShowWizard(); });
     backdrop.FormCreate();
     wizard.OnClosed = [&backdrop] { backdrop.Close(); };
     backdrop.OnCloseQuery = [&wizard] { return wizard.CloseQuery(); };
@@ -42,6 +49,7 @@ void RunWindowStage(const TWizardServices& services, TThreadWatch* watch) {
     // A loop ended from outside (a quit request) must not free the wizard, whose choices the
     // thread reads, under the running thread: its end is awaited and handled first.
     if (watch) watch->WaitForEnd();
+    SetApplicationErrorHandler(previousHandler);
     // The wizard goes first (it holds the choices the thread read); the backdrop is gone.
 }
 

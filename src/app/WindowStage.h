@@ -9,8 +9,8 @@ namespace kor {
 
 // Creates the backdrop (the main window) and the wizard, runs the message loop until the
 // backdrop closes, waits for the installation thread that watch follows (when given), then
-// destroys the wizard. services go to the wizard. While the thread runs, a close request to
-// the backdrop or the wizard asks the Cancel question instead, and the session's end is refused.
+// destroys the wizard. services go to the wizard, their reporter to the backdrop too. While the thread runs, a close
+// request to the backdrop or the wizard asks the Cancel question instead, and the session's end is refused.
 void RunWindowStage(const TWizardServices& services, TThreadWatch* watch = nullptr);
 
 }  // namespace kor

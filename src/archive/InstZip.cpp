@@ -17,7 +17,8 @@ void ApplyInstallerSettings(TZipReader& reader, const std::string& destDir) {
     reader.RetainAttributes = true;
 }
 
-TSetupUnZip::TSetupUnZip(std::function<bool(int)> reportPercent) : reportPercent_(std::move(reportPercent)) {}
+TSetupUnZip::TSetupUnZip(TReporter& reporter, std::function<bool(int)> reportPercent)
+    : reporter_(reporter), reportPercent_(std::move(reportPercent)) {}
 
 void TSetupUnZip::BindHandlers() {
     OnTotalPercentDone = [this](TZipReader& sender, int percent) { TotalPercentDone(sender, percent); };
@@ -25,6 +26,7 @@ void TSetupUnZip::BindHandlers() {
         BadArchiveMember(sender, calc, stored, index);
     };
     OnEndUnZip = [this](TZipReader& sender, int index, const std::string& name) { FileUnzipped(sender, index, name); };
+    ReportThrough(*this, reporter_);
 }
 
 void TSetupUnZip::TotalPercentDone(TZipReader& sender, int percent) {
@@ -36,7 +38,7 @@ void TSetupUnZip::TotalPercentDone(TZipReader& sender, int percent) {
 
 void TSetupUnZip::BadArchiveMember(TZipReader&, std::uint32_t, std::uint32_t, int) {
     try {
-        ShowBilingualMessage("Плохой архив !!!", "Invalid archive", MessageCaption, kMbTaskModal | kMbIconError);
+        reporter_.Bilingual("Плохой архив !!!", "Invalid archive", "", kMbTaskModal | kMbIconError);
     } catch (...) {
         // The handler runs inside the reader's member loop; a box that cannot be shown must not
         // end the archive, the step fails it afterwards anyway.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive/ZipReader.h"
+#include "platform/Messages.h"
 
 namespace kor {
 
@@ -23,10 +24,11 @@ class TSetupUnZip : public TZipReader {
 public:
     // reportPercent publishes the extraction's total percentage and answers false once the
     // installation has been cancelled. The archive layer knows nothing of the engine's
-    // progress record, so the engine hands this in.
-    explicit TSetupUnZip(std::function<bool(int percent)> reportPercent);
+    // progress record, so the engine hands this in. The reporter shows the reader's messages and
+    // questions; it must outlive the reader.
+    TSetupUnZip(TReporter& reporter, std::function<bool(int percent)> reportPercent);
 
-    // Binds the three handlers to this reader's events.
+    // Binds the three handlers to this reader's events, and its questions to the reporter.
     void BindHandlers();
 
     void TotalPercentDone(TZipReader& sender, int percent);
@@ -42,6 +44,7 @@ public:
     std::string InstalledPath(const std::string& installDir, int index);
 
 private:
+    TReporter& reporter_;
     std::function<bool(int)> reportPercent_;
     std::vector<int> written_;
 };

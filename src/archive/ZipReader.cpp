@@ -36,7 +36,6 @@ constexpr std::size_t kReadBuffer = 1 << 20, kWriteBuffer = 1 << 20;
 constexpr std::int64_t kScanCancelInterval = 10240, kExeScanStart = 14000;
 constexpr int kLastPart = 65536;     // disk numbers are 16 bits
 constexpr int kMaxDiskPrompts = 25;  // a spanned set gives up after this many wrong disks
-constexpr unsigned kMbOkCancel = 0x1;
 constexpr std::uint32_t kDirectoryAttribute = 0x10;
 const char kOperationCanceled[] = "Операция прервана пользователем.";
 
@@ -294,7 +293,7 @@ TLocalTime TZipReader::MemberDateTime(int index) {
 }
 
 void TZipReader::CheckCanceled(const char* text) {
-    if (DoProcessMessages && canceled_) {
+    if (canceled_) {
         canceled_ = false;
         throw EUserCanceled(text);
     }
@@ -387,14 +386,9 @@ void TZipReader::FitReadBuffer() {
     if (readBuffer_.size() < wanted) readBuffer_.resize(wanted);
 }
 
-void TZipReader::CloseUnlessKept() {
-    if (!KeepZipOpen) file_.Close();
-}
-
 void TZipReader::DefaultGetNextDisk(int nextDisk, std::string& fileName) {
     if (multiMode_ == TMultiMode::Spanned) {
-        std::string text = "Please insert disk " + std::to_string(nextDisk) + " of the multi-disk set.";
-        if (ShowPlainMessage(text, "", kMbOkCancel | kMbIconQuestion) != kIdOk) fileName.clear();
+        if (!OnInsertDisk || !OnInsertDisk(*this, nextDisk)) fileName.clear();
         return;
     }
     char number[16];
@@ -443,7 +437,7 @@ void TZipReader::FetchPart(int partNumber) {
 
 void TZipReader::ReadDirectory() {
     canceled_ = false;
-    const TScopeGuard close([this] { CloseUnlessKept(); });
+    const TScopeGuard close([this] { file_.Close(); });
     LoadDirectory();
 }
 
@@ -724,10 +718,10 @@ int TZipReader::Extract() {
             if (member.Selected) ExtractMember(i, member, result);  // DoAll selected every one
         }
     } catch (...) {
-        CloseUnlessKept();
+        file_.Close();
         throw;
     }
-    CloseUnlessKept();
+    file_.Close();
     return result;
 }
 
@@ -797,7 +791,7 @@ void TZipReader::ExtractMember(int index, TZipHeaderInfo& member, int& result) {
         case 6: Explode(input, output, member.Flags, member.UncompressedSize); break;
         case 8: Inflate(input, output, member.UncompressedSize); break;
         default:
-            ShowPlainMessage("Unknown Compression Method", "Zip Error", kMbIconError);
+            if (OnUnknownMethod) OnUnknownMethod(*this, index);
             completed = false;
             break;
         }
@@ -823,6 +817,16 @@ void TZipReader::ExtractMember(int index, TZipHeaderInfo& member, int& result) {
     } else if (OnEndUnZip) {
         OnEndUnZip(*this, index, target);
     }
+}
+
+void ReportThrough(TZipReader& reader, TReporter& reporter) {
+    reader.OnInsertDisk = [&reporter](TZipReader&, int nextDisk) {
+        const std::string text = "Please insert disk " + std::to_string(nextDisk) + " of the multi-disk set.";
+        return reporter.Plain(text, "", kMbOkCancel | kMbIconQuestion) == kIdOk;
+    };
+    reader.OnUnknownMethod = [&reporter](TZipReader&, int) {
+        reporter.Plain("Unknown Compression Method", "Zip Error", kMbIconError);
+    };
 }
 
 }  // namespace kor

@@ -18,6 +18,7 @@
 #include "platform/LogFiles.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
+#include "platform/Messages.h"
 
 namespace kor {
 
@@ -116,8 +117,6 @@ public:
     std::vector<std::string> FilesList;  // wildcard masks ("*", "?"; "*.*" matches every name)
     bool DoAll = false;
     TIncompleteZipMode IncompleteZipMode = TIncompleteZipMode::izAssumeMulti;
-    bool KeepZipOpen = false;
-    bool DoProcessMessages = true;
     bool RetainAttributes = true;
 
     // Events; empty by default.
@@ -127,8 +126,14 @@ public:
     std::function<void(TZipReader& sender, bool& overwriteIt, int fileIndex, std::string& fileName)>
         OnPromptForOverwrite;
     std::function<void(TZipReader& sender, TIncompleteZipMode& incompleteMode)> OnInCompleteZip;
-    // Unassigned, the reader asks for a disk (spanned) or names the numbered part (split).
+    // Unassigned, the reader asks for a disk (spanned, through OnInsertDisk) or names the
+    // numbered part (split).
     std::function<void(TZipReader& sender, int nextDisk, std::string& fileName)> OnGetNextDisk;
+    // A spanned archive needs its next disk in the drive: true once it is there, false to cancel.
+    // The reader shows nothing itself; unassigned, the operation is cancelled.
+    std::function<bool(TZipReader& sender, int nextDisk)> OnInsertDisk;
+    // A member stored with a method the reader cannot decode; the member fails.
+    std::function<void(TZipReader& sender, int fileIndex)> OnUnknownMethod;
     // A member whose name leads outside DestDir or cannot be written in the system's code
     // page; it is not extracted and counts as failed.
     std::function<void(TZipReader& sender, int fileIndex, const std::string& memberName)> OnUnsafeName;
@@ -160,7 +165,6 @@ private:
 
     void OpenArchive();
     void FitReadBuffer();
-    void CloseUnlessKept();
     void Clear();
     void LoadDirectory();
     void ReadDirectoryFromOpenFile();
@@ -209,5 +213,9 @@ private:
     int ReadByte();
     std::size_t Limited(std::size_t count) const { return readLimit_ ? std::min(count, readLimit_) : count; }
 };
+
+// Binds the reader's questions to the reporter: the disk prompt ("Please insert disk N of the
+// multi-disk set.", OK goes on) and the "Unknown Compression Method" error, both logged.
+void ReportThrough(TZipReader& reader, TReporter& reporter);
 
 }  // namespace kor

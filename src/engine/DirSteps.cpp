@@ -35,9 +35,9 @@ void LogError(const std::exception_ptr& error) {
     }
 }
 
-void ShowDeleteError(const std::string& path) {
+void ShowDeleteError(TReporter& reporter, const std::string& path) {
     const std::string name = AnsiToUtf8(path);
-    ShowBilingualMessage("Ошибка удаления файла" + name, "Error deleting file " + name, "Error", kErrorFlags);
+    reporter.Bilingual("Ошибка удаления файла" + name, "Error deleting file " + name, "Error", kErrorFlags);
 }
 
 }  // namespace
@@ -49,14 +49,14 @@ std::string NormalizeDir(const std::string& dir) {
     return result;
 }
 
-bool DeleteFiles(const std::string& directory, const std::string& mask, bool showErrors) {
+bool DeleteFiles(const std::string& directory, const std::string& mask, TReporter* reporter) {
     // One listing, then the deletions: the same files as searching again after each deletion,
     // without reading a large directory once per file.
     for (const TDirEntry& entry : ListDirectory(directory, mask)) {
         if (entry.Directory) continue;
         std::string path = directory + PathDelimiter() + entry.Name;
         if (!DeleteAnyFile(path)) {
-            if (showErrors) ShowDeleteError(path);
+            if (reporter) ShowDeleteError(*reporter, path);
             return false;
         }
     }
@@ -75,7 +75,7 @@ std::vector<std::string> DeleteWhatCanBeDeleted(const std::string& directory) {
     return remaining;
 }
 
-bool DeleteDirectory(const std::string& directory, bool showErrors) {
+bool DeleteDirectory(const std::string& directory, TReporter* reporter) {
     if (directory.empty()) {
         Log(" deleting directory ");
         return false;
@@ -84,7 +84,7 @@ bool DeleteDirectory(const std::string& directory, bool showErrors) {
     TTreeDeletion how;
     how.StopAtUndeletableFile = true;
     how.Entering = [](const std::string& dir) { Log(" deleting directory " + dir); };
-    if (showErrors) how.FileNotDeleted = ShowDeleteError;
+    if (reporter) how.FileNotDeleted = [reporter](const std::string& path) { ShowDeleteError(*reporter, path); };
     how.DirectoryDone = [&](const std::string& dir, bool removed) {
         Log(" directory " + dir + (removed ? " was deleted" : " was not deleted"));
         if (dir == directory) result = removed;
@@ -115,8 +115,8 @@ bool MAKEDIRSTRUCT(TStepContext& context, const std::string& installDir) {
     auto cannotCreate = [&](const std::string& dir) {
         result = false;
         std::string name = AnsiToUtf8(dir);
-        ShowBilingualMessage("Не могу создать каталог " + name, "error of creation of the directory " + name,
-                             MessageCaption, kErrorFlags);
+        context.Reporter.Bilingual("Не могу создать каталог " + name, "error of creation of the directory " + name, "",
+                                   kErrorFlags);
     };
 
     std::int32_t raise = 0;

@@ -7,6 +7,7 @@
 
 // The folders no deletion may take, whatever their spelling; every caller of these deletes asks it.
 #include "platform/FolderGuard.h"
+#include "platform/Messages.h"
 
 namespace kor {
 
@@ -16,14 +17,15 @@ std::string NormalizeDir(const std::string& dir);
 
 // Deletes the directory with everything in it; true when the directory itself was removed.
 // Never follows a junction or symbolic link: the link is removed, its target left alone.
-bool DeleteDirectory(const std::string& directory, bool showErrors);
+// A file it cannot delete stops it; the reporter, when given, is told of that file.
+bool DeleteDirectory(const std::string& directory, TReporter* reporter);
 // Deletes what can be deleted of the directory tree, going on past every file or directory that
 // cannot be (DeleteDirectory stops at the first file); returns the paths that remain, the
 // directory itself last. Links are removed, never followed.
 std::vector<std::string> DeleteWhatCanBeDeleted(const std::string& directory);
 // Deletes the files of the directory that match the mask (read-only, hidden and system ones
-// too); true when every one was deleted. Stops at the first file it cannot delete, showing it
-// when showErrors is set.
-bool DeleteFiles(const std::string& directory, const std::string& mask, bool showErrors);
+// too); true when every one was deleted. Stops at the first file it cannot delete, reporting it
+// to the reporter when one is given.
+bool DeleteFiles(const std::string& directory, const std::string& mask, TReporter* reporter);
 
 }  // namespace kor

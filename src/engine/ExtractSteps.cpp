@@ -44,7 +44,7 @@ void ForgetRecordedFiles(TIDFSection& section) {
 // Reads the records of earlier runs. An existing file that cannot be read or is no description
 // file fails the step with a message and stays as it is: saved over, it would lose every
 // record and use count it holds.
-bool LoadUninstallFile(TIDFTextFile& uninstall, const std::string& path) {
+bool LoadUninstallFile(TReporter& reporter, TIDFTextFile& uninstall, const std::string& path) {
     const std::string file = SystemPath(path);
     if (!FileExists(file)) return true;
     std::string russian, english;
@@ -61,8 +61,8 @@ bool LoadUninstallFile(TIDFTextFile& uninstall, const std::string& path) {
     }
     Log(" error loading file" + path);
     const std::string shown = AnsiToUtf8(path);
-    ShowBilingualMessage("Не могу прочитать файл " + shown + ": " + russian,
-                         "Cannot read file " + shown + ": " + english, MessageCaption, kErrorFlags);
+    reporter.Bilingual("Не могу прочитать файл " + shown + ": " + russian, "Cannot read file " + shown + ": " + english,
+                       "", kErrorFlags);
     return false;
 }
 
@@ -133,8 +133,8 @@ bool ExtractArchives(TStepContext& context, TIDFTextFile& uninstall) {
             complete = unzipper.ExtractAll();
         } catch (const EFOpenError&) {
             std::string shown = AnsiToUtf8(name);
-            ShowBilingualMessage("Не могу открыть архив " + shown, "the open error of archive " + shown, MessageCaption,
-                                 kErrorFlags);
+            context.Reporter.Bilingual("Не могу открыть архив " + shown, "the open error of archive " + shown, "",
+                                       kErrorFlags);
             return false;
         } catch (...) {
             noteCreated();
@@ -150,7 +150,7 @@ bool ExtractArchives(TStepContext& context, TIDFTextFile& uninstall) {
         }
         if (!complete) {
             std::string shown = AnsiToUtf8(name);
-            ShowBilingualMessage("Плохой архив " + shown, "Invalid archive " + shown, MessageCaption, kErrorFlags);
+            context.Reporter.Bilingual("Плохой архив " + shown, "Invalid archive " + shown, "", kErrorFlags);
             return false;
         }
     }
@@ -172,7 +172,7 @@ bool EXTRACTCOMPONENTSFILES(TStepContext& context) {
 
         TIDFTextFile uninstall;
         const std::string uninstallPath = UninstallFilePath(context.Choices.InstallDir);
-        if (LoadUninstallFile(uninstall, uninstallPath) && context.Progress.ReportAgain()) {
+        if (LoadUninstallFile(context.Reporter, uninstall, uninstallPath) && context.Progress.ReportAgain()) {
             // A directory that existed before the first installation keeps its record, with the
             // folders each run makes in it added.
             if (!context.DirRecord) context.DirRecord = ReadInstallRecord(uninstall);
@@ -192,7 +192,7 @@ bool EXTRACTCOMPONENTSFILES(TStepContext& context) {
         Log(" OUT funtion EXTRACTCOMPONENTFILES");
         if (!context.Progress.Terminated()) {
             auto [className, message] = ErrorClassAndMessage(std::current_exception());
-            ShowPlainMessage(className + " : " + message, MessageCaption, kErrorFlags);
+            context.Reporter.Plain(className + " : " + message, "", kErrorFlags);
         }
         result = false;
     }

@@ -70,9 +70,9 @@ void TThreadWatch::WaitForEnd() {
     handle_.Reset();
 }
 
-TProgressThread::TProgressThread(TInstallChoices& choices, TProgressViewFactory viewFactory,
+TProgressThread::TProgressThread(TInstallChoices& choices, TReporter& reporter, TProgressViewFactory viewFactory,
                                  std::function<void()> finished, TThreadWatch* watch)
-    : context_(choices), viewFactory_(std::move(viewFactory)), finished_(std::move(finished)), watch_(watch) {
+    : context_(choices, reporter), viewFactory_(std::move(viewFactory)), finished_(std::move(finished)), watch_(watch) {
     context_.HideProgress = [this] { HideProgress(); };
     context_.ShowProgress = [this] { ShowProgress(); };
 }
@@ -109,7 +109,7 @@ void TProgressThread::Execute() {
             LogQuietly(" terminate of install thread");
         } catch (...) {
             auto [className, message] = ErrorClassAndMessage(std::current_exception());
-            ShowPlainMessage(className + ": " + message, MessageCaption, kErrorFlags);
+            context_.Reporter.Plain(className + ": " + message, "", kErrorFlags);
         }
     } catch (...) {
         // Nothing may leave a thread's body; the box above is all the user can be told.
@@ -142,7 +142,8 @@ void TProgressThread::EXTERNALPERFORM() {
 void TProgressThread::InitProgress() {
     Log(" init progress");
     RestartRequested = context_.RestartNeeded;
-    unzipper_ = std::make_unique<TSetupUnZip>([this](int percent) { return context_.Progress.SetPosition(percent); });
+    unzipper_ = std::make_unique<TSetupUnZip>(context_.Reporter,
+                                              [this](int percent) { return context_.Progress.SetPosition(percent); });
     context_.Unzipper = unzipper_.get();
     if (viewFactory_) view_ = viewFactory_(context_);
     if (view_) view_->Show();
@@ -180,12 +181,12 @@ void TProgressThread::DoneProgress() {
     }
 }
 
-TStartProgressThread ProgressThreadStarter(TProgressViewFactory viewFactory,
+TStartProgressThread ProgressThreadStarter(TReporter& reporter, TProgressViewFactory viewFactory,
                                            std::function<int(const std::string& message)> showSearchForm,
                                            std::function<bool(std::string& directory)> selectDirectory,
                                            TThreadWatch* watch) {
-    return [=](TInstallChoices& choices, std::function<void()> finished) {
-        auto thread = std::make_unique<TProgressThread>(choices, viewFactory, std::move(finished), watch);
+    return [=, &reporter](TInstallChoices& choices, std::function<void()> finished) {
+        auto thread = std::make_unique<TProgressThread>(choices, reporter, viewFactory, std::move(finished), watch);
         thread->Context().ShowSearchForm = showSearchForm;
         thread->Context().SelectDirectory = selectDirectory;
         TProgressThread::Start(std::move(thread));

@@ -46,8 +46,9 @@ private:
 
 class TProgressThread {
 public:
-    TProgressThread(TInstallChoices& choices, TProgressViewFactory viewFactory, std::function<void()> finished,
-                    TThreadWatch* watch = nullptr);
+    // The reporter shows the run's messages and questions; it must outlive the thread.
+    TProgressThread(TInstallChoices& choices, TReporter& reporter, TProgressViewFactory viewFactory,
+                    std::function<void()> finished, TThreadWatch* watch = nullptr);
     ~TProgressThread();
     TProgressThread(const TProgressThread&) = delete;
     TProgressThread& operator=(const TProgressThread&) = delete;
@@ -83,8 +84,9 @@ private:
 // UI thread once the thread's body has returned.
 using TStartProgressThread = std::function<void(TInstallChoices& choices, std::function<void()> finished)>;
 // The dialogs the steps show (the same-named file warning, the directory dialog) come with it;
-// the watch, when given, follows each thread started.
-TStartProgressThread ProgressThreadStarter(TProgressViewFactory viewFactory,
+// the watch, when given, follows each thread started. Every thread reports its messages and
+// questions to the reporter, which must outlive them.
+TStartProgressThread ProgressThreadStarter(TReporter& reporter, TProgressViewFactory viewFactory,
                                            std::function<int(const std::string& message)> showSearchForm = {},
                                            std::function<bool(std::string& directory)> selectDirectory = {},
                                            TThreadWatch* watch = nullptr);

@@ -132,7 +132,7 @@ void RemoveRunCreations(const TRunCreations& created, const std::string& root) {
     Log(" taking back what the installation made in " + root);
     if (created.RootMade) {
         // Nothing in a root the run made is anybody else's.
-        if (!DeleteDirectory(SystemPath(root), false))
+        if (!DeleteDirectory(SystemPath(root), nullptr))
             for (const std::string& path : DeleteWhatCanBeDeleted(root)) Log(" not deleted " + path);
         return;
     }

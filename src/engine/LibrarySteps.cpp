@@ -169,7 +169,7 @@ TLibraryRunResult RunLibraries(TStepContext& context, int mode) {
     if (!progress.SetStep(0, LanguageText("Загрузка необходимых библиотек", "loading of libraries")))
         return exitCancelled(false);
 
-    TDllLoader loader;
+    TDllLoader loader(context.Reporter);
     if (mode == 1) {
         loader.Tree = &choices.InstallTree;
         MergeInto(choices.InstallTree, context.SavedInstallTree.get());

@@ -32,7 +32,7 @@ void DealBothLists(TStepContext& context, std::uint8_t task, const TLinkList& de
         if (links.empty()) return;
         std::string errorText;
         if (!DealProgramGroup(task, context.Choices.ProgramGroup, &links, onDesktop, errorText))
-            ShowBilingualMessage(failure.Russian, failure.English, errorText, kErrorFlags);
+            context.Reporter.Bilingual(failure.Russian, failure.English, errorText, kErrorFlags);
     };
     progress.AddPosition(10);
     if (!progress.SetPosition(20)) return;
@@ -72,7 +72,7 @@ void DELPRGGRPHOLDER(TStepContext& context, const TLinkList& desktop, const TLin
     Log(" OUT procedure DELPRGGRPHOLDER");
 }
 
-void DeleteProgramGroup(TStepContext&) {
+void DeleteProgramGroup(TStepContext& context) {
     Log(" deleting program group");
     std::string group;
     {
@@ -86,8 +86,7 @@ void DeleteProgramGroup(TStepContext&) {
         DealProgramGroup(gtDeleteGroup, group, nullptr, true, errorText);
         DealProgramGroup(gtDeleteGroup, group, nullptr, false, errorText);
     } catch (const std::exception&) {
-        ShowBilingualMessage("Ошибка изменения реестра!", "error of change of the registry", MessageCaption,
-                             kErrorFlags);
+        context.Reporter.Bilingual("Ошибка изменения реестра!", "error of change of the registry", "", kErrorFlags);
     }
 }
 

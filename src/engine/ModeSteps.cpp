@@ -93,7 +93,7 @@ void INSTALL(TStepContext& context) {
         // Without the saved state and its shortcut nothing would continue after the restart:
         // the run fails (MAKESAVEINT has said why) and Windows is not restarted.
         if (!MAKESAVEINT(context)) return done();
-        RebootMessage();
+        RebootMessage(context.Reporter);
         context.RestartNeeded = true;
         RestartRequested = true;
         Log(" reboot windows");

@@ -16,9 +16,9 @@ namespace {
 constexpr char kPathCaption[] = "Ошибка при прописывании путей";
 
 // The failure of one directory's change; the message is Russian whatever the language.
-void ShowPathError(const char* folder, const std::string& errorText) {
-    ShowPlainMessage(std::string("Ошибка при прописывании пути к каталогу ") + folder + "\r\n" + errorText,
-                     kPathCaption, kMbTaskModal | kMbIconError);
+void ShowPathError(TReporter& reporter, const char* folder, const std::string& errorText) {
+    reporter.Plain(std::string("Ошибка при прописывании пути к каталогу ") + folder + "\r\n" + errorText, kPathCaption,
+                   kMbTaskModal | kMbIconError);
 }
 
 bool Change(TStepContext& context, const std::string& installDir, const char* folder, bool add, bool backup) {
@@ -26,7 +26,7 @@ bool Change(TStepContext& context, const std::string& installDir, const char* fo
     // Only a first installation announces the change to the running programs.
     bool announce = context.Choices.ActionMode == amInstall;
     if (ChangeSystemPath(InstallPathEntry(installDir, folder), add, backup, errorText, announce)) return true;
-    ShowPathError(folder, errorText);
+    ShowPathError(context.Reporter, folder, errorText);
     return false;
 }
 

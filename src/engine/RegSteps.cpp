@@ -20,7 +20,7 @@ constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;
 // Imports the registry file that lies beside the description, if there is one. Only that one:
 // whatever file of the name the current directory holds would otherwise be written into the
 // registry with the installer's rights.
-bool ImportRegistryFile() {
+bool ImportRegistryFile(TReporter& reporter) {
     if (StartDir.empty()) return true;
     const std::string file = IncludeTrailingBackslash(StartDir) + kRegistryImportFile;
     if (!FileExists(file)) return true;
@@ -30,17 +30,16 @@ bool ImportRegistryFile() {
         RunAndWait(SystemProgram("reg.exe"), "IMPORT \"" + file + "\"", SW_HIDE);
     if (exitCode == 0u) return true;
     Log(" importing " + file + (exitCode ? " ended with exit code " + std::to_string(*exitCode) : " could not start"));
-    ShowBilingualMessage("Ошибка импорта файла реестра " + std::string(kRegistryImportFile),
-                         "error of import of the registry file " + std::string(kRegistryImportFile), MessageCaption,
-                         kErrorFlags);
+    reporter.Bilingual("Ошибка импорта файла реестра " + std::string(kRegistryImportFile),
+                       "error of import of the registry file " + std::string(kRegistryImportFile), "", kErrorFlags);
     return false;
 }
 
 }  // namespace
 
-void ShowRegistryChangeError() {
-    ShowBilingualMessage("Не могу изменить реестр! Возможно вы не имеете достаточных прав",
-                         "error of change of the registry", MessageCaption, kErrorFlags);
+void ShowRegistryChangeError(TReporter& reporter) {
+    reporter.Bilingual("Не могу изменить реестр! Возможно вы не имеете достаточных прав",
+                       "error of change of the registry", "", kErrorFlags);
 }
 
 bool WRITEREG(TStepContext& context) {
@@ -55,7 +54,7 @@ bool WRITEREG(TStepContext& context) {
     // A value that cannot be written is the same failure as a key that cannot be opened:
     // without it the wizard would not find the installation later.
     auto fail = [&] {
-        ShowRegistryChangeError();
+        ShowRegistryChangeError(context.Reporter);
         result = false;
     };
     if (!key.Create(HKEY_LOCAL_MACHINE, kSystemKey)) {
@@ -79,18 +78,18 @@ bool REGISTERCOMP(TStepContext& context) {
     // Without the records the installed subsystems are unknown to every later run.
     if (!key.Create(HKEY_LOCAL_MACHINE, kSubSystemsKey)) {
         Log(" cannot open " + std::string(kSubSystemsKey) + " for writing");
-        ShowRegistryChangeError();
+        ShowRegistryChangeError(context.Reporter);
         return false;
     }
     if (!context.Progress.SetPosition(40)) return true;
     if (!RegisterInstalled(context.Choices.InstallTree, key, rmRegister)) {
-        ShowBilingualMessage("Ошибка регистрации установленных компонентов",
-                             "error of registration of the installed components", MessageCaption, kErrorFlags);
+        context.Reporter.Bilingual("Ошибка регистрации установленных компонентов",
+                                   "error of registration of the installed components", "", kErrorFlags);
         return false;
     }
     if (!context.Progress.Terminated()) context.Progress.SetPosition(100);
     key.Close();
-    if (!ImportRegistryFile()) return false;
+    if (!ImportRegistryFile(context.Reporter)) return false;
     Log(" OUT function REGISTERCOMP");
     return true;
 }
@@ -101,9 +100,9 @@ bool ADDDELREGCOMP(TStepContext& context, bool registerMode) {
     TRegKey key;
     // A key that cannot be opened for writing fails the step; a missing key holds nothing to
     // unregister.
-    auto cannotOpen = [] {
+    auto cannotOpen = [&context] {
         Log(" cannot open " + std::string(kSubSystemsKey) + " for writing");
-        ShowRegistryChangeError();
+        ShowRegistryChangeError(context.Reporter);
         return false;
     };
     if (registerMode) {
@@ -134,8 +133,8 @@ bool ClearRegistry(TStepContext& context) {
     if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "change of the registry"))) return true;
     if (!RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey)) return true;
     if (!DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey)) {
-        ShowBilingualMessage("Ошибка удаления данных из реестра", "error of deleting of the data from registry",
-                             MessageCaption, kErrorFlags);
+        context.Reporter.Bilingual("Ошибка удаления данных из реестра", "error of deleting of the data from registry",
+                                   "", kErrorFlags);
         return false;
     }
     if (!context.Progress.SetPosition(100)) return true;

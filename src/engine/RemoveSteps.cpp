@@ -92,7 +92,7 @@ bool DeleteInstallDir(TStepContext& context) {
         context.Progress.SetPosition(100);
         return true;
     }
-    if (!DeleteDirectory(directory, false)) {
+    if (!DeleteDirectory(directory, nullptr)) {
         // A file in use stops the first pass at its directory; the rest still goes, and the
         // log says exactly what was left behind.
         for (const std::string& path : DeleteWhatCanBeDeleted(directory)) Log(" not deleted " + path);
@@ -177,10 +177,9 @@ void CollectNotSetSystems(TStepContext& context, std::vector<std::int32_t>& conf
         TSysNode* node = install.FindNode(number);
         if (!node || !node->Info.Marked) continue;
         const std::string name = AnsiToUtf8(node->Info.ShortName);
-        const int answer =
-            ShowBilingualMessage("Подсистема " + name + "\r\n возможно не будет работать.\r\nУдалить подсистему?",
-                                 "Subsystem " + name + "\r\n will not be possible to work.\r\nTo remove subsystem?",
-                                 MessageCaption, kQuestionFlags);
+        const int answer = context.Reporter.Bilingual(
+            "Подсистема " + name + "\r\n возможно не будет работать.\r\nУдалить подсистему?",
+            "Subsystem " + name + "\r\n will not be possible to work.\r\nTo remove subsystem?", "", kQuestionFlags);
         if (answer != kIdYes) continue;
         scratch.DeleteChildren();
         // Only the confirmed subtree is to be removed; the ancestors copied with it merely

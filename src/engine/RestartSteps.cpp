@@ -33,8 +33,9 @@ std::string ProgramFileName() {
     return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
 }
 
-void ShowSaveError(const std::string& russian, const std::string& english, const std::string& caption) {
-    ShowBilingualMessage(russian, english, caption, kMbTaskModal | kMbIconError);
+void ShowSaveError(TReporter& reporter, const std::string& russian, const std::string& english,
+                   const std::string& caption) {
+    reporter.Bilingual(russian, english, caption, kMbTaskModal | kMbIconError);
 }
 
 bool SaveState(const TStepContext& context, const std::string& file) {
@@ -104,15 +105,16 @@ bool MAKESAVEINT(TStepContext& context) {
     // continues: a failure here ends the run instead.
     if (!SaveState(context, stateFile)) {
         const std::string name = AnsiToUtf8(stateFile);
-        ShowSaveError("Не удалось сохранить состояние инсталляции в файле " + name,
-                      "The state of the installation could not be saved in " + name, MessageCaption);
+        ShowSaveError(context.Reporter, "Не удалось сохранить состояние инсталляции в файле " + name,
+                      "The state of the installation could not be saved in " + name, "");
         return done(false);
     }
     Log(" install information saved");
     std::string errorText;
     if (!PlaceContinuationShortcut(stateFile, errorText)) {
         Log(" link created error - " + errorText);
-        ShowSaveError("Не удалось поместить в папку автозагрузки ярлык, продолжающий инсталляцию после перезагрузки",
+        ShowSaveError(context.Reporter,
+                      "Не удалось поместить в папку автозагрузки ярлык, продолжающий инсталляцию после перезагрузки",
                       "The shortcut that continues the installation after the restart could not be placed in the "
                       "Startup folder",
                       errorText);
@@ -122,10 +124,10 @@ bool MAKESAVEINT(TStepContext& context) {
     return done(true);
 }
 
-void RebootMessage() {
-    ShowBilingualMessage("Для продолжения инсталляции необходима перезагрузка системы",
-                         "For continuation of installation system will be rebooted", MessageCaption,
-                         kMbTaskModal | kMbIconExclamation);
+void RebootMessage(TReporter& reporter) {
+    reporter.Bilingual("Для продолжения инсталляции необходима перезагрузка системы",
+                       "For continuation of installation system will be rebooted", "",
+                       kMbTaskModal | kMbIconExclamation);
 }
 
 void ReadSavedInfo(TStepContext& context) {
@@ -159,7 +161,14 @@ void ReadSavedInfo(TStepContext& context) {
         }
         if (const TIDFParam* setupType = read("SetupType")) SetupType = setupType->AsInteger();
     }
-    choices.InstallTree.LoadFromIDF(state);
+    TTreeLoadNotes notes;
+    try {
+        choices.InstallTree.LoadFromIDF(state, notes);
+    } catch (...) {
+        notes.Report(context.Reporter);
+        throw;
+    }
+    notes.Report(context.Reporter);
     choices.RemoveTree.DeleteChildren();
 }
 

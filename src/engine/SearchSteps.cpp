@@ -96,8 +96,8 @@ bool SEARCHFILES(TStepContext& context) {
                 answer = context.ShowSearchForm(message);
             }
         } catch (const Exception&) {
-            ShowBilingualMessage("Ошибка конвертирования", "error of converting", MessageCaption,
-                                 kMbTaskModal | kMbIconError);
+            context.Reporter.Bilingual("Ошибка конвертирования", "error of converting", "",
+                                       kMbTaskModal | kMbIconError);
             answer = kContinue;
         }
         if (answer == kContinueQuietly) {

@@ -1,6 +1,7 @@
 // What the installation thread's steps share: the wizard's choices, the progress record with
-// its cancellation point, and the thread's own fields that several steps read and write. The
-// thread (TProgressThread) owns one context for its run and hands it to every step.
+// its cancellation point, the reporter of their messages, and the thread's own fields that
+// several steps read and write. The thread (TProgressThread) owns one context for its run and
+// hands it to every step.
 #pragma once
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "engine/InstallRecord.h"
 #include "engine/Progress.h"
 #include "model/SysTree.h"
+#include "platform/Messages.h"
 
 namespace kor {
 
@@ -35,11 +37,14 @@ public:
 };
 
 struct TStepContext {
-    explicit TStepContext(TInstallChoices& choices) : Choices(choices) {}
+    TStepContext(TInstallChoices& choices, TReporter& reporter) : Choices(choices), Reporter(reporter) {}
     TStepContext(const TStepContext&) = delete;
     TStepContext& operator=(const TStepContext&) = delete;
 
     TInstallChoices& Choices;
+    // Every message and question of the steps, the reader and the libraries goes to it; it is
+    // the starter's and outlives the run.
+    TReporter& Reporter;
     TProgress Progress;
 
     // The mode procedure's outcome.

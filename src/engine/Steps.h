@@ -56,7 +56,7 @@ bool ClearRegistry(TStepContext& context);
 [[nodiscard]] std::string ReadInstallPath();
 // The message of a machine-wide registry record that cannot be written (a key that cannot be
 // opened for writing, a value refused).
-void ShowRegistryChangeError();
+void ShowRegistryChangeError(TReporter& reporter);
 
 // --- PATH (PathSteps.cpp) ---
 bool REGISTERCOMPONENTPATH(TStepContext& context, const std::string& installDir);
@@ -108,7 +108,7 @@ void CollectNotSetSystems(TStepContext& context, std::vector<std::int32_t>& conf
 bool SEARCHFILES(TStepContext& context);
 bool FINDREQFILES(TStepContext& context);
 bool MAKESAVEINT(TStepContext& context);
-void RebootMessage();
+void RebootMessage(TReporter& reporter);
 void ReadSavedInfo(TStepContext& context);
 
 }  // namespace kor

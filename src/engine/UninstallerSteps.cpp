@@ -8,12 +8,14 @@
 #include "engine/Steps.h"
 #include "model/InstIDF.h"
 #include "model/RunValues.h"
+#include "model/SetupParams.h"
 #include "platform/FileTree.h"
 #include "platform/FileIO.h"
 #include "platform/LogFiles.h"
 #include "platform/Registry.h"
 #include "platform/TextUtil.h"
 #include "shell/SystemKey.h"
+#include "shell/UninstallEntry.h"
 
 namespace kor {
 
@@ -45,7 +47,7 @@ void WriteUninstallDescription(const std::string& installDir) {
     description.AddSection("Directories")->AddParam(installDir);
     if (SetupType == 1) uninstall->AddParam("ParamStr")->SetString("UNINSTALL");
     // The entry stays usable only with this file: a failed save is at least named in the log.
-    const std::string file = Join(installDir, "uninst.idf");
+    const std::string file = Join(installDir, kUninstallDescription);
     if (!SaveInstallationRecord(description, file, installDir)) Log(" cannot write " + file);
 }
 
@@ -71,13 +73,14 @@ bool UNINSTALLCOPY(TStepContext& context) {
     WriteUninstallDescription(installDir);
     // Without a name the entry's key would be the list of installed programs itself.
     if (!SystemName.empty()) {
-        TRegKey key;
+        const TSetupParams params = SetupDescription ? ReadSetupParams(*SetupDescription) : TSetupParams();
+        TUninstallEntry entry = UninstallEntryOf(SystemName, uninstaller, installDir, params);
+        entry.InstalledBytes = TreeFileBytes(installDir);
+        entry.InstallDate = InstallDateToday();
         // Without the entry the system cannot be uninstalled from the list of installed programs.
-        if (!key.Create(HKEY_LOCAL_MACHINE, kUninstallEntries + SystemName) ||
-            !key.WriteString("DisplayName", SystemName) ||
-            !key.WriteString("UnInstallString", uninstaller + " " + Join(installDir, "uninst.idf"))) {
+        if (!WriteUninstallEntry(entry)) {
             Log(" cannot write the uninstall entry " + SystemName);
-            ShowRegistryChangeError();
+            ShowRegistryChangeError(context.Reporter);
             Log(" OUT procedure UNINSTALLCOPY");
             return false;
         }

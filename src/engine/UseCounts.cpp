@@ -47,7 +47,7 @@ constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;
 // Deletes one recorded file, whatever its attributes; a path that is gone already is passed
 // over, one that cannot be deleted is shown and passed over, one that is not the
 // installation's is left and logged.
-void DeleteRecordedFile(const std::string& installDir, const std::string& path) {
+void DeleteRecordedFile(TReporter& reporter, const std::string& installDir, const std::string& path) {
     const std::string local = SystemPath(path);
     if (!FileExists(local) && !DirectoryExists(local)) return;
     if (std::optional<std::string> why = WhyNotInstallationPath(installDir, path)) {
@@ -56,8 +56,7 @@ void DeleteRecordedFile(const std::string& installDir, const std::string& path) 
     }
     if (!DeleteAnyFile(local)) {
         const std::string shown = AnsiToUtf8(path);
-        ShowBilingualMessage("Ошибка удаления файла " + shown, "error of deleting of the file " + shown, MessageCaption,
-                             kErrorFlags);
+        reporter.Bilingual("Ошибка удаления файла " + shown, "error of deleting of the file " + shown, "", kErrorFlags);
     }
 }
 
@@ -91,7 +90,7 @@ TReleaseOutcome ReleaseArchiveUses(TStepContext& context, const std::string& ins
     }
     if (!loaded) {
         const std::string shown = AnsiToUtf8(UninstInfName);
-        ShowBilingualMessage("Ошибка чтения " + shown, "error of reading " + shown, MessageCaption, kErrorFlags);
+        context.Reporter.Bilingual("Ошибка чтения " + shown, "error of reading " + shown, "", kErrorFlags);
         return TReleaseOutcome::Unreadable;
     }
     if (!goOn()) return TReleaseOutcome::Cancelled;
@@ -117,7 +116,7 @@ TReleaseOutcome ReleaseArchiveUses(TStepContext& context, const std::string& ins
             if (StillRecorded(uninstall, emptiedSet, path))
                 Log(" not deleted (another archive still uses it): " + path);
             else
-                DeleteRecordedFile(installDir, path);
+                DeleteRecordedFile(context.Reporter, installDir, path);
             if (!goOn()) return TReleaseOutcome::Cancelled;
         }
     }

@@ -45,7 +45,7 @@ std::uintptr_t ArgFn(F* function) {
 
 // --- TCustomDLLLoader ---
 
-TCustomDLLLoader::TCustomDLLLoader() : Language(CurrentLanguage) {}
+TCustomDLLLoader::TCustomDLLLoader(TReporter& reporter) : Language(CurrentLanguage), reporter_(reporter) {}
 
 TCustomDLLLoader::~TCustomDLLLoader() { ClearRecords(); }
 
@@ -74,13 +74,13 @@ int TCustomDLLLoader::LoaderMessage(std::string_view russian, std::string_view e
                                     unsigned flags) const {
     LoaderLog(Utf8ToAnsi(english));
     if (Language > 1) return 1;
-    return RouteMessage({std::string(Language == 0 ? russian : english), std::string(caption), flags});
+    return reporter_.Report({std::string(Language == 0 ? russian : english), std::string(caption), flags});
 }
 
 int TCustomDLLLoader::LoaderPlainMessage(std::string_view text, std::string_view caption, unsigned flags) const {
     LoaderLog(Utf8ToAnsi(text));
     if (Language > 1) return 1;
-    return RouteMessage({std::string(text), std::string(caption), flags});
+    return reporter_.Report({std::string(text), std::string(caption), flags});
 }
 
 bool TCustomDLLLoader::LoadDlls() {
@@ -120,18 +120,16 @@ bool TCustomDLLLoader::LoadDlls() {
             }
             if (Mode() == 2)
                 LoaderMessage("Не удалось загрузить " + name + ". Денсталяция будет прервана.",
-                              "not load lybrary  " + name + ".Unnstallation will be aborted", MessageCaption,
-                              kErrorFlags);
+                              "not load lybrary  " + name + ".Unnstallation will be aborted", "", kErrorFlags);
             else
                 LoaderMessage("Не удалось загрузить " + name + ". Инсталляция будет прервана.",
-                              "not load lybrary  " + name + ".Installation will be aborted", MessageCaption,
-                              kErrorFlags);
+                              "not load lybrary  " + name + ".Installation will be aborted", "", kErrorFlags);
             result = false;
             break;
         }
     } catch (...) {
         auto [className, message] = ErrorClassAndMessage(std::current_exception());
-        LoaderPlainMessage(className + ": " + message, MessageCaption, kErrorFlags);
+        LoaderPlainMessage(className + ": " + message, "", kErrorFlags);
         result = false;
     }
     LoaderLog("OUT function LoadDlls");
@@ -144,11 +142,11 @@ void TCustomDLLLoader::RefuseLibraryName(const std::string& name) const {
     const std::string english =
         "The library name " + name + " holds a path (\\, / or :); a library is named by its file name alone. ";
     if (Mode() == 2)
-        LoaderMessage(russian + "Деинсталляция будет прервана.", english + "Uninstallation will be aborted.",
-                      MessageCaption, kErrorFlags);
+        LoaderMessage(russian + "Деинсталляция будет прервана.", english + "Uninstallation will be aborted.", "",
+                      kErrorFlags);
     else
-        LoaderMessage(russian + "Инсталляция будет прервана.", english + "Installation will be aborted.",
-                      MessageCaption, kErrorFlags);
+        LoaderMessage(russian + "Инсталляция будет прервана.", english + "Installation will be aborted.", "",
+                      kErrorFlags);
 }
 
 bool TCustomDLLLoader::UNLOADDLLS() {
@@ -158,8 +156,7 @@ bool TCustomDLLLoader::UNLOADDLLS() {
         if (!record.LibHandle) continue;
         if (!FreeLibrary(record.LibHandle.Release())) {
             const std::string name = AnsiToUtf8(record.SysNode->Info.ShortName);
-            LoaderMessage("Не удалось выгрузить библиотеку " + name, "do not unload library " + name, MessageCaption,
-                          kErrorFlags);
+            LoaderMessage("Не удалось выгрузить библиотеку " + name, "do not unload library " + name, "", kErrorFlags);
             result = false;
         }
     }
@@ -202,12 +199,12 @@ bool TDllLoader::AskAbortAfterFailure(const std::string& shortName) {
     int answer;
     if (Mode() == 2)
         answer = LoaderMessage("Система " + name + " не была удалена.\r\nПрервать деинсталляцию?",
-                               "subsystem " + name + " was not uninstallated.\r\nTo abort uninstallation?",
-                               MessageCaption, kQuestionFlags);
-    else
-        answer = LoaderMessage("Система " + name + " не была установлена.\r\nПрервать инсталляцию?",
-                               "subsystem " + name + " was not installated.\r\nTo abort installation?", MessageCaption,
+                               "subsystem " + name + " was not uninstallated.\r\nTo abort uninstallation?", "",
                                kQuestionFlags);
+    else
+        answer =
+            LoaderMessage("Система " + name + " не была установлена.\r\nПрервать инсталляцию?",
+                          "subsystem " + name + " was not installated.\r\nTo abort installation?", "", kQuestionFlags);
     return answer == kIdYes;
 }
 
@@ -245,16 +242,15 @@ std::uint8_t TDllLoader::SETALL() {
             if (outcome)
                 outcome = SETPARAMS(k);
             else
-                LoaderMessage("Ошибка при передаче дерева подсистем", "error of transmission of tree of subsystems",
-                              MessageCaption, kErrorFlags);
+                LoaderMessage("Ошибка при передаче дерева подсистем", "error of transmission of tree of subsystems", "",
+                              kErrorFlags);
             info.Marked = outcome;
             if (outcome) continue;
             LoaderLog("error sending subsystems params : " + info.ShortName);
             const bool removal = Mode() == 2;
-            const int answer = removal ? LoaderMessage("Прервать деинсталляцию?", "To abort uninstallation?",
-                                                       MessageCaption, kQuestionFlags)
-                                       : LoaderMessage("Прервать инсталляцию?", "To abort installation?",
-                                                       MessageCaption, kQuestionFlags);
+            const int answer =
+                removal ? LoaderMessage("Прервать деинсталляцию?", "To abort uninstallation?", "", kQuestionFlags)
+                        : LoaderMessage("Прервать инсталляцию?", "To abort installation?", "", kQuestionFlags);
             if (answer == kIdYes) {
                 LoaderLog(removal ? "user abort uninstalling" : "user abort installing");
                 return lrAbort;
@@ -321,11 +317,11 @@ void TDllLoader::ReportRefusedSetting(TLibraryEntry entry, const TSubsystemInfo&
         const std::string section = AnsiToUtf8(info.SectionName);
         if (removal)
             LoaderMessage("Неверный параметр. Система " + section + "не будет удалена",
-                          "Invalid parameter. Subsystem " + section + "does not uninstalling", MessageCaption,
+                          "Invalid parameter. Subsystem " + section + "does not uninstalling", "",
                           kErrorFlags);
         else
             LoaderMessage("Неверный параметр. Система " + section + "не будет установлена",
-                          "Invalid parameter. Subsystem " + section + "does not installing", MessageCaption,
+                          "Invalid parameter. Subsystem " + section + "does not installing", "",
                           kErrorFlags);
     } else if (entry == leSetIUGRegim) {
         const std::string name = AnsiToUtf8(library);
@@ -333,10 +329,10 @@ void TDllLoader::ReportRefusedSetting(TLibraryEntry entry, const TSubsystemInfo&
         const std::string russian = "Библиотека " + name + " не поддерживает режим инсталляции.\r\nСистема " + section;
         const std::string english = "library " + name + " do not have install regim.\r\nSubsystem " + section;
         if (removal)
-            LoaderMessage(russian + " не будет удалена", english + " not will be uninstalled", MessageCaption,
+            LoaderMessage(russian + " не будет удалена", english + " not will be uninstalled", "",
                           kWarningFlags);
         else
-            LoaderMessage(russian + " не будет установлена", english + " not will be installed", MessageCaption,
+            LoaderMessage(russian + " не будет установлена", english + " not will be installed", "",
                           kWarningFlags);
     }
 }

@@ -19,6 +19,7 @@
 #include "model/SysTree.h"
 #include "platform/Errors.h"
 #include "platform/Handles.h"
+#include "platform/Messages.h"
 
 namespace kor {
 
@@ -64,7 +65,8 @@ enum : std::uint8_t { lrError = 0, lrDone = 1, lrAbort = 2 };
 
 class TCustomDLLLoader {
 public:
-    TCustomDLLLoader();
+    // The loader's messages and questions go to the reporter, which must outlive the loader.
+    explicit TCustomDLLLoader(TReporter& reporter);
     virtual ~TCustomDLLLoader();
     TCustomDLLLoader(const TCustomDLLLoader&) = delete;
     TCustomDLLLoader& operator=(const TCustomDLLLoader&) = delete;
@@ -104,8 +106,8 @@ public:
 
     // One log line through LogProc: " " + LogPrefix + ": " + text (ANSI bytes).
     void LoaderLog(std::string_view text) const;
-    // Logs the English text, then shows the text of Language (UTF-8) through the message route;
-    // a language other than 0 or 1 shows nothing and answers 1.
+    // Logs the English text, then reports the text of Language (UTF-8) to the reporter; a
+    // language other than 0 or 1 reports nothing and answers 1.
     int LoaderMessage(std::string_view russian, std::string_view english, std::string_view caption,
                       unsigned flags) const;
     int LoaderPlainMessage(std::string_view text, std::string_view caption, unsigned flags) const;
@@ -125,6 +127,7 @@ protected:
     static void GetFunctions(THndlRec& record);
 
 private:
+    TReporter& reporter_;
     std::uint8_t Mode_ = 0;
     // The message for a name that holds a path, which is refused (UTF-8).
     void RefuseLibraryName(const std::string& name) const;  // 1 installation, 2 uninstallation
@@ -132,7 +135,7 @@ private:
 
 class TDllLoader : public TCustomDLLLoader {
 public:
-    TDllLoader() = default;
+    explicit TDllLoader(TReporter& reporter) : TCustomDLLLoader(reporter) {}
     ~TDllLoader() override;
 
     void ASKALL() override;

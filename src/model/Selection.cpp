@@ -5,6 +5,8 @@
 #include <unordered_set>
 
 #include "model/InstIDF.h"
+#include "platform/Errors.h"
+#include "platform/TextUtil.h"
 
 namespace kor {
 
@@ -235,6 +237,44 @@ void UnmarkNotInstalled(TSysTree& tree, const std::vector<std::string>& installe
         const TSubsystemInfo& info = node->Info;
         if (!info.ViewOnly && info.Marked && !installed.count(UpperAscii(info.ShortName))) Unmark(*node);
     }
+}
+
+namespace {
+
+// The shown node a word names: numbers first, then section and short names.
+TSysNode* ShownNode(const TRecordingTreeView& view, const std::string& word) {
+    std::optional<std::int32_t> number;
+    try {
+        number = StrToInt(TrimControl(word));
+    } catch (const EConvertError&) {
+    }
+    for (const bool byName : {false, true}) {
+        for (const TRecordingTreeView::TItem& item : view.Items) {
+            const TSubsystemInfo& info = item.Node->Info;
+            if (!byName && number && info.Number == *number) return item.Node;
+            if (byName && (SameNameAsciiCase(info.SectionName, word) || SameNameAsciiCase(info.ShortName, word)))
+                return item.Node;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> SelectByWords(TSysTree& tree, const std::vector<std::string>& select,
+                                         const std::vector<std::string>& unselect) {
+    TRecordingTreeView view;
+    if (!FillTreeView(tree, view)) return "the selection view cannot be filled";
+    for (const auto* words : {&select, &unselect})
+        for (const std::string& word : *words)
+            if (!ShownNode(view, word)) return "no subsystem \"" + word + "\" is shown for selection";
+    if (!select.empty()) {
+        for (const TRecordingTreeView::TItem& item : view.Items)
+            if (item.Parent < 0) Unmark(*item.Node);
+        for (const std::string& word : select) Mark(*ShownNode(view, word));
+    }
+    for (const std::string& word : unselect) Unmark(*ShownNode(view, word));
+    return std::nullopt;
 }
 
 }  // namespace kor

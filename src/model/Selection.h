@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,5 +62,14 @@ bool FillTreeView(TSysTree& tree, TTreeViewItems& items);
 // Unmarks, with the rules, every marked non-ViewOnly node whose ShortName is not among the
 // installed names (letters a-z compared without regard to case).
 void UnmarkNotInstalled(TSysTree& tree, const std::vector<std::string>& installedNames);
+
+// The custom page as a person's words tick it: the view is filled (every shown subsystem
+// ticked); when select names any, every top item is unticked and each named one ticked; then
+// each of unselect is unticked, the rules carrying along what they say. A word is a number, a
+// section name or a short name of a shown subsystem. Returns why the words cannot be applied
+// (a word naming no shown subsystem, a view that cannot be filled), or nothing. A "Depend"
+// list that is no list of numbers raises EConvertError, as Mark does.
+std::optional<std::string> SelectByWords(TSysTree& tree, const std::vector<std::string>& select,
+                                         const std::vector<std::string>& unselect);
 
 }  // namespace kor

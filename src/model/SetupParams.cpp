@@ -7,6 +7,9 @@
 
 namespace kor {
 
+const char* const kSetupParamKeys[10] = {"System name",  "System path", "Program Group", "Company URL", "Company Name",
+                                         "Logo file",    "Install type", "OnlyNewDir",   "SetupType",   "Version"};
+
 TSetupParams ReadSetupParams(const TIDFTextFile& description) {
     TSetupParams result;
     const TIDFSection* params = description.SectionByName("Params");
@@ -25,6 +28,8 @@ TSetupParams ReadSetupParams(const TIDFTextFile& description) {
     result.CompanyUrl = trimmed("Company URL");
     result.CompanyName = trimmed("Company Name");
     result.LogoFile = raw("Logo file");
+    if (auto version = raw("Version"); version && !TrimControl(*version).empty())
+        result.Version = std::string(TrimControl(*version));
     if (auto type = trimmed("Install type")) result.Registered = TrimControl(*type) != "0";
     if (auto only = trimmed("OnlyNewDir")) result.OnlyNewDir = TrimControl(*only) == "1";
     if (auto type = trimmed("SetupType"); type && result.Registered) {

@@ -265,9 +265,9 @@ public:
         throw EConvertError("'Parent' is not a valid integer value");
     }
 
-    // FindDependents: the entries whose "Depend" names the number, with the message for
+    // FindDependents: the entries whose "Depend" names the number, with a note for
     // every bad "Depend" that does not name it before its bad item.
-    std::string FindDependents(std::int32_t number) const {
+    std::string FindDependents(std::int32_t number, TTreeLoadNotes& notes) const {
         std::string result;
         auto found = dependents_.find(number);
         if (found != dependents_.end())
@@ -276,8 +276,7 @@ public:
         for (const TBadDepend& bad : badDepends_) {
             const TEntry& entry = entries_[bad.Entry];
             if (entry.Value == number || bad.ItemsBefore.count(number)) continue;
-            ShowPlainMessage("Invalid 'depend' string in setup.idf. Section - " + AnsiToUtf8(entry.Section->Name),
-                             MessageCaption, kMbOk | kMbTaskModal);
+            notes.BadDependSections.push_back(entry.Section->Name);
         }
         return result;
     }
@@ -327,15 +326,15 @@ bool HasDuplicateNumbers(const TIDFSection& subsystems) {
     return duplicate;
 }
 
-void LoadChildren(TSysNode& node, const TDescriptionIndex& index) {
+void LoadChildren(TSysNode& node, const TDescriptionIndex& index, TTreeLoadNotes& notes) {
     bool raises = false;
     for (std::size_t i : index.ChildEntries(node.Info.Number, raises)) {
         const TIDFSection& section = *index.Entries()[i].Section;
         auto child = std::make_unique<TSysNode>();
         child->Info.Number = index.NumberOf(section.Name);
         LoadFromSection(*child, section);
-        child->Info.Dependents = index.FindDependents(child->Info.Number);
-        LoadChildren(*node.AddChild(std::move(child)), index);
+        child->Info.Dependents = index.FindDependents(child->Info.Number, notes);
+        LoadChildren(*node.AddChild(std::move(child)), index, notes);
     }
     if (raises) index.RaiseBadParent();
 }
@@ -405,13 +404,21 @@ void LoadFromSection(TSysNode& node, const TIDFSection& section) {
             AppendItem(info.ReqFile, ",", valueOf(*section.GetParam(i)));
 }
 
-bool TSysTree::LoadFromIDF(const TIDFTextFile* description) {
+void TTreeLoadNotes::Report(TReporter& reporter) const {
+    for (const std::string& section : BadDependSections)
+        reporter.Plain("Invalid 'depend' string in setup.idf. Section - " + AnsiToUtf8(section), "",
+                       kMbOk | kMbTaskModal);
+    if (DuplicateNumbers) reporter.Report({"Найдены системы с одинаковыми номерами", "", kMbOk | kMbIconError});
+}
+
+bool TSysTree::LoadFromIDF(const TIDFTextFile* description, TTreeLoadNotes& notes) {
+    notes = TTreeLoadNotes();
     DeleteChildren();
     if (!description) return false;
     const TIDFSection* subsystems = description->SectionByName("SubSystems");
     if (!subsystems) return true;
     if (HasDuplicateNumbers(*subsystems)) {
-        RouteMessage({"Найдены системы с одинаковыми номерами", MessageCaption, kMbOk | kMbIconError});
+        notes.DuplicateNumbers = true;
         return false;
     }
     TDescriptionIndex index(*description, *subsystems);
@@ -425,8 +432,8 @@ bool TSysTree::LoadFromIDF(const TIDFTextFile* description) {
             node->Owner = this;
             node->Info.Number = number;
             LoadFromSection(*node, *entry.Section);
-            node->Info.Dependents = index.FindDependents(number);
-            LoadChildren(*AddChild(std::move(node)), index);
+            node->Info.Dependents = index.FindDependents(number, notes);
+            LoadChildren(*AddChild(std::move(node)), index, notes);
         } catch (const Exception&) {
             // An entry that cannot be read is left out; what was built of it stays.
         }

@@ -15,6 +15,7 @@ namespace kor {
 
 class TIDFTextFile;
 class TIDFSection;
+class TReporter;
 class TSysNode;
 class TSysTree;
 
@@ -114,6 +115,20 @@ private:
     std::list<TSysNode*>::iterator viewPos_;
 };
 
+// What a load found wrong in the description. The loader shows nothing; its caller reports
+// these (Report) through its own reporter.
+struct TTreeLoadNotes {
+    // Two subsystems share a number: the load failed.
+    bool DuplicateNumbers = false;
+    // The section (ANSI) of a bad "Depend" string, once for every subsystem whose dependents
+    // it could have named; the load went on without its later items.
+    std::vector<std::string> BadDependSections;
+
+    // The installer's messages for the notes, in the order found: "Invalid 'depend' string in
+    // setup.idf. Section - NAME" (logged), then the duplicate numbers error (not logged).
+    void Report(TReporter& reporter) const;
+};
+
 class TSysTree : public TCustomSysNode {
 public:
     TSysTree() = default;
@@ -135,9 +150,9 @@ public:
     const std::list<TSysNode*>* ViewChildren(std::int32_t number) const;
 
     // Replaces the content with the subsystems of the description; false for duplicate
-    // numbers (after the message) or no description. A "SubSystems" value that is not an
-    // integer raises EConvertError.
-    bool LoadFromIDF(const TIDFTextFile* description);
+    // numbers or no description. What it found wrong is in notes (reset first), also when a
+    // "SubSystems" value that is not an integer raises EConvertError.
+    bool LoadFromIDF(const TIDFTextFile* description, TTreeLoadNotes& notes);
     // Adds section "SubSystems" and one section per node to the file; false on an error.
     bool SaveToIDF(TIDFTextFile& file) const;
 

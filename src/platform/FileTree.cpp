@@ -41,6 +41,15 @@ void DeleteInto(const std::string& dir, const TTreeDeletion& how, std::vector<st
 
 }  // namespace
 
+std::uint64_t TreeFileBytes(const std::string& dir) {
+    std::uint64_t bytes = 0;
+    for (const TDirEntry& entry : ListDirectory(dir)) {
+        if (entry.Link) continue;
+        bytes += entry.Directory ? TreeFileBytes(dir + PathDelimiter() + entry.Name) : entry.Bytes;
+    }
+    return bytes;
+}
+
 std::vector<std::string> DeleteTree(const std::string& dir, const TTreeDeletion& how) {
     std::vector<std::string> remaining;
     if (!dir.empty()) DeleteInto(dir, how, remaining);

@@ -3,6 +3,7 @@
 // stands and what it points to is left alone, since it is not the tree's own.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct TDirEntry {
     bool Directory = false;
     bool Link = false;    // a junction or symbolic link: never descended into
     bool System = false;  // the system attribute (Windows only)
+    std::uint64_t Bytes = 0;  // a file's size; 0 for a directory or a link
 };
 
 // The entries of the directory whose names match the mask ("*" any run, "?" one character,
@@ -40,6 +42,9 @@ struct TTreeDeletion {
     // A directory or a directory link, once its removal was tried.
     std::function<void(const std::string& dir, bool removed)> DirectoryDone;
 };
+
+// The bytes of every file below the directory, links not followed (0 when it cannot be listed).
+std::uint64_t TreeFileBytes(const std::string& dir);
 
 // Deletes the directory with everything in it: each directory's files first, then its
 // subdirectories (the last listed first), then the directory. Directories with the system

@@ -22,7 +22,12 @@ std::vector<TDirEntry> ListDirectory(const std::string& dir, const std::string& 
         const fs::file_status status = it->symlink_status(statusError);
         const bool link = fs::is_symlink(status);
         const bool directory = link ? fs::is_directory(it->status(statusError)) : fs::is_directory(status);
-        entries.push_back({name, directory, link, false});
+        std::uint64_t bytes = 0;
+        if (!link && !directory) {
+            const std::uintmax_t size = it->file_size(statusError);
+            if (!statusError) bytes = size;
+        }
+        entries.push_back({name, directory, link, false, bytes});
     }
     return entries;
 }

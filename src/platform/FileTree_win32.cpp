@@ -14,9 +14,11 @@ std::vector<TDirEntry> ListDirectory(const std::string& dir, const std::string& 
     do {
         const std::string name = data.cFileName;
         if (name == "." || name == "..") continue;
-        entries.push_back({name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                           (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
-                           (data.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0});
+        const bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        const std::uint64_t bytes =
+            directory || link ? 0 : (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+        entries.push_back({name, directory, link, (data.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0, bytes});
     } while (FindNextFileA(find.Get(), &data));
     return entries;
 }

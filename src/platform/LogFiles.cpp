@@ -35,9 +35,6 @@ void Log(std::string_view text) noexcept {
 
 namespace {
 
-constexpr int kOpenAttempts = 51;  // 50 pauses of 100 ms between them
-constexpr auto kOpenPause = std::chrono::milliseconds(100);
-
 // Appends the number left-padded with "0" to the width; a longer number stays whole.
 void AppendZeroFilled(std::string& out, long value, int width) {
     char digits[24];
@@ -141,7 +138,7 @@ std::string TLogFile::FormatLine(std::string_view text) const {
 
 TFile TLogFile::OpenStream() {
     std::string lastError;
-    const int attempts = lostLines_ > 0 ? 1 : kOpenAttempts;
+    const int attempts = lostLines_ > 0 ? 1 : Timings.OpenAttempts;
     for (int failures = 0;;) {
         TFile file;
         const TPlainOpen found = file.OpenPlainFile(fileName_, false);
@@ -149,7 +146,7 @@ TFile TLogFile::OpenStream() {
         if (found == TPlainOpen::Opened && file.Seek(0, TSeekOrigin::End) >= 0) return file;
         lastError = file.ErrorText();
         if (++failures >= attempts) break;
-        std::this_thread::sleep_for(kOpenPause);
+        std::this_thread::sleep_for(Timings.OpenPause);
     }
     throw EFOpenError("Cannot open file \"" + AnsiToUtf8(fileName_) + "\". " + lastError);
 }
@@ -181,7 +178,20 @@ int TLogFile::LostLines() {
     return lostLines_;
 }
 
+void TLogFile::SetCopy(std::unique_ptr<TLogFile> copy) { copy_ = std::move(copy); }
+
 void TLogFile::Write(std::string_view text) {
+    if (copy_) {
+        try {
+            copy_->Write(text);
+        } catch (...) {
+            // Counted by the copy; this log's line still goes.
+        }
+    }
+    WriteOwnFile(text);
+}
+
+void TLogFile::WriteOwnFile(std::string_view text) {
     // Lines of the UI thread and the installation thread never interleave, and neither waits
     // out the other's retries; other processes are still met by the retry in OpenStream.
     std::unique_lock<std::mutex> lock(writeLock_);
@@ -214,13 +224,13 @@ void TLogFile::Write(std::string_view text) {
 
 TFile& TLogFile::KeptFile(std::unique_lock<std::mutex>& lock) {
     TClock::time_point now = TClock::now();
-    if (kept_.IsOpen() && now - keptSince_ >= kHoldLimit) {
+    if (kept_.IsOpen() && now - keptSince_ >= Timings.HoldLimit) {
         kept_.Close();
-        releasedUntil_ = now + kReleaseWindow;
+        releasedUntil_ = now + Timings.ReleaseWindow;
     }
     if (now < releasedUntil_) {
         // The file is free for a while: a writer that denies writing to others, retrying every
-        // 100 ms, gets it now. The lock is free meanwhile, the lines wait.
+        // OpenPause, gets it now. The lock is free meanwhile, the lines wait.
         burstChanged_.wait_until(lock, releasedUntil_, [this] { return TClock::now() >= releasedUntil_; });
         now = TClock::now();
     }
@@ -274,7 +284,7 @@ void TLogFile::CloseIdleHandles(unsigned generation) {
             burstChanged_.wait(lock);
             continue;
         }
-        const TClock::time_point due = lastLine_ + kIdleClose;
+        const TClock::time_point due = lastLine_ + Timings.IdleClose;
         if (TClock::now() >= due) {
             kept_.Close();
             continue;
@@ -283,9 +293,12 @@ void TLogFile::CloseIdleHandles(unsigned generation) {
     }
 }
 
-TLogBurst::TLogBurst(TLogFile* log) : log_(log && log->BeginBurst() ? log : nullptr) {}
+TLogBurst::TLogBurst(TLogFile* log)
+    : log_(log && log->BeginBurst() ? log : nullptr),
+      copy_(log && log->copy_ && log->copy_->BeginBurst() ? log->copy_.get() : nullptr) {}
 
 TLogBurst::~TLogBurst() {
+    if (copy_) copy_->EndBurst();
     if (log_) log_->EndBurst();
 }
 

@@ -17,6 +17,23 @@
 
 namespace kor {
 
+// How long a line waits for the file and how a burst shares it with other writers (see
+// TLogBurst). A line's open is tried OpenAttempts times, OpenPause apart. A kept handle is let
+// go after IdleClose without a line, and after HoldLimit of lines in a row for ReleaseWindow,
+// in which lines wait: longer than the pause between a denying writer's tries, and both
+// together shorter than its five seconds of them. The program keeps these defaults; tests
+// shrink them all alike, so the relations hold and nothing waits for seconds.
+struct TLogTimings {
+    int OpenAttempts = 51;  // 50 pauses between them
+    std::chrono::milliseconds OpenPause{100};
+    std::chrono::milliseconds IdleClose{50};
+    std::chrono::milliseconds HoldLimit{4000};
+    std::chrono::milliseconds ReleaseWindow{150};
+};
+static_assert(TLogTimings{}.ReleaseWindow > TLogTimings{}.OpenPause &&
+              TLogTimings{}.HoldLimit + TLogTimings{}.ReleaseWindow <
+                  TLogTimings{}.OpenPause * (TLogTimings{}.OpenAttempts - 1) * 9 / 10);
+
 class TLogFile {
 public:
     // The owner is kept for symmetry with components dropped on a form; it is not used.
@@ -39,9 +56,9 @@ public:
     virtual std::string TimeStamp() const;
     virtual std::string HeaderLine() const;
     virtual std::string FormatLine(std::string_view text) const;
-    // Opens the file at its end (creating it), writers denied; retries 50 times 100 ms apart,
-    // and only once while lines are being lost (a log that cannot be written would otherwise
-    // hold up every line by five seconds). The name is fixed and in a folder others may write
+    // Opens the file at its end (creating it), writers denied; retries 50 times 100 ms apart
+    // (Timings), and only once while lines are being lost (a log that cannot be written would
+    // otherwise hold up every line by five seconds). The name is fixed and in a folder others may write
     // to: a link there is never written through, nor anything but a regular file; the lines
     // then go to a new file of an unpredictable name beside it (FileName becomes that name),
     // which says first why. Nothing at the refused name is changed or deleted.
@@ -51,16 +68,15 @@ public:
     virtual void Write(std::string_view text);
     // Lines lost since the last one written.
     int LostLines();
+    // Sends every line to a second log as well (the file an administrator names for a run):
+    // created when missing, appended to. A line the copy cannot take is counted there, as its
+    // own lost line, and never stops the line of this log. Set before the first line of a
+    // burst; null takes the copy away.
+    void SetCopy(std::unique_ptr<TLogFile> copy);
+    TLogFile* Copy() const { return copy_.get(); }
 
-    // How a burst shares the file with other writers (see TLogBurst). A kept handle is let go
-    // after kIdleClose without a line, and after kHoldLimit of lines in a row for
-    // kReleaseWindow, in which lines wait: longer than the 100 ms between a denying writer's
-    // tries, and both together shorter than its five seconds of them.
-    static constexpr std::chrono::milliseconds kIdleClose{50};
-    static constexpr std::chrono::milliseconds kHoldLimit{4000};
-    static constexpr std::chrono::milliseconds kReleaseWindow{150};
-    static_assert(kReleaseWindow > std::chrono::milliseconds(100) &&
-                  kHoldLimit + kReleaseWindow < std::chrono::milliseconds(4500));
+    // Set before the first line (see TLogTimings).
+    TLogTimings Timings;
     // True while a burst holds the file open; for tests.
     bool HoldsFile();
 
@@ -78,6 +94,7 @@ private:
     // A new file of an unpredictable name beside the refused one, opened with a line saying
     // why; throws EFOpenError when none can be made.
     TFile OpenInsteadOf(TPlainOpen found);
+    void WriteOwnFile(std::string_view text);
 
     std::string fileName_;
     std::string header_;
@@ -90,6 +107,7 @@ private:
     TFile kept_;                    // open only during a burst
     TClock::time_point keptSince_, lastLine_, releasedUntil_;
     std::thread idleCloser_;
+    std::unique_ptr<TLogFile> copy_;
 };
 
 // While it lives, the log's lines are appended through one handle kept open between them
@@ -111,7 +129,8 @@ public:
     TLogBurst& operator=(const TLogBurst&) = delete;
 
 private:
-    TLogFile* log_;  // not owned; outlives the burst
+    TLogFile* log_;   // not owned; outlives the burst
+    TLogFile* copy_;  // the log's copy, in a burst of its own
 };
 
 // Formats a local date and time as the log does; hundredths of a microsecond are ignored.

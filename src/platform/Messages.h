@@ -1,13 +1,13 @@
-// Bilingual messages and the language setting. Every plain message box of the program goes
-// through ShowBilingualMessage or ShowPlainMessage, and from there through one replaceable
-// route, so tests can answer any box and see its text and flags.
+// Bilingual messages, the language setting and the reporter. Every message and question of
+// the program goes to a reporter: the window layer shows it as a message box, the checker
+// collects it, tests answer it from a script. The layers below the windows are handed the
+// reporter by their caller and never show a box themselves.
 //
 // Texts are UTF-8: the program's own texts as written, names from files and the registry and
 // system error texts converted when they are put into a message or an error (see Errors.h).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,12 +19,11 @@ extern std::uint8_t CurrentLanguage;
 inline const char* LanguageText(const char* russian, const char* english) {
     return CurrentLanguage == 0 ? russian : english;
 }
-// The caption passed by the program's callers: nothing assigns it, so every box has an empty title.
-extern std::string MessageCaption;
 
 // Standard message-box flags and answers the program uses (values as in the Windows API).
 enum : unsigned {
     kMbOk = 0x0,
+    kMbOkCancel = 0x1,
     kMbYesNo = 0x4,
     kMbIconError = 0x10,
     kMbIconQuestion = 0x20,
@@ -40,17 +39,19 @@ struct TMessageRequest {
     std::string Caption;
     unsigned Flags = 0;
 };
-using TMessageRoute = std::function<int(const TMessageRequest&)>;
 
-// Replaces the route and returns the previous one. The default shows a message box owned by
-// the application window (Win32) or prints to standard error and answers IDOK (native).
-TMessageRoute SetMessageRoute(TMessageRoute route);
-// Shows a message through the current route without logging.
-int RouteMessage(const TMessageRequest& request);
+// Shows the program's messages and asks its questions. Report shows one request and returns
+// the answer (a kId value) without logging; the two helpers log as every message of the
+// program is logged, then report.
+class TReporter {
+public:
+    virtual ~TReporter() = default;
+    virtual int Report(const TMessageRequest& request) = 0;
 
-// Logs " " + English text, then shows the text of CurrentLanguage. Texts are UTF-8.
-int ShowBilingualMessage(std::string_view russian, std::string_view english, std::string_view caption, unsigned flags);
-// Logs " " + text, then shows it.
-int ShowPlainMessage(std::string_view text, std::string_view caption, unsigned flags);
+    // Logs " " + English text, then reports the text of CurrentLanguage.
+    int Bilingual(std::string_view russian, std::string_view english, std::string_view caption, unsigned flags);
+    // Logs " " + text, then reports it.
+    int Plain(std::string_view text, std::string_view caption, unsigned flags);
+};
 
 }  // namespace kor

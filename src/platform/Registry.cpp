@@ -113,6 +113,12 @@ bool TRegKey::WriteExpandString(const std::string& name, const std::string& valu
     return WriteText(key_.Get(), name, value, REG_EXPAND_SZ);
 }
 
+bool TRegKey::WriteDword(const std::string& name, std::uint32_t value) {
+    const DWORD data = value;
+    return Succeeded(RegSetValueExA(key_.Get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                                    sizeof data));
+}
+
 bool TRegKey::WriteWideExpandString(const std::string& name, const std::wstring& value) {
     return Succeeded(RegSetValueExW(key_.Get(), WideName(name).c_str(), 0, REG_EXPAND_SZ,
                                     reinterpret_cast<const BYTE*>(value.c_str()),

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,7 @@ public:
     bool WriteString(const std::string& name, const std::string& value);
     bool WriteExpandString(const std::string& name, const std::string& value);
     bool WriteWideExpandString(const std::string& name, const std::wstring& value);
+    bool WriteDword(const std::string& name, std::uint32_t value);
     bool DeleteValue(const std::string& name);
 
 private:

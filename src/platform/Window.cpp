@@ -7,22 +7,21 @@
 #include "platform/AppWindow.h"
 #include "platform/Errors.h"
 #include "platform/LogFiles.h"
-#include "platform/Messages.h"
 #include "platform/TextConv.h"
 
 namespace kor {
 
 namespace {
 
+// Until the window layer puts its handler in place (it shows the error too), an error is logged.
 void DefaultErrorHandler(const std::exception_ptr& error) {
     auto [className, message] = ErrorClassAndMessage(error);
     std::string text = className + " : " + message;
     try {
         Log(" AppExcept    " + Utf8ToAnsi(text));
     } catch (...) {
-        // The box below still tells the user; a log that cannot be written is not a new error.
+        // A log that cannot be written is not a new error.
     }
-    RouteMessage({text, "", kMbTaskModal | kMbIconError});
 }
 
 struct TErrorHandlerSlot {

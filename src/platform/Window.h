@@ -21,8 +21,8 @@
 namespace kor {
 
 // The application-wide handler for errors that escape a window's handlers. The default logs
-// " AppExcept    class : message" and shows "class : message" as an error box; the backdrop
-// installs its own. Returns the previous handler.
+// " AppExcept    class : message"; the window layer installs its own, which also shows the
+// error as a box (LogException). Returns the previous handler.
 using TApplicationErrorHandler = std::function<void(const std::exception_ptr&)>;
 TApplicationErrorHandler SetApplicationErrorHandler(TApplicationErrorHandler handler);
 // Passes an error to the current handler; never throws.

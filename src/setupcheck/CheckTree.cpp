@@ -4,6 +4,7 @@
 //   lint FILE           reports, one line per finding with the section's name, what would
 //                       surprise a maker at install time.
 // Both outputs are read by people and scripts: keep their wording and layout stable.
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include "archive/ZipReader.h"
 #include "model/InstIDF.h"
 #include "model/InstList.h"
+#include "model/SetupParams.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "shell/LinkItem.h"
@@ -23,20 +25,17 @@
 namespace kor::check {
 namespace {
 
-// Sends every message box to a function for the command's lifetime.
-class TMessageSink {
+// The command's reporter: hands the text of every message to a function and answers OK.
+class TMessageSink : public TReporter {
 public:
-    explicit TMessageSink(std::function<void(const std::string&)> sink)
-        : previous_(SetMessageRoute([sink = std::move(sink)](const TMessageRequest& request) {
-              sink(request.Text);
-              return static_cast<int>(kIdOk);
-          })) {}
-    ~TMessageSink() { SetMessageRoute(std::move(previous_)); }
-    TMessageSink(const TMessageSink&) = delete;
-    TMessageSink& operator=(const TMessageSink&) = delete;
+    explicit TMessageSink(std::function<void(const std::string&)> sink) : sink_(std::move(sink)) {}
+    int Report(const TMessageRequest& request) override {
+        sink_(request.Text);
+        return kIdOk;
+    }
 
 private:
-    TMessageRoute previous_;
+    std::function<void(const std::string&)> sink_;
 };
 
 std::optional<std::int32_t> ToInt(std::string_view text) {
@@ -103,11 +102,19 @@ int TreeCommand(const std::vector<std::string>& args, std::ostream& out) {
     }
     TMessageSink messages([&out](const std::string& text) { out << "message: " << text << "\n"; });
     TSysTree tree;
+    TTreeLoadNotes notes;
+    bool reported = false;
+    auto reportNotes = [&] {
+        if (!reported) notes.Report(messages);
+        reported = true;
+    };
     bool clean = false;
     try {
-        clean = tree.LoadFromIDF(&description);
+        clean = tree.LoadFromIDF(&description, notes);
+        reportNotes();
         for (std::size_t i = 1; clean && i < args.size(); ++i) clean = ApplyOperation(tree, args[i], out);
     } catch (const std::exception& error) {
+        reportNotes();
         out << ErrorLine(error) << "\n";
         clean = false;
     }
@@ -263,10 +270,8 @@ private:
         for (int i = static_cast<int>(entries_.size()) - 1; i >= 0; --i)
             if (entries_[static_cast<std::size_t>(i)].Dropped) subsystems->DeleteParam(i);
         TSysTree tree;
-        {
-            TMessageSink quiet([](const std::string&) {});
-            tree.LoadFromIDF(&copy);
-        }
+        TTreeLoadNotes unreported;  // the entries it would note are explained one by one
+        tree.LoadFromIDF(&copy, unreported);
         std::set<const TIDFSection*> loaded;
         for (const TSysNode* node : tree.AllNodes()) {
             loaded.insert(description_.SectionByName(node->Info.SectionName));
@@ -374,7 +379,8 @@ private:
     // extraction records them; nothing for an archive that cannot be read (reported elsewhere).
     static std::vector<std::string> MemberFiles(const std::string& path) {
         std::vector<std::string> files;
-        TSetupUnZip reader(nullptr);
+        TMessageSink quiet([](const std::string&) {});  // reading the directory asks nothing
+        TSetupUnZip reader(quiet, nullptr);
         ApplyInstallerSettings(reader, "C:\\");
         try {
             reader.SetZipName(path);
@@ -435,6 +441,22 @@ private:
     std::set<std::string> loadedNames_;
 };
 
+// The description's settings: a key the installer does not read is most likely a misspelt one.
+int LintParams(const TIDFTextFile& description, std::ostream& out) {
+    const TIDFSection* params = description.SectionByName("Params");
+    if (!params) return 0;
+    int findings = 0;
+    for (int i = 0; i < params->ParamCount(); ++i) {
+        const std::string& key = params->GetParam(i)->Name;
+        if (std::none_of(std::begin(kSetupParamKeys), std::end(kSetupParamKeys),
+                         [&](const char* known) { return SameNameAsciiCase(key, known); })) {
+            out << "Params: key \"" << key << "\" is not read by the installer\n";
+            ++findings;
+        }
+    }
+    return findings;
+}
+
 int LintCommand(const std::vector<std::string>& args, std::ostream& out) {
     if (args.size() != 1) {
         out << "usage: setupcheck lint FILE\n";
@@ -450,7 +472,8 @@ int LintCommand(const std::vector<std::string>& args, std::ostream& out) {
         out << "SubSystems: no such section: the installer installs nothing\n";
         return 1;
     }
-    return TLinter(args[0], description, *subsystems).Run(out);
+    const int paramFindings = LintParams(description, out);
+    return TLinter(args[0], description, *subsystems).Run(out) != 0 || paramFindings != 0 ? 1 : 0;
 }
 
 const TCommandRegistration kTree("tree", "tree FILE [markall|unmarkall|fill|mark:N|unmark:N|notinstalled:NAME,...]...",

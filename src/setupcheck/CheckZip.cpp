@@ -25,6 +25,15 @@ std::string DosDateTimeText(std::uint32_t value) {
     return text;
 }
 
+// No box may wait for a person: texts go to standard error, questions are declined.
+class TStandardErrorReporter : public TReporter {
+public:
+    int Report(const TMessageRequest& request) override {
+        std::cerr << "message " << request.Text << '\n';
+        return kIdCancel;
+    }
+};
+
 int List(TZipReader& reader, std::ostream& out) {
     reader.ReadDirectory();
     for (int i = 0; i < reader.MemberCount(); ++i) {
@@ -58,14 +67,11 @@ int RunZip(const std::vector<std::string>& args, std::ostream& out) {
         std::cerr << "usage: setupcheck zip list ARCHIVE | setupcheck zip extract ARCHIVE DESTDIR\n";
         return 2;
     }
-    // No box may wait for a person: texts go to standard error, questions are declined.
-    TMessageRoute previous = SetMessageRoute([](const TMessageRequest& request) {
-        std::cerr << "message " << request.Text << '\n';
-        return static_cast<int>(kIdCancel);
-    });
+    TStandardErrorReporter reporter;
     int code = 1;
     try {
         TZipReader reader;
+        ReportThrough(reader, reporter);
         reader.SetZipName(args[1]);
         code = list ? List(reader, out) : Extract(reader, args[2], out);
     } catch (const Exception& error) {
@@ -74,7 +80,6 @@ int RunZip(const std::vector<std::string>& args, std::ostream& out) {
         out << "error Exception: " << error.what() << '\n';
     }
     out.flush();
-    SetMessageRoute(std::move(previous));
     return code;
 }
 

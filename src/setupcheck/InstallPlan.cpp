@@ -26,6 +26,7 @@
 #include "platform/TextUtil.h"
 #include "shell/PathRules.h"
 #include "shell/SystemKey.h"
+#include "shell/UninstallEntry.h"
 
 namespace kor::check {
 
@@ -33,22 +34,17 @@ namespace {
 
 constexpr char kDescriptionFile[] = "setup.idf";
 constexpr char kUninstallFile[] = "uninst.inf";
-constexpr char kUninstallDescription[] = "uninst.idf";
 // The folder of the running setup.exe as the plan names it: it depends on where the product is
 // started from.
 constexpr char kProgramFolder[] = "<setup.exe>";
 
-// Collects every message box's text for the plan's lifetime instead of showing it.
-class TMessageCollector {
+// The plan's reporter: collects the text of every message instead of showing it, and answers OK.
+class TMessageCollector : public TReporter {
 public:
-    TMessageCollector()
-        : previous_(SetMessageRoute([this](const TMessageRequest& request) {
-              texts_.push_back(request.Text);
-              return static_cast<int>(kIdOk);
-          })) {}
-    ~TMessageCollector() { SetMessageRoute(std::move(previous_)); }
-    TMessageCollector(const TMessageCollector&) = delete;
-    TMessageCollector& operator=(const TMessageCollector&) = delete;
+    int Report(const TMessageRequest& request) override {
+        texts_.push_back(request.Text);
+        return kIdOk;
+    }
 
     std::string Joined() const {
         std::string text;
@@ -58,7 +54,6 @@ public:
 
 private:
     std::vector<std::string> texts_;
-    TMessageRoute previous_;
 };
 
 // A path in the description directory, as the installer finds it relative to its start directory.
@@ -82,9 +77,11 @@ std::string StartDirectory(const std::string& dir) {
 
 TSysTree& LoadTree(const TIDFTextFile& description, TSysTree& tree) {
     TMessageCollector messages;
+    TTreeLoadNotes notes;
     bool loaded = false;
     try {
-        loaded = tree.LoadFromIDF(&description);
+        loaded = tree.LoadFromIDF(&description, notes);
+        notes.Report(messages);
     } catch (const Exception& error) {
         throw EPlanError(std::string("the subsystems cannot be loaded: ") + error.ClassName() + " : " + error.what());
     }
@@ -93,39 +90,16 @@ TSysTree& LoadTree(const TIDFTextFile& description, TSysTree& tree) {
     return tree;
 }
 
-// The shown node a user's word names: a number, a section name or a short name.
-TSysNode& ShownNode(const TRecordingTreeView& view, const std::string& word) {
-    std::optional<std::int32_t> number;
-    try {
-        number = StrToInt(TrimControl(word));
-    } catch (const EConvertError&) {
-    }
-    for (const auto& byName : {false, true}) {
-        for (const TRecordingTreeView::TItem& item : view.Items) {
-            const TSubsystemInfo& info = item.Node->Info;
-            if (!byName && number && info.Number == *number) return *item.Node;
-            if (byName && (SameNameAsciiCase(info.SectionName, word) || SameNameAsciiCase(info.ShortName, word)))
-                return *item.Node;
-        }
-    }
-    throw EPlanError("no subsystem \"" + word + "\" is shown for selection");
-}
-
 // The wizard's custom page: it shows every subsystem ticked; the user's ticks and unticks
 // carry along what the selection rules say.
 void ApplySelection(const TPlanRequest& request, TSysTree& tree) {
-    TRecordingTreeView view;
-    if (!FillTreeView(tree, view)) throw EPlanError("the selection view cannot be filled");
+    std::optional<std::string> refusal;
     try {
-        if (!request.Select.empty()) {
-            for (const TRecordingTreeView::TItem& item : view.Items)
-                if (item.Parent < 0) Unmark(*item.Node);
-            for (const std::string& word : request.Select) Mark(ShownNode(view, word));
-        }
-        for (const std::string& word : request.Unselect) Unmark(ShownNode(view, word));
+        refusal = SelectByWords(tree, request.Select, request.Unselect);
     } catch (const EConvertError& error) {
         throw EPlanError(std::string("a \"Depend\" list cannot be read: ") + error.what());
     }
+    if (refusal) throw EPlanError(*refusal);
 }
 
 void ListSubsystems(const TCustomSysNode& holder, int depth, std::vector<TPlannedSubsystem>& out) {
@@ -141,7 +115,8 @@ void ReadArchiveFiles(const TPlanRequest& request, const std::string& installDir
     const std::string path = InDescription(request, archive.Name);
     if (!FileExists(path))
         throw EPlanError("archive " + archive.Name + " is missing: the installation would stop at it");
-    TSetupUnZip reader(nullptr);
+    TMessageCollector messages;  // reading the directory asks nothing
+    TSetupUnZip reader(messages, nullptr);
     ApplyInstallerSettings(reader, installDir);
     try {
         reader.SetZipName(path);
@@ -237,7 +212,7 @@ void PlanShortcuts(const TSysTree& install, TInstallPlan& plan) {
 
 // The registry step writes the records of the subsystems marked as set up once the libraries
 // have run; a name already written is not written again.
-void PlanRegistry(const TPlanRequest& request, TSysTree& install, TInstallPlan& plan) {
+void PlanRegistry(const TPlanRequest& request, const TSetupParams& params, TSysTree& install, TInstallPlan& plan) {
     const std::string systemKey = std::string("HKLM") + kSystemKey;
     plan.Registry.push_back({systemKey, kPathValue, plan.InstallDir});
     plan.Registry.push_back({systemKey, kProgramGroupValue, plan.ProgramGroup});
@@ -250,11 +225,16 @@ void PlanRegistry(const TPlanRequest& request, TSysTree& install, TInstallPlan& 
         if (written.insert(UpperAscii(name)).second)
             plan.Registry.push_back({std::string("HKLM") + kSubSystemsKey, name, kInstalledRecord});
     if (!plan.SystemName.empty()) {
-        const std::string entry = std::string("HKLM") + kUninstallEntries + plan.SystemName;
-        plan.Registry.push_back({entry, "DisplayName", plan.SystemName});
-        plan.Registry.push_back({entry, "UnInstallString",
-                                 std::string("<Windows>\\") + kUninstallerFile + " " +
-                                     UnderInstallDir(plan.InstallDir, kUninstallDescription)});
+        const std::string key = std::string("HKLM") + kUninstallEntries + plan.SystemName;
+        TUninstallEntry entry =
+            UninstallEntryOf(plan.SystemName, std::string("<Windows>\\") + kUninstallerFile, plan.InstallDir, params);
+        entry.InstallDate = "<the installation's date>";
+        for (const TUninstallEntryValue& value : UninstallEntryValues(entry)) {
+            std::string data = value.Number ? std::to_string(*value.Number) : value.Text;
+            // Measured in the directory once the installation is done.
+            if (value.Name == "EstimatedSize") data = "<the installation directory's size in KB>";
+            plan.Registry.push_back({key, value.Name, data});
+        }
     }
     if (FileExists(InDescription(request, kRegistryImportFile))) plan.RegistryImport = kRegistryImportFile;
 }
@@ -364,7 +344,7 @@ TInstallPlan BuildInstallPlan(const TPlanRequest& request) {
     PlanLibraries(request, install, plan);
     if (plan.Registered) {
         plan.PathEntries = InstallPathEntries(plan.InstallDir);
-        PlanRegistry(request, install, plan);
+        PlanRegistry(request, params, install, plan);
     } else {
         plan.Notes.push_back("\"Install type\" 0: no registry values, no PATH entries, no uninstaller entry");
     }

@@ -23,5 +23,7 @@ inline constexpr char kRegistryImportFile[] = "VAD_ADA_3.reg";
 // appended) and the uninstaller program it runs from the Windows directory.
 inline constexpr char kUninstallEntries[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 inline constexpr char kUninstallerFile[] = "zidaveru.exe";
+// The uninstall description in the installation directory that the entry's command names.
+inline constexpr char kUninstallDescription[] = "uninst.idf";
 
 }  // namespace kor

@@ -17,7 +17,7 @@ constexpr UINT_PTR kStartTimer = 1;
 
 }  // namespace
 
-void LogException(const std::exception_ptr& error) {
+void LogException(TReporter& reporter, const std::exception_ptr& error) {
     auto [className, message] = ErrorClassAndMessage(error);
     const std::string text = className + " : " + message;
     try {
@@ -25,10 +25,11 @@ void LogException(const std::exception_ptr& error) {
     } catch (...) {
         // The box still tells the user.
     }
-    RouteMessage({text, "", kMbTaskModal | kMbIconError});
+    reporter.Report({text, "", kMbTaskModal | kMbIconError});
 }
 
-TfmBackGrnd::TfmBackGrnd(std::function<void()> onStart) : onStart_(std::move(onStart)) {}
+TfmBackGrnd::TfmBackGrnd(TReporter& reporter, std::function<void()> onStart)
+    : reporter_(reporter), onStart_(std::move(onStart)) {}
 
 TfmBackGrnd::~TfmBackGrnd() {
     if (handlerInstalled_) SetApplicationErrorHandler(previousHandler_);
@@ -44,7 +45,8 @@ void TfmBackGrnd::FormCreate() {
 }
 
 void TfmBackGrnd::Created() {
-    previousHandler_ = SetApplicationErrorHandler(LogException);
+    previousHandler_ =
+        SetApplicationErrorHandler([this](const std::exception_ptr& error) { LogException(reporter_, error); });
     handlerInstalled_ = true;
     OnTimer(kStartTimer, [this] { StartTimerTimer(); });
     OnMessage(WM_PAINT, [this](WPARAM, LPARAM) {

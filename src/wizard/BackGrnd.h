@@ -9,18 +9,20 @@
 
 #include "platform/AppWindow.h"
 #include "platform/Handles.h"
+#include "platform/Messages.h"
 #include "platform/Window.h"
 
 namespace kor {
 
-// Logs " AppExcept    class : message" and shows "class : message" as an error box; the
+// Logs " AppExcept    class : message" and reports "class : message" as an error; the
 // program goes on.
-void LogException(const std::exception_ptr& error);
+void LogException(TReporter& reporter, const std::exception_ptr& error);
 
 class TfmBackGrnd : public TWindow {
 public:
-    // Runs once, shortly after the message loop has started (shows the wizard).
-    explicit TfmBackGrnd(std::function<void()> onStart);
+    // Runs once, shortly after the message loop has started (shows the wizard). Errors escaping
+    // the windows' handlers go to reporter while the backdrop exists.
+    TfmBackGrnd(TReporter& reporter, std::function<void()> onStart);
     ~TfmBackGrnd() override;
     void FormCreate();
     // Closing ends the message loop.
@@ -43,6 +45,7 @@ private:
     void LoadPicture();
     LRESULT QueryEndSession();
 
+    TReporter& reporter_;
     std::function<void()> onStart_;
     TGdiObject picture_;
     TGdiObject titleFont_;

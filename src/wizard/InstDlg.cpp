@@ -47,8 +47,8 @@ std::string Name() { return AnsiToUtf8(SystemName); }
 bool English() { return CurrentLanguage == 1; }
 const char* Pick(const TBilingual& text) { return text.Pick(English()); }
 
-int Show(const TBilingualText& text, unsigned flags) {
-    return ShowBilingualMessage(text.Russian, text.English, MessageCaption, flags);
+int Show(TReporter& reporter, const TBilingualText& text, unsigned flags) {
+    return reporter.Bilingual(text.Russian, text.English, "", flags);
 }
 
 // The licence is written in the Cyrillic code page whatever the system's code page is (it is
@@ -83,7 +83,9 @@ void EngineMissingStarter(TInstallChoices& choices, std::function<void()> finish
 
 TfmInstDlg::TfmInstDlg(TWizardServices services) : services_(std::move(services)) {
     if (!services_.StartInstall) services_.StartInstall = EngineMissingStarter;
-    if (!services_.SelectDirectory) services_.SelectDirectory = [](std::string& dir) { return SelectDirectory(dir); };
+    if (!services_.Reporter) services_.Reporter = &boxes_;
+    if (!services_.SelectDirectory)
+        services_.SelectDirectory = [this](std::string& dir) { return SelectDirectory(dir, Reporter()); };
     if (!services_.OpenUrl)
         services_.OpenUrl = [](const std::string& url) {
             ShellExecuteW(ApplicationWindow(), L"open", Utf8ToWide(url).c_str(), nullptr, nullptr, SW_HIDE);
@@ -324,7 +326,7 @@ void TfmInstDlg::NextFromWelcome() {
     const bool onLetterDrive = current.size() >= 2 && current[1] == ':' &&
                                ((current[0] >= 'A' && current[0] <= 'Z') || (current[0] >= 'a' && current[0] <= 'z'));
     if (!onLetterDrive) {
-        Show(NetworkDiskMessage(), kMbTaskModal | kMbIconError);
+        Show(Reporter(), NetworkDiskMessage(), kMbTaskModal | kMbIconError);
         Close();
         return;
     }
@@ -343,7 +345,10 @@ void TfmInstDlg::NextFromWelcome() {
 }
 
 void TfmInstDlg::NextFromLicence() {
-    if (!descriptionTree_.LoadFromIDF(SetupDescription.get())) return;
+    TTreeLoadNotes notes;
+    const bool loaded = descriptionTree_.LoadFromIDF(SetupDescription.get(), notes);
+    notes.Report(Reporter());
+    if (!loaded) return;
     MarkAll(descriptionTree_);
     archiveSizes_ = std::make_unique<TArchiveSize>();
     ComputeArchiveSizes(descriptionTree_, *archiveSizes_);
@@ -355,7 +360,7 @@ void TfmInstDlg::NextFromLicence() {
 bool TfmInstDlg::TakeEditSelDir() {
     std::string text = Utf8ToAnsi(ItemText(IDC_EDITSELDIR));
     if (text.empty()) {
-        RouteMessage({"Не указан каталог!", "", kMbOk | kMbIconError | kMbTaskModal});
+        Reporter().Report({"Не указан каталог!", "", kMbOk | kMbIconError | kMbTaskModal});
         SetFocus(Item(IDC_EDITSELDIR));
         return false;
     }
@@ -382,16 +387,16 @@ void TfmInstDlg::NextFromType() {
     if (!taken) return;
     const std::string& dir = choices_.InstallDir;
     if (!IsRootedDirectory(dir)) {
-        Show(DirectoryNotRootedMessage(AnsiToUtf8(dir)), kMbTaskModal | kMbIconExclamation);
+        Show(Reporter(), DirectoryNotRootedMessage(AnsiToUtf8(dir)), kMbTaskModal | kMbIconExclamation);
         SetFocus(Item(IDC_EDITSELDIR));
         return;
     }
-    if (!CheckInstallDir(dir, onlyNewDir_)) return;
+    if (!CheckInstallDir(dir, onlyNewDir_, Reporter())) return;
     // A full installation is the whole description, whatever was ticked on a visit to the
     // selection page before.
     if (fullInstall_) MarkAll(descriptionTree_);
     if (fullInstall_ && FreeSpaceOfInstallDrive() <= RequiredKValue()) {
-        Show(NoSpaceMessage(), kMbTaskModal | kMbIconError);
+        Show(Reporter(), NoSpaceMessage(), kMbTaskModal | kMbIconError);
         return;
     }
     if (IsDlgButtonChecked(Handle(), IDC_CHECKBOX1) == BST_CHECKED) {
@@ -418,7 +423,7 @@ void TfmInstDlg::NextFromType() {
 
 void TfmInstDlg::NextFromSelection() {
     if (FreeSpaceOfInstallDrive() <= RequiredKValue()) {
-        Show(NoSpaceMessage(), kMbTaskModal | kMbIconError);
+        Show(Reporter(), NoSpaceMessage(), kMbTaskModal | kMbIconError);
         return;
     }
     BuildInstallTrees(descriptionTree_, choices_.InstallTree, choices_.RemoveTree);
@@ -431,7 +436,7 @@ void TfmInstDlg::NextFromGroup() {
     const std::string& group = choices_.ProgramGroup;
     const std::string name = AnsiToUtf8(group);
     if (!IsAcceptableGroupName(group)) {
-        Show(GroupNameRefusedMessage(name), kMbTaskModal | kMbIconExclamation);
+        Show(Reporter(), GroupNameRefusedMessage(name), kMbTaskModal | kMbIconExclamation);
         SetFocus(Item(IDC_EDFOLDER));
         return;
     }
@@ -442,7 +447,7 @@ void TfmInstDlg::NextFromGroup() {
         std::wstring item(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
         item.resize(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
         if (lstrcmpiW(item.c_str(), wanted.c_str()) != 0) continue;
-        if (Show(GroupExistsQuestion(name), kMbYesNo | kMbIconExclamation) == kIdNo) return;
+        if (Show(Reporter(), GroupExistsQuestion(name), kMbYesNo | kMbIconExclamation) == kIdNo) return;
         break;
     }
     Log(" program group is " + group);
@@ -452,9 +457,12 @@ void TfmInstDlg::NextFromGroup() {
 void TfmInstDlg::NextFromAction() {
     view_->Clear();
     bool loaded = false;
+    TTreeLoadNotes notes;
     try {
-        loaded = descriptionTree_.LoadFromIDF(SetupDescription.get());
+        loaded = descriptionTree_.LoadFromIDF(SetupDescription.get(), notes);
+        notes.Report(Reporter());
     } catch (...) {
+        notes.Report(Reporter());
         // The wizard goes on with an empty tree; the user still learns why.
         descriptionTree_.DeleteChildren();
         HandleApplicationError(std::current_exception());
@@ -673,7 +681,7 @@ void TfmInstDlg::ShowFinalMessage() {
     Log(" show final message");
     if (RestartRequested) return;
     const TBilingual text = FinalMessage(choices_.ActionMode, choices_.Succeeded);
-    ShowBilingualMessage(text.Russian, text.English, MessageCaption,
+    Reporter().Bilingual(text.Russian, text.English, "",
                          choices_.Succeeded ? kMbSystemModal : kMbSystemModal | kMbIconError);
 }
 

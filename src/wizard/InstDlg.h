@@ -15,6 +15,7 @@
 #include "model/SysTree.h"
 #include "platform/Handles.h"
 #include "platform/Window.h"
+#include "wizard/BoxReporter.h"
 #include "wizard/LogoPanel.h"
 #include "wizard/PageFlow.h"
 #include "wizard/SelectionView.h"
@@ -38,6 +39,9 @@ struct TWizardServices {
     // Asks whether to stop the running installation (the progress window's Cancel question).
     // Default: nothing is asked and the installation goes on.
     std::function<void()> AskToCancel;
+    // The wizard's messages and questions, its directory dialog's too; it must outlive the
+    // wizard. Default: message boxes.
+    TReporter* Reporter = nullptr;
 };
 
 // The starter used when no engine is wired in: logs that the engine is missing and finishes
@@ -139,7 +143,9 @@ private:
 
     LRESULT DrawItem(DRAWITEMSTRUCT* draw);
 
+    TBoxReporter boxes_;  // the reporter when the services name none
     TWizardServices services_;
+    TReporter& Reporter() { return *services_.Reporter; }
     TWizardPage page_ = TWizardPage::Welcome;
     bool installed_ = false;  // the registry records the system
     TInstallChoices choices_;

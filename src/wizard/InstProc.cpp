@@ -117,7 +117,7 @@ void TfmInstProc::BtnCancelClick() {
             context_.Progress.Pause();
             resume.Paused = true;
         }
-        int answer = ShowBilingualMessage(
+        int answer = context_.Reporter.Bilingual(
             "Установка не закончена.\r\nСистема будет установлена некорректно.\r\n\r\nПрервать установку?",
             "Installation is not complete.\r\nThe system will be installed uncorrectly.\r\n\r\nAbort installation?", "",
             kMbTaskModal | kMbYesNo);

@@ -122,8 +122,7 @@ void TDirSelectDlg::DriveChange() {
     std::string dir = n > 0 && n < sizeof full ? std::string(full, n) : drive + "\\";
     if (!OpenDirectory(dir) && !OpenDirectory(drive + "\\")) {
         const std::string shown(1, letter);
-        ShowBilingualMessage("Ошибка чтения диска " + shown + ":", "Drive " + shown + ": reading error", MessageCaption,
-                             kMbOk);
+        reporter_.Bilingual("Ошибка чтения диска " + shown + ":", "Drive " + shown + ": reading error", "", kMbOk);
     }
 }
 
@@ -132,10 +131,10 @@ void TDirSelectDlg::DirectoryDoubleClick() {
     if (index >= 0 && static_cast<std::size_t>(index) < itemPaths_.size()) OpenDirectory(itemPaths_[index]);
 }
 
-bool SelectDirectory(std::string& dir) {
+bool SelectDirectory(std::string& dir, TReporter& reporter) {
     bool chosen = false;
     Synchronize([&] {
-        TDirSelectDlg dialog;
+        TDirSelectDlg dialog(reporter);
         if (dialog.ShowModal(ApplicationWindow()) != kIdOk) return;
         dir = dialog.Directory();
         chosen = true;

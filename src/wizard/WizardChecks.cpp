@@ -23,8 +23,8 @@ namespace {
 
 constexpr char kShellFolders[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-bool AskYes(const std::string& russian, const std::string& english) {
-    return ShowBilingualMessage(russian, english, MessageCaption, kMbTaskModal | kMbYesNo) == kIdYes;
+bool AskYes(TReporter& reporter, const std::string& russian, const std::string& english) {
+    return reporter.Bilingual(russian, english, "", kMbTaskModal | kMbYesNo) == kIdYes;
 }
 
 // What the folder is, in the words of the refusal (Russian, English).
@@ -51,27 +51,27 @@ std::string ExecutableDir() {
     return slash == std::string::npos ? std::string() : full.substr(0, slash + 1);
 }
 
-bool CheckInstallDir(const std::string& dir, bool onlyNewDir) {
+bool CheckInstallDir(const std::string& dir, bool onlyNewDir, TReporter& reporter) {
     const std::string name = AnsiToUtf8(dir);
     // An installation deletes and replaces its directory, and its removal deletes it again:
     // a root or a folder of the system or of the users is never one.
     if (const TGuardedFolder kind = GuardedFolderKind(dir); kind != TGuardedFolder::None) {
         const auto [russian, english] = GuardedFolderReason(kind);
-        ShowBilingualMessage(
+        reporter.Bilingual(
             "Директория " + name + " " + russian + " и не может быть директорией установки. " +
                 "Выберите другую директорию",
-            "Folder " + name + " " + english + " and cannot be the installation folder. " + "Choose another folder",
-            MessageCaption, kMbTaskModal | kMbIconExclamation);
+            "Folder " + name + " " + english + " and cannot be the installation folder. " + "Choose another folder", "",
+            kMbTaskModal | kMbIconExclamation);
         return false;
     }
     if (!DirectoryExists(dir)) return true;
     if (onlyNewDir) {
-        ShowBilingualMessage("Директория " + name + " уже существует. Выберите другую директорию",
-                             "Folder " + name + " already exists. Choose any folder", MessageCaption,
-                             kMbTaskModal | kMbIconExclamation);
+        reporter.Bilingual("Директория " + name + " уже существует. Выберите другую директорию",
+                           "Folder " + name + " already exists. Choose any folder", "",
+                           kMbTaskModal | kMbIconExclamation);
         return false;
     }
-    if (!AskYes("Директория " + name + " уже существует.\r\n Продолжить?",
+    if (!AskYes(reporter, "Директория " + name + " уже существует.\r\n Продолжить?",
                 "Directory " + name + " exists.\r\n Continue?"))
         return false;
     return true;

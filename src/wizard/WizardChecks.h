@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/ChoiceRules.h"
+#include "platform/Messages.h"
 
 namespace kor {
 
@@ -17,8 +18,8 @@ std::string ExecutableDir();
 
 // Whether the wizard may install into dir: refuses, saying why, a root or a folder of the
 // system or of the users (GuardedFolderKind), asks the user about an existing directory, and
-// refuses an existing directory when onlyNewDir.
-bool CheckInstallDir(const std::string& dir, bool onlyNewDir);
+// refuses an existing directory when onlyNewDir. The refusals and the question go to reporter.
+bool CheckInstallDir(const std::string& dir, bool onlyNewDir, TReporter& reporter);
 
 // The drive part of a path: "C:" or "\\server\share"; empty when it has none.
 std::string DriveOf(const std::string& path);

@@ -64,6 +64,7 @@ TEST_F(ContinuationShortcutTest, AContinuationRemovesItDuringStartUp) {
     test::TScriptedMessages boxes;  // the state file does not exist: one message, no windows
     TStartupStages stages;
     stages.RemoveContinuationShortcut = RemoveContinuationShortcut;
+    stages.Reporter = &boxes;
     RunSetup({dir_ / "temp.inf"}, stages);
     SetCurrentDirectoryA(cwd);
     SetEnvironmentVariableA("TMP", nullptr);

@@ -52,9 +52,9 @@ protected:
 TEST_F(MessagesTest, BilingualShowsTheCurrentLanguageAndAlwaysLogsEnglish) {
     test::TScriptedMessages boxes({kIdNo, kIdYes});
     CurrentLanguage = 0;
-    EXPECT_EQ(ShowBilingualMessage("Отменить?", "Cancel?", MessageCaption, kMbTaskModal | kMbYesNo), kIdNo);
+    EXPECT_EQ(boxes.Bilingual("Отменить?", "Cancel?", "", kMbTaskModal | kMbYesNo), kIdNo);
     CurrentLanguage = 1;
-    EXPECT_EQ(ShowBilingualMessage("Отменить?", "Cancel?", "", kMbTaskModal | kMbYesNo), kIdYes);
+    EXPECT_EQ(boxes.Bilingual("Отменить?", "Cancel?", "", kMbTaskModal | kMbYesNo), kIdYes);
     ASSERT_EQ(boxes.Shown.size(), 2u);
     EXPECT_EQ(boxes.Shown[0].Text, "Отменить?");
     EXPECT_EQ(boxes.Shown[0].Caption, "");
@@ -65,7 +65,7 @@ TEST_F(MessagesTest, BilingualShowsTheCurrentLanguageAndAlwaysLogsEnglish) {
 
 TEST_F(MessagesTest, PlainShowsAndLogsItsText) {
     test::TScriptedMessages boxes;
-    EXPECT_EQ(ShowPlainMessage("EInOutError : disk full", "", kMbTaskModal | kMbIconError), kIdOk);
+    EXPECT_EQ(boxes.Plain("EInOutError : disk full", "", kMbTaskModal | kMbIconError), kIdOk);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, "EInOutError : disk full");
     EXPECT_EQ(boxes.Shown[0].Flags, 0x2010u);
@@ -77,7 +77,7 @@ TEST_F(MessagesTest, PlainShowsAndLogsItsText) {
 TEST_F(MessagesTest, ALogThatCannotBeWrittenStillShowsTheMessage) {
     test::TScriptedMessages boxes;
     AppLog->SetFileName(dir_ / "no-such-dir/korinst.log");
-    EXPECT_EQ(ShowPlainMessage("text", "", 0), kIdOk);
+    EXPECT_EQ(boxes.Plain("text", "", 0), kIdOk);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, "text");
     EXPECT_EQ(AppLog->LostLines(), 1);

@@ -1,4 +1,4 @@
-// Tests of setup.exe's start-up sequence, run in-process with a scripted message route, a
+// Tests of setup.exe's start-up sequence, run in-process with a scripted reporter, a
 // scratch current directory and a scratch temporary directory (TMP) that receives the log.
 #include <gtest/gtest.h>
 
@@ -70,13 +70,20 @@ protected:
             if (askRestart_) RestartRequested = true;
         };
         stages.RestartWindows = [this] { restarts_.push_back({windowRuns_, SetupDescription != nullptr}); };
+        stages.Reporter = &messages_;
         return RunSetup(params, stages);
+    }
+    // Start-up's reporter, with nothing recorded or queued yet.
+    test::TScriptedMessages& FreshScript() {
+        messages_ = test::TScriptedMessages();
+        return messages_;
     }
     std::string LogText() { return test::ReadFile(dir_ / "temp/korinst.log"); }
     void WriteWork(const std::string& name, const std::string& bytes) {
         test::WriteFile(dir_ / ("work/" + name), bytes);
     }
 
+    test::TScriptedMessages messages_;
     test::TScratchRegistry registry_;  // start-up deletes a key of HKEY_CURRENT_USER
     test::TScratchDir dir_;
     std::string savedDir_;
@@ -94,7 +101,7 @@ protected:
 };
 
 TEST_F(StartupTest, MissingDescriptionIsReportedInRussianAfterTheSeparatorLines) {
-    test::TScriptedMessages boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, "setup.idf не найден");
@@ -108,7 +115,7 @@ TEST_F(StartupTest, MissingDescriptionIsReportedInRussianAfterTheSeparatorLines)
 TEST_F(StartupTest, MalformedDescriptionIsReportedInRussianEvenWhenItAsksForEnglish) {
     for (const std::string& bytes : {std::string(""), std::string("IDF-CPS-text\r\nLanguage=English\r\n"),
                                      std::string("\x89PNG\r\n\x1a\n\0\0\0", 11)}) {
-        test::TScriptedMessages boxes;
+        test::TScriptedMessages& boxes = FreshScript();
         WriteWork("setup.idf", bytes);
         EXPECT_EQ(Run(), 0);
         ASSERT_EQ(boxes.Shown.size(), 1u);
@@ -123,7 +130,7 @@ TEST_F(StartupTest, MalformedDescriptionIsReportedInRussianEvenWhenItAsksForEngl
 
 TEST_F(StartupTest, ADirectoryNamedLikeTheDescriptionIsNotADescription) {
     ASSERT_TRUE(CreateDirectoryA((dir_ / "work/setup.idf").c_str(), nullptr));
-    test::TScriptedMessages boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, "setup.idf не найден");
@@ -131,7 +138,7 @@ TEST_F(StartupTest, ADirectoryNamedLikeTheDescriptionIsNotADescription) {
 
 TEST_F(StartupTest, AGoodDescriptionSetsLanguageAndSystemNameBeforeTheWindows) {
     WriteWork("setup.idf", kGoodDescription);
-    test::TScriptedMessages boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(boxes.Shown.empty());
     EXPECT_EQ(windowRuns_, 1);
@@ -150,7 +157,6 @@ TEST_F(StartupTest, AGoodDescriptionSetsLanguageAndSystemNameBeforeTheWindows) {
 
 TEST_F(StartupTest, WindowsRestartsAfterTheWindowsOnlyWhenTheRunAskedForIt) {
     WriteWork("setup.idf", kGoodDescription);
-    test::TScriptedMessages boxes;
     Run();
     EXPECT_TRUE(restarts_.empty());
     askRestart_ = true;
@@ -175,7 +181,7 @@ TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {
     };
     for (const auto& c : cases) {
         shortcutRemovals_ = 0;
-        test::TScriptedMessages boxes;
+        test::TScriptedMessages& boxes = FreshScript();
         EXPECT_EQ(Run(c.params), 0);
         EXPECT_EQ(UninstallRequested, c.uninstall) << c.file;
         EXPECT_EQ(ContinueMode, c.continuation) << c.file;
@@ -195,7 +201,6 @@ TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {
 TEST_F(StartupTest, DeletesTheUninstallersHandOverKey) {
     test::TScratchRegistry::SetString(HKEY_CURRENT_USER, "SOFTWARE\\VIZUVIROZIDO\\Inner", "Value", "x");
     ASSERT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
-    test::TScriptedMessages boxes;
     Run();
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
 }
@@ -216,7 +221,7 @@ TEST_F(StartupTest, ARunWhileAnotherIsRunningSaysSoAndTouchesNothing) {
     };
     for (const auto& c : cases) {
         WriteWork("setup.idf", c.description);
-        test::TScriptedMessages boxes;
+        test::TScriptedMessages& boxes = FreshScript();
         EXPECT_EQ(Run({"state.inf"}), 0);
         ASSERT_EQ(boxes.Shown.size(), 1u);
         EXPECT_EQ(boxes.Shown[0].Text, c.text);
@@ -228,7 +233,7 @@ TEST_F(StartupTest, ARunWhileAnotherIsRunningSaysSoAndTouchesNothing) {
     EXPECT_EQ(test::TScratchRegistry::GetString(HKEY_CURRENT_USER, "SOFTWARE\\VIZUVIROZIDO", "SystemName"), "Running");
 
     other.Reset();  // the other run has ended: this one goes ahead
-    test::TScriptedMessages none;
+    test::TScriptedMessages& none = FreshScript();
     Run({"state.inf"});
     EXPECT_TRUE(none.Shown.empty());
     EXPECT_EQ(windowRuns_, 1);
@@ -236,7 +241,7 @@ TEST_F(StartupTest, ARunWhileAnotherIsRunningSaysSoAndTouchesNothing) {
 
 TEST_F(StartupTest, ALogThatCannotBeWrittenEndsInTheLastResortMessage) {
     SetEnvironmentVariableA("TMP", (dir_ / "no-such-dir").c_str());
-    test::TScriptedMessages boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     EXPECT_EQ(Run(), 0);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_TRUE(boxes.Shown[0].Text.starts_with("EFOpenErrorCannot open file")) << boxes.Shown[0].Text;
@@ -253,14 +258,14 @@ TEST_F(StartupTest, NonAsciiNamesShowCorrectlyAndLogAsAnsiBytes) {
     std::string utf8Name = GetACP() == 1251 ? "состояние.inf" : "état.inf";
     std::string ansiName = Utf8ToAnsi(utf8Name);
     ASSERT_EQ(AnsiToUtf8(ansiName), utf8Name) << "code page " << GetACP() << " lacks the test name";
-    test::TScriptedMessages boxes;
+    test::TScriptedMessages& boxes = FreshScript();
     Run({ansiName});
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, utf8Name + " не найден");
     EXPECT_TRUE(LogText().ends_with("]: " + ansiName + " does not exist\r\n"));
 
     WriteWork(ansiName, kGoodDescription);  // the same bytes name a real file
-    test::TScriptedMessages none;
+    test::TScriptedMessages& none = FreshScript();
     Run({ansiName});
     EXPECT_TRUE(none.Shown.empty()) << (none.Shown.empty() ? "" : none.Shown[0].Text);
     EXPECT_EQ(windowRuns_, 1);

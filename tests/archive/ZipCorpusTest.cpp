@@ -164,8 +164,9 @@ struct TOutcome {
 };
 
 TOutcome ExtractAll(const std::string& archive, const std::string& destDir) {
-    TScriptedMessages messages;  // the unknown-method box
+    TScriptedMessages messages;  // the unknown-method message
     TZipReader reader;
+    ReportThrough(reader, messages);
     TOutcome outcome;
     reader.SetZipName(archive);
     ApplyInstallerSettings(reader, destDir);

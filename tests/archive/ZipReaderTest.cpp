@@ -11,6 +11,7 @@
 #include "archive/InstZip.h"
 #include "archive/ZipReader.h"
 #include "platform/FileIO.h"
+#include "platform/LogFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -218,6 +219,7 @@ TEST(ZipReader, DamagedMembersAreReportedDeletedAndTheRestExtracted) {
     encrypted.Flags = 1;
     TScriptedMessages messages;
     TReaderFixture f(BuildZip({badCrc, longer, unknown, unknownBad, encrypted, Stored("ok.txt", "ok")}));
+    ReportThrough(f.Reader, messages);
     EXPECT_EQ(f.Reader.Extract(), 3);
     EXPECT_EQ(f.Events, (std::vector<std::string>{"badcrc 0", "done 1 out/long.txt", "done 2 out/m9.txt", "badcrc 3",
                                                   "done 5 out/ok.txt"}));
@@ -444,6 +446,30 @@ TEST(ZipReader, SplitArchivesAreReadAcrossPartsAndMissingPartsEndTheRead) {
         EXPECT_EQ(ErrorOf<EUserCanceled>([&] { reader.Extract(); }), "EUserCanceled: User canceled loading new disk.");
         EXPECT_EQ(asked, std::vector<int>{1});
     }
+}
+
+// The reader asks its caller for the next disk of a spanned set; bound to a reporter, the
+// question is shown and logged, and only OK goes on.
+TEST(ZipReader, TheDiskPromptIsAnsweredThroughTheReporter) {
+    TScratchDir dir;
+    AppLog = std::make_unique<TLogFile>();
+    AppLog->WriteHeader = false;
+    AppLog->FormatString = false;
+    AppLog->SetFileName(dir / "korinst.log");
+    TZipReader reader;
+    EXPECT_FALSE(reader.OnInsertDisk);  // unbound: the reader shows nothing and cancels
+    TScriptedMessages messages({kIdOk, kIdCancel});
+    ReportThrough(reader, messages);
+    EXPECT_TRUE(reader.OnInsertDisk(reader, 2));
+    EXPECT_FALSE(reader.OnInsertDisk(reader, 3));
+    AppLog.reset();
+    ASSERT_EQ(messages.Shown.size(), 2u);
+    EXPECT_EQ(messages.Shown[0].Text, "Please insert disk 2 of the multi-disk set.");
+    EXPECT_EQ(messages.Shown[0].Caption, "");
+    EXPECT_EQ(messages.Shown[0].Flags, unsigned(kMbOkCancel | kMbIconQuestion));
+    EXPECT_EQ(ReadFile(dir / "korinst.log"),
+              " Please insert disk 2 of the multi-disk set.\r\n"
+              " Please insert disk 3 of the multi-disk set.\r\n");
 }
 
 TEST(ZipReader, AnEndSignatureInTheCommentDoesNotMakeTheReaderWaitForParts) {

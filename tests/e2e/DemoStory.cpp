@@ -33,6 +33,10 @@ constexpr char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\
 
 void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+// Between two looks at the windows while waiting for the next thing to show. Short: the cancel
+// and the interrupts must land while the copying is under way.
+constexpr int kPoll = 10;
+
 BOOL CALLBACK FindDefaultButton(HWND child, LPARAM param) {
     wchar_t className[16] = {};
     GetClassNameW(child, className, 16);
@@ -121,19 +125,20 @@ public:
 
     bool TimeLeft() const { return std::chrono::steady_clock::now() < deadline_; }
 
-    // Answers a message box that is showing; true when there was one.
+    // Answers a message box that is showing and waits until it is gone (so it is never taken
+    // for the next one); true when there was one.
     // After a Cancel the question is answered Yes; after an interrupt as the plan says.
     bool ServeBox(bool cancelling = false, bool interrupted = false) {
         HWND box = FindDialog(windowsOf_, true);
         if (!box) return false;
-        Pause(100);
         TBox seen{WindowText(GetDlgItem(box, 0xFFFF)), WindowText(box)};
         result_.Boxes.push_back(seen);
         Shoot("message");
         int id = cancelling && GetDlgItem(box, IDYES) ? IDYES : DefaultButton(box);
         if (interrupted && GetDlgItem(box, IDNO)) id = plan_.StopWhenAsked ? IDYES : IDNO;
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
-        for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); ++i) Pause(50);
+        if (!WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, deadline_))
+            Fail("the message \"" + seen.Text + "\" stayed open");
         return true;
     }
 
@@ -142,7 +147,7 @@ public:
         while (TimeLeft() && process_.Running()) {
             if (ServeBox()) continue;
             if (HWND wizard = FindDialog(windowsOf_, false)) return wizard;
-            Pause(50);
+            Pause(kPoll);
         }
         Fail("the wizard never showed");
         return nullptr;
@@ -157,20 +162,31 @@ public:
                 if (!shot.empty()) Shoot(shot);
                 return true;
             }
-            Pause(50);
+            Pause(kPoll);
         }
         return Fail("the wizard did not reach \"" + caption + "\"; it shows \"" + WindowText(wizard) + "\"");
     }
 
+    // Each tick flipped by a click on its icon, the next one clicked only once the program
+    // shows the flip: a posted click still waiting when the next item is scrolled into view
+    // would land on whatever moved under it.
     bool Toggle(HWND wizard) {
         HWND tree = GetDlgItem(wizard, IDC_COMPONENTTREE);
+        const HANDLE process = process_.info.hProcess;
         for (const std::string& name : plan_.Toggle) {
-            HTREEITEM item = FindTreeItem(tree, name, process_.info.hProcess);
+            HTREEITEM item = FindTreeItem(tree, name, process);
             if (!item) return Fail("no subsystem \"" + name + "\" in the selection tree");
             SendMessageW(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
-            if (!ClickTreeIcon(tree, item, process_.info.hProcess)) return Fail("cannot click \"" + name + "\"");
             SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
-            Pause(100);
+            const int before = TreeItemImage(tree, item, process);
+            if (before < 0 || !ClickTreeIcon(tree, item, process)) return Fail("cannot click \"" + name + "\"");
+            if (!WaitUntil(
+                    [&] {
+                        const int now = TreeItemImage(tree, item, process);
+                        return now >= 0 && now != before;
+                    },
+                    deadline_))
+                return Fail("the tick of \"" + name + "\" did not change");
         }
         return true;
     }
@@ -206,8 +222,8 @@ public:
                 progressSeen = {};  // the window hidden for the question is drawn anew afterwards
                 continue;
             }
-            HWND progress = FindDialog(windowsOf_, false);
-            if (progress && IsWindowVisible(progress) && GetDlgItem(progress, IDC_BTNCANCEL)) {
+            HWND progress = FindDialogWith(windowsOf_, IDC_PROCESSMESLABEL);
+            if (progress && GetDlgItem(progress, IDC_BTNCANCEL)) {
                 // The picture once a step has named itself (the window opens blank), or after a
                 // second without a name.
                 const auto now = std::chrono::steady_clock::now();
@@ -230,7 +246,7 @@ public:
                     interrupted = true;
                 }
             }
-            Pause(50);
+            Pause(kPoll);
         }
         if (plan_.Kind == TRunKind::CancelCopying && !cancelled) return Fail("the copying was over before Cancel");
         if (plan_.Interrupt != TInterrupt::None && !interrupted)
@@ -253,8 +269,8 @@ public:
             PressEnter(wizard);
             if (!Page(wizard, Pick("Выбор типа установки", "Select install type"), "")) return false;
             const bool custom = plan_.Kind == TRunKind::Custom;
-            ClickButton(wizard, custom ? IDC_TYPECUSTOM : IDC_TYPEFULL);
-            Pause(100);
+            if (!ChooseRadioButton(wizard, custom ? IDC_TYPECUSTOM : IDC_TYPEFULL, deadline_))
+                return Fail("the installation type was not taken");
             Shoot(custom ? "type-custom" : "type-full");
             ClickButton(wizard, IDC_BTNNEXT);
             if (custom) {
@@ -271,7 +287,7 @@ public:
         }
         case TRunKind::Change:
             if (!Page(wizard, Pick("Выбор действия", "Select process"), "action")) return false;
-            ClickButton(wizard, IDC_ACTADDDEL);
+            if (!ChooseRadioButton(wizard, IDC_ACTADDDEL, deadline_)) return Fail("the action was not taken");
             ClickButton(wizard, IDC_BTNNEXT);
             if (!Page(wizard, Pick("Выбор добавляемых/удаляемых подсистем", "Select of add/delete subsystems"), ""))
                 return false;
@@ -283,8 +299,7 @@ public:
             break;
         case TRunKind::Uninstall:
             if (!Page(wizard, Pick("Выбор действия", "Select process"), "")) return false;
-            ClickButton(wizard, IDC_ACTUNINSTALL);
-            Pause(100);
+            if (!ChooseRadioButton(wizard, IDC_ACTUNINSTALL, deadline_)) return Fail("the action was not taken");
             Shoot("action-uninstall");
             break;
         }

@@ -57,9 +57,11 @@ using TShoot = std::function<void(const std::string& name)>;
 // Runs commandLine (setup.exe in workDir when empty) in workDir with tempDir as its TMP (the
 // process's own when empty), steps through the run as planned and answers every message box
 // with its default button (the cancel question with Yes). When the command is the uninstaller,
-// the windows are those of the installer it starts. Gives up after timeoutSeconds.
+// the windows are those of the installer it starts. Every step waits for what it did to show,
+// never a fixed time; the run gives up after timeoutSeconds (generous: a loaded machine under
+// Wine may take minutes where another takes seconds).
 TRunResult Perform(const TRunPlan& plan, const std::string& commandLine, const std::string& workDir,
-                   const std::string& tempDir, const TShoot& shoot, int timeoutSeconds = 120);
+                   const std::string& tempDir, const TShoot& shoot, int timeoutSeconds = 300);
 
 // The command the Windows list of installed programs runs to remove the system; empty when the
 // system has no entry there.

@@ -37,7 +37,7 @@ namespace {
 using namespace remote;
 
 constexpr char kShellFolders[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-constexpr auto kRunTimeout = std::chrono::seconds(90);
+constexpr auto kRunTimeout = std::chrono::seconds(180);
 
 // The build passes the program's Unix path; Wine maps the Unix root to drive Z:.
 std::string SetupExePath() {
@@ -119,7 +119,8 @@ TRun RunProgram(const std::string& commandLine, const std::string& workDir, cons
             const LRESULT def = SendMessageW(box, DM_GETDEFID, 0, 0);
             const WORD id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
-            for (int i = 0; i < 100 && IsWindow(box); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // Gone before the next look, or it would be answered (and counted) twice.
+            if (!WaitUntilGone(box)) ADD_FAILURE() << "the message \"" << run.Boxes.back() << "\" stayed open";
             continue;
         }
         if (run.PagesPressed.size() < pages.size()) {

@@ -58,7 +58,8 @@ using namespace remote;
 std::string WindowTextUtf8(HWND hwnd) { return WindowText(hwnd); }
 
 // Starts setup.exe with the arguments in workDir, TMP pointing at tempDir; answers every
-// message box with its default button until the program ends (60 s at most).
+// message box with its default button until the program ends (three minutes at most: generous
+// for a loaded machine, reached only by a run that has gone wrong).
 // program: another copy of setup.exe, or another program whose boxes are answered the same way.
 TRunResult RunSetupExe(const std::string& args, const std::string& workDir, const std::string& tempDir,
                        const TWizardDriver& driveWizard = {}, const std::string& program = SetupExePath()) {
@@ -75,7 +76,7 @@ TRunResult RunSetupExe(const std::string& args, const std::string& workDir, cons
         ADD_FAILURE() << "cannot start " << commandLine;
         return result;
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     bool driven = false;
     while (WaitForSingleObject(pi.hProcess, 100) == WAIT_TIMEOUT) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -98,9 +99,9 @@ TRunResult RunSetupExe(const std::string& args, const std::string& workDir, cons
         WORD id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
         PostMessageW(find.Found, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(find.Found, id)));
-        // Wait until this box is gone before looking for the next.
-        for (int i = 0; i < 100 && IsWindow(find.Found); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Wait until this box is gone before looking for the next, or it would be counted twice.
+        if (!WaitUntilGone(find.Found))
+            ADD_FAILURE() << "the message \"" << result.Boxes.back().Text << "\" stayed open";
     }
     if (driveWizard && !driven) ADD_FAILURE() << "the wizard never showed";
     WaitForSingleObject(pi.hProcess, 5000);

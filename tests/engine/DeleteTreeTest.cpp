@@ -41,8 +41,8 @@ TEST_F(DeleteTree, NeverDescendsIntoALinkAndLeavesItsTarget) {
     if (!test::MakeDirectoryLink(link, Path("outside")) || !test::MakeDirectoryLink(topLink, Path("outside")))
         GTEST_SKIP() << "this system cannot make a directory link here";
 
-    bool treeDeleted = DeleteDirectory(Path("tree"), true);
-    bool topLinkDeleted = DeleteDirectory(topLink, true);  // a link given as the directory itself
+    bool treeDeleted = DeleteDirectory(Path("tree"), &Messages);
+    bool topLinkDeleted = DeleteDirectory(topLink, &Messages);  // a link given as the directory itself
 
     EXPECT_EQ(test::ReadFile(kept), "not the tree's");
     EXPECT_FALSE(FileExists(Path("tree") + PathDelimiter() + "sub" + PathDelimiter() + "gone.txt"));
@@ -60,7 +60,7 @@ TEST_F(DeleteTree, NeverDescendsIntoALinkAndLeavesItsTarget) {
 }
 
 TEST_F(DeleteTree, AnEmptyDirectoryNameDeletesNothing) {
-    EXPECT_FALSE(DeleteDirectory("", true));
+    EXPECT_FALSE(DeleteDirectory("", &Messages));
     EXPECT_EQ(LogLines(), std::vector<std::string>{" deleting directory "});
 }
 
@@ -76,9 +76,10 @@ TEST_F(DeleteTree, AnUndeletableFileEndsWithFalseShownOrNot) {
     for (bool showErrors : {false, true}) {
         SCOPED_TRACE(showErrors);
         Messages.Shown.clear();
-        EXPECT_FALSE(DeleteFiles(Path("busy"), "*.*", showErrors));
+        TReporter* reporter = showErrors ? &Messages : nullptr;
+        EXPECT_FALSE(DeleteFiles(Path("busy"), "*.*", reporter));
         EXPECT_EQ(Messages.Shown.size(), showErrors ? 1u : 0u);
-        EXPECT_FALSE(DeleteDirectory(Path("busy"), showErrors));
+        EXPECT_FALSE(DeleteDirectory(Path("busy"), reporter));
     }
     ASSERT_FALSE(Messages.Shown.empty());
     EXPECT_EQ(Messages.Shown[0].Text, "Error deleting file " + held);

@@ -18,8 +18,9 @@ TEngineFixture::TEngineFixture() {
     AppLog->SetFileName(dir_ / "korinst.log");
     InstallDir = dir_ / "inst";
     Choices.InstallDir = InstallDir;
-    Context = std::make_unique<TStepContext>(Choices);
-    Unzipper = std::make_unique<TSetupUnZip>([this](int percent) { return Context->Progress.SetPosition(percent); });
+    Context = std::make_unique<TStepContext>(Choices, Messages);
+    Unzipper =
+        std::make_unique<TSetupUnZip>(Messages, [this](int percent) { return Context->Progress.SetPosition(percent); });
     Context->Unzipper = Unzipper.get();
 }
 

@@ -252,7 +252,7 @@ TEST_F(ExtractStep, AMissingArchiveIsReportedAndAnEmptyNameSkipped) {
 TEST_F(ExtractStep, ACancelDuringAnArchiveStopsItWithoutAMessage) {
     WriteZip("big.zip", {Member("big.bin", std::string(200000, 'b')), Member("after.txt", "never")});
     AddSubsystem(1, "Big", "big.zip");
-    Unzipper = std::make_unique<TSetupUnZip>([this](int percent) {
+    Unzipper = std::make_unique<TSetupUnZip>(Messages, [this](int percent) {
         Context->Progress.Terminate();
         return Context->Progress.SetPosition(percent);
     });

@@ -37,7 +37,8 @@ TEST(LinkLists, RemoveCommonLinksComparesWholeTextsExactly) {
 TEST(LinkLists, PrefixLinksPutsTheInstallDirectoryBeforeEveryTarget) {
     TInstallChoices choices;
     choices.InstallDir = "C:\\Inst";
-    TStepContext context(choices);
+    test::TScriptedMessages messages;
+    TStepContext context(choices, messages);
     TLinkList links{"EXE\\x.exe|-a||X", "|||Empty"};
     PrefixLinks(context, links);
     EXPECT_EQ(links, (TLinkList{"C:\\Inst\\EXE\\x.exe|-a||X", "C:\\Inst\\|||Empty"}));

@@ -91,7 +91,7 @@ protected:
         Choices.RemoveTree.DeleteChildren();
         Choices.Succeeded = false;
         onBuild();
-        Context = std::make_unique<TStepContext>(Choices);
+        Context = std::make_unique<TStepContext>(Choices, Messages);
         Context->ProgramFolder = dir_.Path();  // where CopyLibrary puts the libraries
         Context->Unzipper = Unzipper.get();
         Context->Success = true;
@@ -220,7 +220,7 @@ TEST_F(Maintenance, AFailedLibraryRunOfAFirstInstallationRollsBackToNothing) {
     CopyLibrary("a.dll");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        test::TScriptedMessages answers(c.Answers);
+        Messages = test::TScriptedMessages(c.Answers);
         Run(amInstall, [&] {
             Add(Choices.InstallTree, kBase);
             TSysNode& tools = Add(Choices.InstallTree, kTools);
@@ -272,7 +272,7 @@ TEST_F(Maintenance, AnExistingDirectoryKeepsTheUsersOwnThroughTheWholeCycle) {
 TEST_F(Maintenance, AFailedFirstInstallationIntoAnExistingDirectoryLeavesItAsItWas) {
     CopyLibrary("a.dll");
     PutUsersOwn();
-    test::TScriptedMessages answers({kIdYes});  // abort after the failed library
+    Messages = test::TScriptedMessages({kIdYes});  // abort after the failed library
     Run(amInstall, [&] {
         Add(Choices.InstallTree, kBase);
         TSysNode& tools = Add(Choices.InstallTree, kTools);
@@ -333,7 +333,7 @@ TEST_F(Maintenance, TheDependentsOfASubsystemNotSetUpAreRemovedWhenTheUserSaysSo
         SCOPED_TRACE(c.Name);
         std::vector<int> answers{kIdNo};  // do not abort after the failed library
         answers.insert(answers.end(), c.Answers.begin(), c.Answers.end());
-        test::TScriptedMessages messages(answers);
+        Messages = test::TScriptedMessages(answers);
         Run(amInstall, [&] {
             TSysNode& f = Add(Choices.InstallTree, failed);
             f.Info.Library = "a.dll";
@@ -345,7 +345,7 @@ TEST_F(Maintenance, TheDependentsOfASubsystemNotSetUpAreRemovedWhenTheUserSaysSo
         });
 
         std::vector<std::string> asked;
-        for (const TMessageRequest& shown : messages.Shown)
+        for (const TMessageRequest& shown : Messages.Shown)
             if (shown.Flags == 0x2024u && shown.Text.rfind("Subsystem ", 0) == 0)
                 asked.push_back(shown.Text.substr(10, shown.Text.find("\r\n") - 10));
         EXPECT_EQ(asked, c.Asked);
@@ -432,7 +432,7 @@ TEST_F(Maintenance, AnAdditionThatFailsOrIsCancelledLeavesTheCountsTrue) {
         SCOPED_TRACE(cancelled ? "cancelled" : "failed");
         Install({kBase});
         ASSERT_TRUE(Choices.Succeeded);
-        test::TScriptedMessages answers({kIdYes});  // abort after the failed library
+        Messages = test::TScriptedMessages({kIdYes});  // abort after the failed library
         Run(
             amAddRemove,
             [&] {

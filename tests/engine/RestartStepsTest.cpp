@@ -118,7 +118,7 @@ TEST_F(RestartStepsTest, TheSavedStateAndItsShortcutBringTheRunBackAfterARestart
     after.ActionMode = amAddRemove;
     after.InstallDir = "C:\\Wizard Default";
     AddSubsystem(after.RemoveTree, 9, "Leftover");
-    TStepContext continued(after);
+    TStepContext continued(after, messages_);
     ASSERT_TRUE(SetCurrentDirectoryA(dir_.Path().c_str()));
     LoadState();
     EXPECT_EQ(SetupDescription->SectionByName("Stale"), nullptr);  // replaced, not merged
@@ -254,9 +254,9 @@ TEST_F(RestartStepsTest, ASavedDirectoryThatIsGoneEndsTheRunWithAnError) {
 }
 
 TEST_F(RestartStepsTest, TheRebootMessageWarnsInTheRunsLanguage) {
-    RebootMessage();
+    RebootMessage(messages_);
     CurrentLanguage = 1;
-    RebootMessage();
+    RebootMessage(messages_);
     ASSERT_EQ(messages_.Shown.size(), 2u);
     EXPECT_EQ(messages_.Shown[0].Text, "Для продолжения инсталляции необходима перезагрузка системы");
     EXPECT_EQ(messages_.Shown[1].Text, "For continuation of installation system will be rebooted");

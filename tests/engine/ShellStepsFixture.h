@@ -21,7 +21,7 @@ namespace kor::test {
 
 class ShellStepsTest : public testing::Test {
 protected:
-    ShellStepsTest() : context_(choices_) {}
+    ShellStepsTest() : context_(choices_, messages_) {}
     void SetUp() override {
         AppLog = std::make_unique<TLogFile>();
         AppLog->SetFileName(dir_ / "korinst.log");

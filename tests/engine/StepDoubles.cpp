@@ -80,7 +80,7 @@ TLibraryRunResult RunLibraries(TStepContext& c, int mode) {
 bool SEARCHFILES(TStepContext& c) { return Step("SEARCHFILES", &c); }
 bool FINDREQFILES(TStepContext& c) { return Step("FINDREQFILES", &c); }
 bool MAKESAVEINT(TStepContext& c) { return Step("MAKESAVEINT", &c); }
-void RebootMessage() { Step("RebootMessage", nullptr); }
+void RebootMessage(TReporter&) { Step("RebootMessage", nullptr); }
 void ReadSavedInfo(TStepContext& c) { Step("ReadSavedInfo", &c); }
 
 }  // namespace kor

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,17 @@ std::string WindowText(HWND window) {
     return WideToUtf8(text);
 }
 
+// The thread's reporter: a test's own answer where it sets one, the fixture's script otherwise.
+class TAnsweringReporter : public TReporter {
+public:
+    explicit TAnsweringReporter(TReporter& script) : script_(script) {}
+    int Report(const TMessageRequest& request) override { return Answer ? Answer(request) : script_.Report(request); }
+    std::function<int(const TMessageRequest&)> Answer;
+
+private:
+    TReporter& script_;
+};
+
 class InstallThread : public ::testing::Test, public test::TEngineFixture {
 protected:
     InstallThread() {
@@ -60,7 +72,7 @@ protected:
 
     // Starts the thread as the wizard does; the window it creates is remembered.
     void Start() {
-        TStartProgressThread start = ProgressThreadStarter([this](TStepContext& context) {
+        TStartProgressThread start = ProgressThreadStarter(Reporter, [this](TStepContext& context) {
             auto window = std::make_unique<TfmInstProc>(context);
             Window = window->Handle();
             RunContext = &context;
@@ -75,6 +87,7 @@ protected:
     void ClickCancel() { SendMessageW(GetDlgItem(Window, IDC_BTNCANCEL), BM_CLICK, 0, 0); }
 
     TApplicationWindow Application;
+    TAnsweringReporter Reporter{Messages};
     TKernelHandle Finished = NewEvent();
     bool FinishedOnUiThread = false;
     HWND Window = nullptr;
@@ -130,7 +143,7 @@ protected:
     // Answers the Cancel question after checking that the thread is held at its report and
     // that the window goes on refreshing while the question is open.
     void AnswerWith(int answer) {
-        previous_ = SetMessageRoute([this, answer](const TMessageRequest& request) {
+        Reporter.Answer = [this, answer](const TMessageRequest& request) {
             Questions.push_back(request);
             HeldDuringQuestion = RunContext->Progress.WaitUntilHeld(std::chrono::milliseconds(kTimeoutMs));
             RunContext->Progress.Report(42, "probe", 0, false);
@@ -140,13 +153,8 @@ protected:
             });
             ReportsDuringQuestion = Reports.load();
             return answer;
-        });
+        };
     }
-    ~CancelButton() override {
-        if (previous_) SetMessageRoute(previous_);
-        if (previousRoute_) SetMessageRoute(previousRoute_);
-    }
-    TMessageRoute previousRoute_;
 
     TKernelHandle Reporting = NewEvent();
     TKernelHandle Release = NewEvent();
@@ -155,9 +163,6 @@ protected:
     bool HeldDuringQuestion = false;
     bool RefreshedDuringQuestion = false;
     int ReportsDuringQuestion = -1;
-
-private:
-    TMessageRoute previous_;
 };
 
 TEST_F(CancelButton, AnsweredNoTheWorkGoesOn) {
@@ -223,11 +228,11 @@ TEST_F(CancelButton, DuringTheLibrariesQuestionsSuspendsThemNotTheThread) {
         // As the real run does, it leaves through its clean-ups when it sees the cancel.
         if (context.Progress.Terminated()) test::Steps().Libraries = {false, true};
     };
-    previousRoute_ = SetMessageRoute([&](const TMessageRequest& request) {
+    Reporter.Answer = [&](const TMessageRequest& request) {
         Questions.push_back(request);
         pausedDuringQuestion = RunContext->Progress.Paused();
-        return kIdYes;
-    });
+        return static_cast<int>(kIdYes);
+    };
     Start();
     ASSERT_TRUE(WaitFinished());
     ASSERT_EQ(Questions.size(), 1u);

@@ -6,6 +6,7 @@
 #include "../AccessLists.h"
 #include "ShellStepsFixture.h"
 #include "engine/Steps.h"
+#include "model/RunValues.h"
 #include "platform/AccessRights.h"
 #include "platform/FileIO.h"
 #include "platform/Registry.h"
@@ -60,12 +61,48 @@ TEST_F(UninstallerStepsTest, CopiesRegistersAndDescribesTheUninstallation) {
     EXPECT_EQ(TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, entry, "DisplayName"), "Demo System");
     EXPECT_EQ(TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, entry, "UnInstallString"),
               uninstaller + " " + Inst() + "\\uninst.idf");
+    // No description's maker or version, no such value.
+    EXPECT_EQ(TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, entry, "Publisher"), "<missing>");
+    EXPECT_EQ(TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, entry, "DisplayVersion"), "<missing>");
     EXPECT_THAT(LogLines(), testing::ElementsAre(" IN procedure UNINSTALLCOPY", " uninstall copy successful",
                                                  " OUT procedure UNINSTALLCOPY"));
     // Run from the copy itself, the copy stays as it is.
     StartDir = Inst() + "\\EXE";
     EXPECT_TRUE(UNINSTALLCOPY(context_));
     EXPECT_EQ(test::ReadFile(Inst() + "\\EXE\\setup.exe"), "the installer");
+}
+
+// What the list of installed programs and deployment tools read beside the name and command.
+TEST_F(UninstallerStepsTest, TheEntryTellsTheMakerVersionPlaceSizeAndDate) {
+    SetupDescription = std::make_unique<TIDFTextFile>();
+    ASSERT_TRUE(SetupDescription->LoadFromBytes(
+        "IDF-CPS-text\r\n\r\n[Params]\r\nCompany Name=Demo Maker\\\r\nVersion= 2.1.0 \r\n"));
+    // 5 KB and a byte, and the copies and uninst.idf, far below another KB: 6 KB, rounded up.
+    test::WriteFile(Inst() + "\\data.bin", std::string(5 * 1024 + 1, 'x'));
+    choices_.InstallDir = Inst();
+    const bool registered = UNINSTALLCOPY(context_);
+    SetupDescription.reset();
+    ASSERT_TRUE(registered);
+
+    const std::string entry = std::string(kEntries) + "\\Demo System";
+    const auto text = [&](const char* name) { return TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, entry, name); };
+    const auto number = [&](const char* name) {
+        DWORD value = 0, size = sizeof value;
+        return RegGetValueA(HKEY_LOCAL_MACHINE, entry.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size) ==
+                       ERROR_SUCCESS
+                   ? static_cast<long long>(value)
+                   : -1LL;
+    };
+    EXPECT_EQ(text("Publisher"), "Demo Maker");
+    EXPECT_EQ(text("DisplayVersion"), "2.1.0");
+    EXPECT_EQ(text("InstallLocation"), Inst());
+    EXPECT_EQ(text("DisplayIcon"), Inst() + "\\EXE\\setup.exe");
+    EXPECT_EQ(number("EstimatedSize"), 6);
+    EXPECT_EQ(number("NoRepair"), 1);
+    const std::string date = text("InstallDate");
+    ASSERT_EQ(date.size(), 8u) << date;
+    EXPECT_GE(date, "20260101");
+    EXPECT_EQ(date.find_first_not_of("0123456789"), std::string::npos) << date;
 }
 
 TEST_F(UninstallerStepsTest, OneBackslashJoinsTheDirectoryAndNoParamStrWithoutSetupTypeOne) {

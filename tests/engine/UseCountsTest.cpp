@@ -86,7 +86,7 @@ TEST_F(UseCounts, ACancelLeavesTheFileAsItWasUnlessNotReporting) {
         Put("a1");
         Put("a2");
         test::WriteFile(UninstallFile(), recorded);
-        TStepContext context(Choices);
+        TStepContext context(Choices, Messages);
         context.Progress.Terminate();
 
         const TReleaseOutcome outcome = ReleaseArchiveUses(context, InstallDir, Archives({"a.zip"}), reporting);

@@ -28,7 +28,7 @@ protected:
         ReportsBeforeCancel = 1000;
     }
     std::unique_ptr<TDllLoader> MakeLoader(std::uint8_t mode) {
-        auto loader = std::make_unique<TDllLoader>();
+        auto loader = std::make_unique<TDllLoader>(Messages);
         loader->Tree = &tree_;
         loader->SetMode(mode);
         loader->ProgressProc = CountingProgress;
@@ -87,14 +87,14 @@ TEST_F(DemoLibraries, ViewerLibraryWritesItsConfigurationAndRemovesIt) {
     for (TSysNode* node : tree_.AllNodes()) node->Info.Marked = false;
     auto removal = MakeLoader(2);
     removal->Language = 1;
-    TScriptedMessages none;
+    Messages = TScriptedMessages();
     removal->LoadDlls();
     removal->SETALL();
     removal->ASKALL();  // no question in a removal
     EXPECT_EQ(removal->PERFORMALL(), lrDone);
     removal->ApplyResults();
     removal->UNLOADDLLS();
-    EXPECT_TRUE(none.Shown.empty());
+    EXPECT_TRUE(Messages.Shown.empty());
     EXPECT_EQ(MarkedNames(), "Viewer Samples");
     EXPECT_FALSE(Exists("viewer.cfg"));
 }

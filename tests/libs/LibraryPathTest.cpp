@@ -73,8 +73,8 @@ TEST_F(LibraryPath, TheInstallationsLibraryIsLoadedNeverOnePlantedInTheCurrentDi
     TInstallChoices choices;
     choices.InstallDir = *dir_ / "inst";
     Add(choices.RemoveTree, 1, "Product", kProduct);
-    TStepContext context(choices);
-    TScriptedMessages messages;
+    TStepContext context(choices, Messages);
+    Messages = TScriptedMessages();
     TLibraryRunResult result;
     {
         TWorker engine([&] { result = RunLibraries(context, 2); });
@@ -85,7 +85,7 @@ TEST_F(LibraryPath, TheInstallationsLibraryIsLoadedNeverOnePlantedInTheCurrentDi
 
     EXPECT_EQ(PlantedLoaded(), std::vector<std::string>{});
     EXPECT_TRUE(result.Result);
-    EXPECT_TRUE(messages.Shown.empty());
+    EXPECT_TRUE(Messages.Shown.empty());
     // The real library ran the protocol, from the installation's SYSTEM folder.
     const std::vector<std::string> record = Record();
     EXPECT_NE(std::find(record.begin(), record.end(), std::string(kProduct) + " SetIUGRegim(2)"), record.end());
@@ -117,8 +117,8 @@ TEST_F(LibraryPath, ANameHoldingAPathIsRefused) {
             Logged.clear();
             tree_.DeleteChildren();
             Add(tree_, 1, "Product", name);
-            TScriptedMessages messages;
-            TDllLoader loader;
+            Messages = TScriptedMessages();
+            TDllLoader loader(Messages);
             loader.Tree = &tree_;
             loader.SetMode(c.Mode);
             loader.Language = c.Language;
@@ -126,10 +126,10 @@ TEST_F(LibraryPath, ANameHoldingAPathIsRefused) {
             loader.SearchFolders = LibraryFolders(dir_->Path(), *dir_ / "inst");
             EXPECT_FALSE(loader.LoadDlls());
             EXPECT_EQ(loader.RecordCount(), 0);
-            ASSERT_EQ(messages.Shown.size(), 1u);
-            EXPECT_EQ(messages.Shown[0].Text.find(c.Shown), messages.Shown[0].Text.size() - c.Shown.size());
-            EXPECT_NE(messages.Shown[0].Text.find(name), std::string::npos);
-            EXPECT_EQ(messages.Shown[0].Flags, 0x2010u);
+            ASSERT_EQ(Messages.Shown.size(), 1u);
+            EXPECT_EQ(Messages.Shown[0].Text.find(c.Shown), Messages.Shown[0].Text.size() - c.Shown.size());
+            EXPECT_NE(Messages.Shown[0].Text.find(name), std::string::npos);
+            EXPECT_EQ(Messages.Shown[0].Flags, 0x2010u);
             const std::string english = std::string(" The library name ") + name + " holds a path";
             EXPECT_TRUE(std::any_of(Logged.begin(), Logged.end(),
                                     [&](const std::string& line) { return line.rfind(english, 0) == 0; }));
@@ -150,8 +150,8 @@ TEST_F(LibraryPath, ALibrarysDependencyBesideItLoads) {
     CopyBuilt(KOR_LIBPATH_DEP_DLL, "inst\\USER\\" + dep);
     CopyBuilt(KOR_LIBPATH_MARKER_DLL, dep);  // a planted dependency in the current directory
     Add(tree_, 1, "User", "kor_libpath_user.dll");
-    TScriptedMessages messages;
-    TDllLoader loader;
+    Messages = TScriptedMessages();
+    TDllLoader loader(Messages);
     loader.Tree = &tree_;
     loader.SetMode(1);
     loader.SearchFolders = LibraryFolders(dir_->Path(), *dir_ / "inst");
@@ -166,7 +166,7 @@ TEST_F(LibraryPath, ALibrarysDependencyBesideItLoads) {
     GetModuleFileNameA(GetModuleHandleA(dep.c_str()), module, MAX_PATH);
     EXPECT_EQ(std::string(module), *dir_ / ("inst\\USER\\" + dep));
     EXPECT_EQ(PlantedLoaded(), std::vector<std::string>{});
-    EXPECT_TRUE(messages.Shown.empty());
+    EXPECT_TRUE(Messages.Shown.empty());
     loader.UNLOADDLLS();
 }
 

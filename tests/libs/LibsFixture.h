@@ -37,6 +37,7 @@ protected:
     std::unique_ptr<TScratchDir> dir_;
     std::string recordPath_;
     TSysTree tree_;
+    TScriptedMessages Messages;  // the loaders' reporter
 
 private:
     std::string previousDir_;

@@ -71,7 +71,7 @@ protected:
         ProgressAnswer = 1;
     }
     std::unique_ptr<TDllLoader> MakeLoader(std::uint8_t mode, std::uint8_t language = 1) {
-        auto loader = std::make_unique<TDllLoader>();
+        auto loader = std::make_unique<TDllLoader>(Messages);
         loader->Tree = &tree_;
         loader->SetMode(mode);
         loader->Language = language;
@@ -193,17 +193,17 @@ TEST_F(Loader, MissingLibraryInTheMiddleStopsLoading) {
     for (const TLoadCase& c : cases) {
         SCOPED_TRACE(c.Shown);
         Logged.clear();
-        TScriptedMessages messages;
+        Messages = TScriptedMessages();
         auto loader = MakeLoader(c.Mode, c.Language);
         EXPECT_FALSE(loader->LoadDlls());
         ASSERT_EQ(loader->RecordCount(), 1);
         EXPECT_NE(loader->GetRecord(0)->LibHandle.Get(), nullptr);
         EXPECT_EQ(loader->GetRecord(1), nullptr);
         EXPECT_EQ(GetModuleHandleA("c.dll"), nullptr);
-        ASSERT_EQ(messages.Shown.size(), 1u);
-        EXPECT_EQ(messages.Shown[0].Text, c.Shown);
-        EXPECT_EQ(messages.Shown[0].Flags, 0x2010u);
-        EXPECT_EQ(messages.Shown[0].Caption, "");
+        ASSERT_EQ(Messages.Shown.size(), 1u);
+        EXPECT_EQ(Messages.Shown[0].Text, c.Shown);
+        EXPECT_EQ(Messages.Shown[0].Flags, 0x2010u);
+        EXPECT_EQ(Messages.Shown[0].Caption, "");
         EXPECT_EQ(Logged, (std::vector<std::string>{
                               " setup: IN function LoadDlls", Found("a.dll"), " setup: library a.dll loaded successful",
                               " setup: library missing.dll is in none of the installer's folders: " + dir_->Path(),
@@ -291,15 +291,15 @@ TEST_F(Loader, RefusalsInSetAll) {
         for (TSysNode* node : tree_.AllNodes()) node->Info.Marked = false;
         Logged.clear();
         ClearRecord();
-        TScriptedMessages messages(c.Answers);
+        Messages = TScriptedMessages(c.Answers);
         auto loader = MakeLoader(c.Mode);
         ASSERT_TRUE(loader->LoadDlls());
         EXPECT_EQ(loader->SETALL(), c.Result);
         EXPECT_EQ(MarkedNames(), c.Marked);
-        ASSERT_EQ(messages.Shown.size(), c.Shown.size());
+        ASSERT_EQ(Messages.Shown.size(), c.Shown.size());
         for (std::size_t i = 0; i < c.Shown.size(); ++i) {
-            EXPECT_EQ(messages.Shown[i].Text, c.Shown[i]);
-            EXPECT_EQ(messages.Shown[i].Flags, c.Flags[i]);
+            EXPECT_EQ(Messages.Shown[i].Text, c.Shown[i]);
+            EXPECT_EQ(Messages.Shown[i].Flags, c.Flags[i]);
         }
         // The failing library's lines end as listed; on No the second library follows.
         auto tail = std::find(Logged.begin(), Logged.end(), c.LoggedTail.front());
@@ -318,34 +318,34 @@ TEST_F(Loader, RefusalMessagesInRussian) {
     CopyLibrary("a.dll");
     Add(tree_, 1, "A", "a.dll", "SetTreePointer=0");
     {
-        TScriptedMessages messages({kIdOk, kIdNo});
+        Messages = TScriptedMessages({kIdOk, kIdNo});
         auto loader = MakeLoader(1, 0);
         ASSERT_TRUE(loader->LoadDlls());
         loader->SETALL();
-        ASSERT_EQ(messages.Shown.size(), 2u);
-        EXPECT_EQ(messages.Shown[0].Text, "Ошибка при передаче дерева подсистем");
-        EXPECT_EQ(messages.Shown[1].Text, "Прервать инсталляцию?");
+        ASSERT_EQ(Messages.Shown.size(), 2u);
+        EXPECT_EQ(Messages.Shown[0].Text, "Ошибка при передаче дерева подсистем");
+        EXPECT_EQ(Messages.Shown[1].Text, "Прервать инсталляцию?");
         loader->UNLOADDLLS();
     }
     tree_.GetChild(0)->Info.Parameter = "SetExternalParameter=0";
     {
-        TScriptedMessages messages({kIdOk, kIdNo});
+        Messages = TScriptedMessages({kIdOk, kIdNo});
         auto loader = MakeLoader(2, 0);
         ASSERT_TRUE(loader->LoadDlls());
         loader->SETALL();
-        ASSERT_EQ(messages.Shown.size(), 2u);
-        EXPECT_EQ(messages.Shown[0].Text, "Неверный параметр. Система ASectionне будет удалена");
-        EXPECT_EQ(messages.Shown[1].Text, "Прервать деинсталляцию?");
+        ASSERT_EQ(Messages.Shown.size(), 2u);
+        EXPECT_EQ(Messages.Shown[0].Text, "Неверный параметр. Система ASectionне будет удалена");
+        EXPECT_EQ(Messages.Shown[1].Text, "Прервать деинсталляцию?");
         loader->UNLOADDLLS();
     }
     tree_.GetChild(0)->Info.Parameter = "SetIUGRegim=0";
     {
-        TScriptedMessages messages({kIdOk, kIdNo});
+        Messages = TScriptedMessages({kIdOk, kIdNo});
         auto loader = MakeLoader(1, 0);
         ASSERT_TRUE(loader->LoadDlls());
         loader->SETALL();
-        ASSERT_EQ(messages.Shown.size(), 2u);
-        EXPECT_EQ(messages.Shown[0].Text,
+        ASSERT_EQ(Messages.Shown.size(), 2u);
+        EXPECT_EQ(Messages.Shown[0].Text,
                   "Библиотека a.dll не поддерживает режим инсталляции.\r\nСистема ASection не будет установлена");
         loader->UNLOADDLLS();
     }
@@ -378,7 +378,7 @@ TEST_F(Loader, AskQuestionsAnswers) {
     for (const TAnswerCase& c : cases) {
         SCOPED_TRACE(c.Answer);
         tree_.GetChild(0)->Info.Parameter = std::string("AskQuestions=") + c.Answer;
-        TScriptedMessages messages(c.Answers);
+        Messages = TScriptedMessages(c.Answers);
         auto loader = MakeLoader(c.Mode);
         ASSERT_TRUE(loader->LoadDlls());
         ASSERT_EQ(loader->SETALL(), lrDone);
@@ -394,11 +394,11 @@ TEST_F(Loader, AskQuestionsAnswers) {
         }
         EXPECT_EQ(Logged.back(), " setup: OUT procedure ASKALL");
         if (!c.Answers.empty()) {
-            ASSERT_EQ(messages.Shown.size(), 1u);
-            EXPECT_EQ(messages.Shown[0].Text, "subsystem A was not installated.\r\nTo abort installation?");
-            EXPECT_EQ(messages.Shown[0].Flags, 0x2024u);
+            ASSERT_EQ(Messages.Shown.size(), 1u);
+            EXPECT_EQ(Messages.Shown[0].Text, "subsystem A was not installated.\r\nTo abort installation?");
+            EXPECT_EQ(Messages.Shown[0].Flags, 0x2024u);
         } else {
-            EXPECT_TRUE(messages.Shown.empty());
+            EXPECT_TRUE(Messages.Shown.empty());
         }
         loader->UNLOADDLLS();
     }
@@ -421,7 +421,7 @@ TEST_F(Loader, PerformAnswers) {
     for (const TAnswerCase& c : cases) {
         SCOPED_TRACE(std::string(c.Answer) + " mode " + std::to_string(c.Mode));
         tree_.GetChild(0)->Info.Parameter = std::string("Perform=") + c.Answer;
-        TScriptedMessages messages(c.Answers);
+        Messages = TScriptedMessages(c.Answers);
         auto loader = MakeLoader(c.Mode);
         ASSERT_TRUE(loader->LoadDlls());
         ASSERT_EQ(loader->SETALL(), lrDone);
@@ -438,7 +438,7 @@ TEST_F(Loader, PerformAnswers) {
         }
         EXPECT_EQ(Logged.back(), " setup: OUT procedure PERFORMALL");
         if (c.Mode == 2 && !c.Answers.empty()) {
-            EXPECT_EQ(messages.Shown[0].Text, "subsystem A was not uninstallated.\r\nTo abort uninstallation?");
+            EXPECT_EQ(Messages.Shown[0].Text, "subsystem A was not uninstallated.\r\nTo abort uninstallation?");
         }
         loader->UNLOADDLLS();
     }
@@ -589,7 +589,7 @@ TEST_F(Loader, FaultsInsideALibraryAreContainedAtTheCall) {
         SCOPED_TRACE(c.Parameter);
         tree_.GetChild(0)->Info.Parameter = c.Parameter;
         for (TSysNode* node : tree_.AllNodes()) node->Info.Marked = false;
-        TScriptedMessages messages({kIdNo});
+        Messages = TScriptedMessages({kIdNo});
         auto loader = MakeLoader(1);
         ASSERT_TRUE(loader->LoadDlls());
         Logged.clear();
@@ -632,7 +632,7 @@ namespace {
 TEST_F(Loader, CdeclExportIsCaughtByTheStackCheck) {
     CopyBuilt(KOR_TESTLIB_CDECL, "a.dll");
     Add(tree_, 1, "A", "a.dll");
-    TScriptedMessages messages({kIdNo});
+    Messages = TScriptedMessages({kIdNo});
     auto loader = MakeLoader(1);
     ASSERT_TRUE(loader->LoadDlls());
     EXPECT_EQ(loader->SETALL(), lrDone);

@@ -80,7 +80,7 @@ protected:
 
     std::unique_ptr<TApplicationWindow> window_;
     TInstallChoices choices_;
-    TStepContext context_{choices_};
+    TStepContext context_{choices_, Messages};
 };
 
 TEST_F(RunLibs, InstallationRunsQuestionsOnTheUiThreadAndAppliesResults) {
@@ -226,13 +226,13 @@ TEST_F(RunLibs, FailedLoadingUnloadsWhatWasLoaded) {
     Add(choices_.InstallTree, 1, "A", "a.dll");
     Add(choices_.InstallTree, 2, "M", "missing.dll");
     context_.Success = true;
-    TScriptedMessages messages;
+    Messages = TScriptedMessages();
     const TLibraryRunResult result = Run(1);
     EXPECT_FALSE(result.Result);
     EXPECT_FALSE(result.Exited);  // the follow-up still runs
     EXPECT_TRUE(context_.Success);
-    ASSERT_EQ(messages.Shown.size(), 1u);
-    EXPECT_EQ(messages.Shown[0].Text, "not load lybrary  missing.dll.Installation will be aborted");
+    ASSERT_EQ(Messages.Shown.size(), 1u);
+    EXPECT_EQ(Messages.Shown[0].Text, "not load lybrary  missing.dll.Installation will be aborted");
     EXPECT_TRUE(Record().empty());  // no protocol step ran
     EXPECT_EQ(GetModuleHandleA("a.dll"), nullptr);
     EXPECT_TRUE(Logged(" setup: OUT function UNLOADDLLS"));

@@ -34,7 +34,7 @@ TSysNode& TLoaded::Node(const std::string& shortName) const {
 std::unique_ptr<TLoaded> Load(const std::string& text) {
     auto loaded = std::make_unique<TLoaded>();
     if (!loaded->Description.LoadFromBytes(text)) throw std::logic_error("fixture is not a description");
-    loaded->Result = loaded->Tree.LoadFromIDF(&loaded->Description);
+    loaded->Result = loaded->Tree.LoadFromIDF(&loaded->Description, loaded->Notes);
     return loaded;
 }
 

@@ -28,6 +28,7 @@ std::string IdfText(const std::vector<std::string>& lines);
 struct TLoaded {
     TIDFTextFile Description;
     TSysTree Tree;
+    TTreeLoadNotes Notes;  // what the load found wrong
     bool Result = false;
     TSysNode& Node(const std::string& shortName) const;
 };

@@ -85,7 +85,6 @@ TEST(Selection, ClicksCarryParentsDependenciesAndGroups) {
 }
 
 TEST(Selection, BadDependItemRaisesAfterTheItemsBeforeIt) {
-    TScriptedMessages messages;  // the loader reports the bad "Depend" once per subsystem
     auto loaded = Load(DescriptionText({{"P", "1", {"Depend=2,"}}, {"Q", "2", {}}}));
     EXPECT_THROW(Mark(loaded->Node("P")), EConvertError);
     EXPECT_EQ(MarkedNames(loaded->Tree), "P Q");

@@ -17,7 +17,8 @@ TSetupParams Read(const std::string& lines) {
 TEST(SetupParams, SettingsAreReadOnceAsTheWizardReadsThem) {
     const TSetupParams all = Read(
         "[Params]\r\nSystem name=Demo\\\r\nSystem path=C:\\Demo\\\r\nProgram Group=Demo\\\r\nCompany URL=\r\n"
-        "Company Name=Maker\\\r\nLogo file=logo.bmp\r\nInstall type= 1 \r\nOnlyNewDir=1\r\nSetupType=1\r\n");
+        "Company Name=Maker\\\r\nLogo file=logo.bmp\r\nInstall type= 1 \r\nOnlyNewDir=1\r\nSetupType=1\r\n"
+        "Version= 2.10.3 \r\n");
     EXPECT_EQ(all.SystemName, "Demo\\");  // the name is taken as written
     EXPECT_EQ(all.SystemPath, "C:\\Demo");
     EXPECT_EQ(all.ProgramGroup, "Demo");
@@ -27,6 +28,7 @@ TEST(SetupParams, SettingsAreReadOnceAsTheWizardReadsThem) {
     EXPECT_TRUE(all.Registered);
     EXPECT_TRUE(all.OnlyNewDir);
     EXPECT_EQ(all.SetupType, 1);
+    EXPECT_EQ(all.Version, "2.10.3");
 
     const TSetupParams none = Read("[Other]\r\nk=v\r\n");
     EXPECT_FALSE(none.SystemName || none.SystemPath || none.CompanyUrl || none.SetupType);
@@ -38,6 +40,7 @@ TEST(SetupParams, SettingsAreReadOnceAsTheWizardReadsThem) {
     EXPECT_FALSE(Read("[Params]\r\nInstall type=0\r\nSetupType=1\r\n").SetupType);
     EXPECT_FALSE(Read("[Params]\r\nSetupType=one\r\n").SetupType);
     EXPECT_FALSE(Read("[Params]\r\nOnlyNewDir=yes\r\n").OnlyNewDir);
+    EXPECT_FALSE(Read("[Params]\r\nVersion= \r\n").Version);  // an empty version shows none
 }
 
 }  // namespace

@@ -61,7 +61,6 @@ TEST(SysTreeLoad, BuildsTheTreeFromParentKeys) {
 }
 
 TEST(SysTreeLoad, SectionsMissingOrWithoutSubsystemsLoadEmpty) {
-    TScriptedMessages messages;
     auto noSubsystems = Load(IdfText({"[Params]", "Name=x"}));
     EXPECT_TRUE(noSubsystems->Result);
     EXPECT_EQ(noSubsystems->Tree.ChildCount(), 0);
@@ -69,9 +68,14 @@ TEST(SysTreeLoad, SectionsMissingOrWithoutSubsystemsLoadEmpty) {
     auto missingSection = Load(IdfText({"[SubSystems]", "A=1", "B=2", "[B]", "Short name=B"}));
     EXPECT_EQ(Shape(missingSection->Tree, false), "B");
 
+    EXPECT_FALSE(missingSection->Notes.DuplicateNumbers);
+    EXPECT_TRUE(missingSection->Notes.BadDependSections.empty());
+
     TSysTree tree;
-    EXPECT_FALSE(tree.LoadFromIDF(nullptr));
-    EXPECT_TRUE(messages.Shown.empty());
+    TTreeLoadNotes notes;
+    notes.BadDependSections.push_back("stale");  // from an earlier load: reset
+    EXPECT_FALSE(tree.LoadFromIDF(nullptr, notes));
+    EXPECT_TRUE(notes.BadDependSections.empty());
 }
 
 // The duplicate check compares each entry with every later one and reads values as it goes:
@@ -99,13 +103,16 @@ TEST(SysTreeLoad, DuplicateNumbersAndBadValues) {
         TSysTree tree;
         auto earlier = Load(DescriptionText({{"Old", "7", {}}}));
         TScriptedMessages messages;
+        TTreeLoadNotes notes;
         if (c.Throws) {
-            EXPECT_THROW(tree.LoadFromIDF(&description), EConvertError);
-            EXPECT_TRUE(messages.Shown.empty());
+            EXPECT_THROW(tree.LoadFromIDF(&description, notes), EConvertError);
+            EXPECT_FALSE(notes.DuplicateNumbers);
         } else {
-            EXPECT_FALSE(earlier->Tree.LoadFromIDF(&description));
+            EXPECT_FALSE(earlier->Tree.LoadFromIDF(&description, notes));
             EXPECT_EQ(earlier->Tree.ChildCount(), 0);
             EXPECT_TRUE(earlier->Tree.AllNodes().empty());
+            EXPECT_TRUE(notes.DuplicateNumbers);
+            notes.Report(messages);
             ASSERT_EQ(messages.Shown.size(), 1u);
             EXPECT_EQ(messages.Shown[0].Text, "Найдены системы с одинаковыми номерами");
             EXPECT_EQ(messages.Shown[0].Flags, unsigned(kMbOk | kMbIconError));
@@ -122,21 +129,23 @@ TEST(SysTreeLoad, ChildNumberComesFromTheExactlyNamedEntry) {
 }
 
 TEST(SysTreeLoad, DependentsListTheEntriesAsWritten) {
-    TScriptedMessages messages;
     auto loaded = Load(DescriptionText({{"A", "1", {}}, {"B", "02", {"Depend=1"}}, {"C", "3", {"Depend= 1 , 2"}}}));
     EXPECT_EQ(loaded->Node("A").Info.Dependents, "02,3");
     EXPECT_EQ(loaded->Node("B").Info.Dependents, "3");
     EXPECT_EQ(loaded->Node("C").Info.Dependents, "");
-    EXPECT_TRUE(messages.Shown.empty());
+    EXPECT_TRUE(loaded->Notes.BadDependSections.empty());
 }
 
-// A bad "Depend" is reported each time dependents are computed, unless the items before the
-// bad one already name the subsystem (or the section is the subsystem's own).
+// A bad "Depend" is noted each time dependents are computed, unless the items before the
+// bad one already name the subsystem (or the section is the subsystem's own); the caller
+// reports each note as a logged message.
 TEST(SysTreeLoad, BadDependIsReportedPerSubsystem) {
-    TScriptedMessages messages;
     auto loaded = Load(DescriptionText({{"A", "1", {}}, {"B", "2", {"Depend=x"}}, {"C", "3", {"Depend=1,y"}}}));
+    EXPECT_TRUE(loaded->Result);
     EXPECT_EQ(loaded->Node("A").Info.Dependents, "3");
     EXPECT_EQ(loaded->Node("B").Info.Dependents, "");
+    TScriptedMessages messages;
+    loaded->Notes.Report(messages);
     std::vector<std::string> texts;
     for (const auto& shown : messages.Shown) {
         texts.push_back(shown.Text);
@@ -205,7 +214,8 @@ TEST(SysTreeSave, ReadsBackTheSameTree) {
     TIDFTextFile reread;
     ASSERT_TRUE(reread.LoadFromBytes(saved.SaveToBytes()));
     TSysTree back;
-    ASSERT_TRUE(back.LoadFromIDF(&reread));
+    TTreeLoadNotes notes;
+    ASSERT_TRUE(back.LoadFromIDF(&reread, notes));
 
     for (TSysNode* node : loaded->Tree.AllNodes()) {  // what the saved form drops
         node->Info.ViewParent = 0;

@@ -100,7 +100,6 @@ TEST(WorkTrees, MarkCommonPruneAndRemove) {
 }
 
 TEST(WorkTrees, PruneDependenciesKeepsNumbersOfTheTree) {
-    TScriptedMessages messages;
     auto loaded = Load(DescriptionText(
         {{"P", "1", {"Depend= 3, 7 ,5"}}, {"Q", "3", {}}, {"R", "5", {"Depend=1"}}, {"S", "7", {"Depend=1"}}}));
     MarkOnly(loaded->Tree, {"P", "Q", "R"});

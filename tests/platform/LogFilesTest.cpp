@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <string_view>
 #include <thread>
@@ -22,6 +24,13 @@ namespace kor {
 namespace {
 
 const std::string kStamp = R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{4})";
+
+// The program's timings scaled down by five, the relations between them kept: a second of
+// retries instead of five, a burst letting go every 800 ms instead of every 4 s.
+constexpr TLogTimings kQuick{51, std::chrono::milliseconds(20), std::chrono::milliseconds(10),
+                             std::chrono::milliseconds(800), std::chrono::milliseconds(30)};
+static_assert(kQuick.ReleaseWindow > kQuick.OpenPause &&
+              kQuick.HoldLimit + kQuick.ReleaseWindow < kQuick.OpenPause * (kQuick.OpenAttempts - 1) * 9 / 10);
 
 TEST(LogTimeStamp, PadsEveryField) {
     struct {
@@ -63,6 +72,7 @@ TEST(LogWrite, WithoutFileNameDoesNothing) {
 TEST(LogWrite, CreatesAMissingFileAndReportsAnUnwritableOne) {
     test::TScratchDir dir;
     TLogFile log;
+    log.Timings = kQuick;
     log.WriteHeader = false;
     log.FormatString = false;
     log.SetFileName(dir / "new.log");
@@ -70,6 +80,35 @@ TEST(LogWrite, CreatesAMissingFileAndReportsAnUnwritableOne) {
     EXPECT_EQ(test::ReadFile(dir / "new.log"), "x\r\n");
     log.SetFileName(dir / "missing-dir/new.log");
     EXPECT_THROW(log.Write("x"), EFOpenError);
+}
+
+// An administrator's log file gets every line too, in a burst as well, and one it cannot take
+// never costs the run's own log a line.
+TEST(LogCopy, GetsEveryLineAndNeverStopsTheOwnLog) {
+    test::TScratchDir dir;
+    const std::string own = dir / "korinst.log", copy = dir / "admin.log";
+    test::WriteFile(copy, "the administrator's earlier run\r\n");
+    TLogFile log;
+    log.FormatString = log.FormatHeader = false;
+    log.SetFileName(own);
+    auto admin = std::make_unique<TLogFile>();
+    admin->FormatString = admin->FormatHeader = false;
+    admin->SetFileName(copy);
+    log.SetCopy(std::move(admin));
+    log.Write("one");
+    {
+        TLogBurst burst(&log);
+        log.Write("two");
+        EXPECT_TRUE(log.Copy()->HoldsFile());
+    }
+    EXPECT_FALSE(log.Copy()->HoldsFile());
+    EXPECT_EQ(test::ReadFile(own), "\r\none\r\ntwo\r\n");
+    EXPECT_EQ(test::ReadFile(copy), "the administrator's earlier run\r\n\r\none\r\ntwo\r\n");
+
+    log.Copy()->SetFileName(dir / "missing-dir/admin.log");
+    EXPECT_NO_THROW(log.Write("three"));
+    EXPECT_TRUE(test::ReadFile(own).ends_with("two\r\nthree\r\n"));
+    EXPECT_EQ(log.Copy()->LostLines(), 1);
 }
 
 TEST(LogHeader, IsWrittenOnceAfterEachChange) {
@@ -169,13 +208,14 @@ TEST(LogFailure, NeverStopsTheCallerAndIsSaidByTheNextLine) {
     test::TScratchDir dir;
     std::unique_ptr<TLogFile> previous = std::move(AppLog);
     AppLog = std::make_unique<TLogFile>();
+    AppLog->Timings = kQuick;
     AppLog->WriteHeader = false;
     AppLog->FormatString = false;
     AppLog->SetFileName(dir / "later/korinst.log");
-    EXPECT_NO_THROW(Log("missing folder"));  // five seconds of retries, then lost
+    EXPECT_NO_THROW(Log("missing folder"));  // a full round of retries, then lost
     const auto start = std::chrono::steady_clock::now();
     EXPECT_NO_THROW(Log("still missing"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kQuick.OpenPause * (kQuick.OpenAttempts - 1) / 2);
     AppLog->SetFileName(dir / "korinst.log");
     {
         TScopedWriteLimit full(0);  // a full disk
@@ -190,20 +230,35 @@ TEST(LogFailure, NeverStopsTheCallerAndIsSaidByTheNextLine) {
     AppLog = std::move(previous);
 }
 
-// Holds the log open for writing, as another writer would, for the given time.
+// Holds the log open for writing, as another writer would, for the given time or until told
+// to let go.
 class THolder {
 public:
     THolder(const std::string& path, std::chrono::milliseconds hold) {
         file_ = TFile::OpenOrThrow(path, TOpenMode::ReadWriteDenyWrite);
         thread_ = std::thread([this, hold] {
-            std::this_thread::sleep_for(hold);
+            std::unique_lock<std::mutex> lock(mutex_);
+            letGo_.wait_for(lock, hold, [this] { return told_; });
             file_.Close();
         });
     }
-    ~THolder() { thread_.join(); }
+    void LetGo() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            told_ = true;
+        }
+        letGo_.notify_all();
+    }
+    ~THolder() {
+        LetGo();
+        thread_.join();
+    }
 
 private:
     TFile file_;
+    std::mutex mutex_;
+    std::condition_variable letGo_;
+    bool told_ = false;
     std::thread thread_;
 };
 
@@ -212,25 +267,27 @@ TEST(LogRetry, WaitsForAWriterThatLetsGoAndGivesUpOnOneThatDoesNot) {
     std::string path = dir / "busy.log";
     test::WriteFile(path, "");
     TLogFile log;
+    log.Timings = kQuick;
     log.WriteHeader = false;
     log.FormatString = false;
     log.SetFileName(path);
     using Clock = std::chrono::steady_clock;
+    const auto retries = kQuick.OpenPause * (kQuick.OpenAttempts - 1);  // 1 s
     {
-        THolder holder(path, std::chrono::milliseconds(1000));
+        THolder holder(path, retries / 5);
         auto start = Clock::now();
         EXPECT_NO_THROW(log.Write("after the other writer"));
-        EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(700));
+        EXPECT_GE(Clock::now() - start, retries / 5 * 7 / 10);
     }
     EXPECT_EQ(test::ReadFile(path), "after the other writer\r\n");
     {
-        THolder holder(path, std::chrono::milliseconds(9000));
+        THolder holder(path, retries * 20);
         auto start = Clock::now();
         EXPECT_THROW(log.Write("lost"), EFOpenError);
         auto waited = Clock::now() - start;
-        // 50 pauses of 100 ms: it gave up on its own, well before the holder let go.
-        EXPECT_GE(waited, std::chrono::milliseconds(4500));
-        EXPECT_LT(waited, std::chrono::milliseconds(8500));
+        // 50 pauses: it gave up on its own, well before the holder would have let go.
+        EXPECT_GE(waited, retries * 9 / 10);
+        EXPECT_LT(waited, retries * 10);
     }
     EXPECT_EQ(test::ReadFile(path), "after the other writer\r\n");
 }
@@ -357,12 +414,13 @@ TEST(LogBurst, LetsADenyingWriterIn) {
     test::WriteFile(path, "");
     TLogFile burstLog, other;
     for (TLogFile* log : {&burstLog, &other}) {
+        log->Timings = kQuick;
         log->WriteHeader = false;
         log->SetFileName(path);
     }
     TLogBurst burst(&burstLog);
     {
-        THolder holder(path, std::chrono::milliseconds(500));
+        THolder holder(path, kQuick.OpenPause * (kQuick.OpenAttempts - 1) / 2);
         EXPECT_NO_THROW(burstLog.Write(TaggedLine('k', 0)));
     }
     EXPECT_NO_THROW(other.Write(TaggedLine('o', 0)));  // the burst is idle now
@@ -378,7 +436,7 @@ TEST(LogBurst, LetsADenyingWriterIn) {
     });
     const bool busyStarted = busyNow.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     EXPECT_TRUE(busyStarted);
-    // While lines keep coming: tried every 10 ms here, so the test sees the file let go whatever
+    // While lines keep coming: tried every 2 ms here, so the test sees the file let go whatever
     // the load on the machine; that the moment is long and early enough for the log's own
     // retries is fixed where the timings are declared.
     bool gotIn = false;
@@ -390,7 +448,7 @@ TEST(LogBurst, LetsADenyingWriterIn) {
             denying.Seek(0, TSeekOrigin::End);
             denying.WriteAll(other.FormatLine(TaggedLine('o', 1)) + "\r\n");
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
     EXPECT_TRUE(gotIn);

@@ -14,6 +14,7 @@
 #include "platform/AppWindow.h"
 #include "platform/Errors.h"
 #include "platform/Handles.h"
+#include "platform/LogFiles.h"
 #include "platform/Window.h"
 
 namespace kor {
@@ -175,13 +176,18 @@ TEST(WindowBase, HandlerErrorsReachTheApplicationHandlerAndTheWindowStays) {
     EXPECT_EQ(seen[0], std::make_pair(std::string("EInOutError"), std::string("Disk full")));
     EXPECT_EQ(seen[1].first, "Unknown");
 
-    // The default handler logs and shows "class : message" as an error box.
-    test::TScriptedMessages boxes;
+    // The default handler logs "class : message" (the window layer's own handler shows it too)
+    // and the window stays.
+    test::TScratchDir dir;
+    AppLog = std::make_unique<TLogFile>();
+    AppLog->WriteHeader = false;
+    AppLog->FormatString = false;
+    AppLog->SetFileName(dir / "korinst.log");
     TTestWindow failing([] { throw EConvertError("bad"); });
     failing.Click();
-    ASSERT_EQ(boxes.Shown.size(), 1u);
-    EXPECT_EQ(boxes.Shown[0].Text, "EConvertError : bad");
-    EXPECT_EQ(boxes.Shown[0].Flags, 0x2010u);
+    EXPECT_TRUE(failing.Exists());
+    AppLog.reset();
+    EXPECT_EQ(test::ReadFile(dir / "korinst.log"), " AppExcept    EConvertError : bad\r\n");
 }
 
 }  // namespace

@@ -254,11 +254,21 @@ TEST(SetupCheckLint, ReportsMembersClaimingMoreThanAnyDisk) {
 TEST(SetupCheckLint, CleanDescriptionsPassQuietly) {
     TScratchDir dir;
     WriteFile(dir / "base.zip", "");
-    WriteFile(dir / "setup.idf", Idf({"[SubSystems]", "Base=1", "Docs=2", "[Base]", "Short name=Base",
-                                      "Archive=base.zip,", "[Docs]", "Short name=Docs", "Parent=1", "Depend=1"}));
+    WriteFile(dir / "setup.idf",
+              Idf({"[Params]", "System name=Base", "system path=C:\\Base", "Program Group=Base", "Company URL=",
+                   "Company Name=Maker", "Logo file=", "Install type=1", "OnlyNewDir=0", "SetupType=0", "Version=2.1",
+                   "[SubSystems]", "Base=1", "Docs=2", "[Base]", "Short name=Base", "Archive=base.zip,", "[Docs]",
+                   "Short name=Docs", "Parent=1", "Depend=1"}));
     TRun run = RunCommand("lint", {dir / "setup.idf"});
     EXPECT_EQ(run.Output, "");
     EXPECT_EQ(run.Code, 0);
+
+    // A misspelt setting is read by nobody: the maker hears of it.
+    WriteFile(dir / "typo.idf", Idf({"[Params]", "System name=Base", "Verison=2.1", "[SubSystems]", "Base=1",
+                                     "[Base]", "Short name=Base"}));
+    run = RunCommand("lint", {dir / "typo.idf"});
+    EXPECT_EQ(run.Output, "Params: key \"Verison\" is not read by the installer\n");
+    EXPECT_EQ(run.Code, 1);
 
     // A child entry of value 0 loads, but numbered 0 (two such entries would be duplicates).
     WriteFile(dir / "zero.idf", Idf({"[SubSystems]", "Base=1", "Nil=0", "[Base]", "Short name=Base", "[Nil]",

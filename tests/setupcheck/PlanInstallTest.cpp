@@ -95,6 +95,7 @@ std::set<std::string> KeyValues(const std::string& key) {
         DWORD nameLength = sizeof name, dataLength = sizeof data, type = 0;
         if (RegEnumValueA(opened, index, name, &nameLength, nullptr, &type, data, &dataLength) != ERROR_SUCCESS) break;
         std::string text(reinterpret_cast<char*>(data), dataLength);
+        if (type == REG_DWORD) text = std::to_string(*reinterpret_cast<const DWORD*>(data));
         while (!text.empty() && text.back() == '\0') text.pop_back();
         values.insert(std::string(name, nameLength) + "=" + text);
     }
@@ -166,8 +167,12 @@ protected:
         ASSERT_TRUE(description.LoadFromFile(product_ + "\\setup.idf"));
         SystemName = description.SectionByName("Params")->ParamByName("System name")->AsString();
         InstallTypeCheck = true;
+        // Start-up's reading of the description, which the registration takes the maker from.
+        SetupDescription = std::make_unique<TIDFTextFile>();
+        ASSERT_TRUE(SetupDescription->LoadFromFile(product_ + "\\setup.idf"));
         TSysTree tree;
-        ASSERT_TRUE(tree.LoadFromIDF(&description));
+        TTreeLoadNotes notes;
+        ASSERT_TRUE(tree.LoadFromIDF(&description, notes));
         MarkAll(tree);
         TInstallChoices choices;
         choices.InstallDir = installDir;
@@ -175,9 +180,9 @@ protected:
         BuildInstallTrees(tree, choices.InstallTree, choices.RemoveTree);
 
         TApplicationWindow window;
-        TStepContext context(choices);
+        TStepContext context(choices, messages_);
         context.ProgramFolder = product_;  // setup.exe is shipped beside the description
-        TSetupUnZip unzipper([&context](int percent) { return context.Progress.SetPosition(percent); });
+        TSetupUnZip unzipper(messages_, [&context](int percent) { return context.Progress.SetPosition(percent); });
         context.Unzipper = &unzipper;
         context.HideProgress = [] {};
         context.ShowProgress = [] {};
@@ -278,7 +283,16 @@ TEST_F(PlanAgainstInstallation, DemoProductLeavesWhatThePlanSays) {
     ASSERT_EQ(planned.size(), 3u);
     for (const auto& [key, values] : planned) {
         ASSERT_EQ(key.rfind("HKLM\\", 0), 0u);
-        EXPECT_EQ(KeyValues(key.substr(5)), values) << key;
+        // What only the installation itself knows ("<the ...>") is there, whatever its data.
+        std::set<std::string> written;
+        for (const std::string& value : KeyValues(key.substr(5))) {
+            const std::string name = value.substr(0, value.find('=') + 1);
+            const auto measured = std::find_if(values.begin(), values.end(), [&](const std::string& planned) {
+                return planned.rfind(name + "<the ", 0) == 0;
+            });
+            written.insert(measured != values.end() ? *measured : value);
+        }
+        EXPECT_EQ(written, values) << key;
     }
 
     // PATH: each entry went in front, so the last added comes first.

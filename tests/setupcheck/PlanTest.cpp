@@ -140,8 +140,15 @@ TEST_F(Plan, FullInstallationFollowsTheSteps) {
         if (value.Key == "HKLM\\Software\\Korvelane\\SubSystems") records.push_back(value.Name + "=" + value.Data);
     EXPECT_EQ(records, (std::vector<std::string>{"Base=Installed", "Viewer=Installed", "Samples=Installed",
                                                  "Tools=Installed", "Doc=Installed", "Hidden=Installed"}));
-    EXPECT_EQ(plan.Registry.back().Name + "=" + plan.Registry.back().Data,
-              "UnInstallString=<Windows>\\zidaveru.exe C:\\Plan\\uninst.idf");
+    std::vector<std::string> entry;
+    for (const TPlannedValue& value : plan.Registry)
+        if (value.Key.ends_with("\\Uninstall\\" + plan.SystemName)) entry.push_back(value.Name + "=" + value.Data);
+    EXPECT_EQ(entry, (std::vector<std::string>{"DisplayName=" + plan.SystemName,
+                                               "UnInstallString=<Windows>\\zidaveru.exe C:\\Plan\\uninst.idf",
+                                               "InstallLocation=C:\\Plan", "DisplayIcon=C:\\Plan\\EXE\\setup.exe",
+                                               "InstallDate=<the installation's date>",
+                                               "EstimatedSize=<the installation directory's size in KB>",
+                                               "NoRepair=1"}));
 
     EXPECT_EQ(plan.PathEntries, (std::vector<std::string>{"C:\\Plan\\SYSTEM", "C:\\Plan\\USER"}));
 

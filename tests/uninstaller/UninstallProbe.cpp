@@ -1,11 +1,12 @@
 // Stands in for the installer the uninstaller starts: writes to the file its first argument
-// names where it runs, what the library file beside it holds (what a load by name would get)
+// names where it runs, the switches it was given after its two arguments, what the library file beside it holds (what a load by name would get)
 // and its folder's access list, then hands over the system's name (its second argument) as
 // a completed uninstallation does.
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -35,7 +36,10 @@ int main(int argc, char** argv) {
         LocalFree(descriptor);
     }
 
-    std::ofstream(argv[1], std::ios::binary) << "dir=" << dir << "\nlibrary=" << library << "\nsddl=" << sddl << "\n";
+    std::string switches;
+    for (int i = 3; i < argc; ++i) switches += std::string(i > 3 ? "|" : "") + argv[i];
+    std::ofstream(argv[1], std::ios::binary) << "dir=" << dir << "\nlibrary=" << library << "\nsddl=" << sddl
+                                             << "\nswitches=" << switches << "\n";
 
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\VIZUVIROZIDO", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
@@ -44,5 +48,7 @@ int main(int argc, char** argv) {
     RegSetValueExA(key, "SystemName", 0, REG_SZ, reinterpret_cast<const BYTE*>(argv[2]),
                    static_cast<DWORD>(std::strlen(argv[2]) + 1));
     RegCloseKey(key);
-    return 0;
+    // The exit code a test asks for, as an installer's would be.
+    char code[16] = {};
+    return GetEnvironmentVariableA("KOR_PROBE_EXIT_CODE", code, sizeof code) ? std::atoi(code) : 0;
 }

@@ -121,8 +121,9 @@ protected:
 
     // Runs the uninstaller on the description with the temporary folder in the scratch
     // directory; prepare sees the process's id before it runs. Its exit code.
-    DWORD Run(const std::function<void(DWORD pid)>& prepare = {}) {
-        std::string command = "\"" + WinePath(KOR_UNINSTALLER_EXE) + "\" " + Install() + "\\uninst.idf";
+    DWORD Run(const std::function<void(DWORD pid)>& prepare = {}, const std::string& switches = "") {
+        std::string command = "\"" + WinePath(KOR_UNINSTALLER_EXE) + "\" " + switches + (switches.empty() ? "" : " ") +
+                              Install() + "\\uninst.idf";
         SetEnvironmentVariableA("TMP", Temp().c_str());
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
@@ -251,6 +252,21 @@ TEST_F(Uninstaller, DeletesOnlyTheDirectoryTheRegistryRecords) {
             << log;
         MakeInstallation();  // for the next case
     }
+}
+
+// A deployment tool's quiet removal: the switches reach the installer, whose exit code comes back.
+TEST_F(Uninstaller, PassesTheSwitchesOnAndReturnsTheInstallersExitCode) {
+    WriteDescription({Install()});
+    SetEnvironmentVariableA("KOR_PROBE_EXIT_CODE", "3010");
+    const DWORD code = Run({}, "/VERYSILENT /log=\"" + dir_ / "a b\\removal.log" + "\"");
+    SetEnvironmentVariableA("KOR_PROBE_EXIT_CODE", nullptr);
+    EXPECT_EQ(code, 3010u);
+    EXPECT_EQ(ReadReport(Report())["switches"], "/VERYSILENT|/log=" + dir_ / "a b\\removal.log");
+    // Without switches the installer gets only the description's arguments.
+    MakeInstallation();
+    WriteDescription({Install()});
+    EXPECT_EQ(Run(), 0u);
+    EXPECT_EQ(ReadReport(Report())["switches"], "");
 }
 
 }  // namespace

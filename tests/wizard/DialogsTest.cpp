@@ -183,7 +183,7 @@ TEST_F(TDialogs, WebAddressOpensWithTheSchemeAndAnErrorLeavesTheWizardUsable) {
     // The backdrop's handler: one log line and one box, and the wizard goes on.
     wizard_.reset();
     services_.OpenUrl = [](const std::string&) { throw EOSError("no browser"); };
-    TfmBackGrnd backdrop([] {});
+    TfmBackGrnd backdrop(*messages_, [] {});
     backdrop.FormCreate();
     CreateWizard(WizardDescription(false));
     SendMessageW(Wizard().Handle(), WM_COMMAND, MAKEWPARAM(IDC_LABEL12, STN_CLICKED),
@@ -199,7 +199,7 @@ TEST_F(TDialogs, BackdropShowsTheWizardOnceAndClosingItEndsTheLoop) {
     CreateWizard(WizardDescription(true));
     ShowWindow(Wizard().Handle(), SW_HIDE);
     int starts = 0;
-    TfmBackGrnd backdrop([&] {
+    TfmBackGrnd backdrop(*messages_, [&] {
         ++starts;
         Wizard().ShowWizard();
     });
@@ -247,7 +247,7 @@ TEST_F(TDialogs, DirectoryDialogReportsAnUnreadableDriveOnce) {
         choose(L"Q:");
         SendDlgItemMessageW(dialog, IDC_DS_BUTTON2, BM_CLICK, 0, 0);
     });
-    TDirSelectDlg dialog;
+    TDirSelectDlg dialog(*messages_);
     result = dialog.ShowModal(ApplicationWindow());
     EXPECT_TRUE(driver.Acted());
     EXPECT_EQ(result, kIdCancel);
@@ -274,7 +274,7 @@ TEST_F(TDialogs, BackdropPictureFromBesideTheExecutable) {
     } cases[] = {{bmp, 2, 3}, {"BM not a picture", 320, 240}};
     for (const auto& c : cases) {
         WriteFile(Utf8ToAnsi(WideToUtf8(logo)), c.bytes);
-        TfmBackGrnd backdrop([] {});
+        TfmBackGrnd backdrop(*messages_, [] {});
         backdrop.FormCreate();
         EXPECT_EQ(backdrop.PictureSize().cx, c.width);
         EXPECT_EQ(backdrop.PictureSize().cy, c.height);

@@ -33,7 +33,7 @@ TEST_F(TWizardChecks, CheckInstallDirAsksAboutExistingDirectories) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dir + (c.onlyNewDir ? " OnlyNewDir" : ""));
         Answer(c.answers);
-        EXPECT_EQ(CheckInstallDir(c.dir, c.onlyNewDir), c.result);
+        EXPECT_EQ(CheckInstallDir(c.dir, c.onlyNewDir, *messages_), c.result);
         ASSERT_EQ(static_cast<int>(messages_->Shown.size()), c.questions);
         if (c.questions == 0) continue;
         const std::string& first = messages_->Shown[0].Text;
@@ -78,7 +78,7 @@ TEST_F(TWizardChecks, CheckInstallDirRefusesRootsAndSystemFolders) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.dir);
             Answer({kIdYes, kIdYes, kIdYes});
-            EXPECT_FALSE(CheckInstallDir(c.dir, false));
+            EXPECT_FALSE(CheckInstallDir(c.dir, false, *messages_));
             ASSERT_EQ(messages_->Shown.size(), 1u);
             EXPECT_EQ(messages_->Shown[0].Text,
                       language == 0 ? "Директория " + c.dir + " " + c.russian +

@@ -41,6 +41,9 @@ void TWizardTest::SetUp() {
     AppLog->SetFileName(dir_ / "korinst.log");
     AppLog->WriteHeader = false;
     messages_ = std::make_unique<TScriptedMessages>();
+    services_.Reporter = messages_.get();
+    previousHandler_ =
+        SetApplicationErrorHandler([this](const std::exception_ptr& error) { LogException(*messages_, error); });
     // Archive sizes: 100 K, 200 K, 300 K, 400 K uncompressed.
     const char* names[] = {"core.zip", "viewer.zip", "samples.zip", "tools.zip"};
     for (int i = 0; i < 4; ++i)
@@ -52,6 +55,7 @@ void TWizardTest::SetUp() {
 
 void TWizardTest::TearDown() {
     wizard_.reset();
+    SetApplicationErrorHandler(previousHandler_);
     messages_.reset();
     AppLog.reset();
     SetupDescription.reset();
@@ -145,9 +149,6 @@ std::vector<std::string> TWizardTest::Shown() {
     return texts;
 }
 
-void TWizardTest::Answer(std::vector<int> answers) {
-    messages_.reset();
-    messages_ = std::make_unique<TScriptedMessages>(std::move(answers));
-}
+void TWizardTest::Answer(std::vector<int> answers) { *messages_ = TScriptedMessages(std::move(answers)); }
 
 }  // namespace kor::test

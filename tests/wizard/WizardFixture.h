@@ -14,6 +14,8 @@
 #include "ScratchRegistry.h"
 #include "TestSupport.h"
 #include "platform/AppWindow.h"
+#include "platform/Window.h"
+#include "wizard/BackGrnd.h"
 #include "wizard/InstDlg.h"
 
 namespace kor::test {
@@ -54,7 +56,8 @@ protected:
     TScratchRegistry registry_;
     std::string savedDir_;
     std::unique_ptr<TApplicationWindow> app_;
-    std::unique_ptr<TScriptedMessages> messages_;
+    std::unique_ptr<TScriptedMessages> messages_;  // the windows' reporter
+    TApplicationErrorHandler previousHandler_;
     TWizardServices services_;
     std::int64_t freeSpaceK_ = 1000000;
     std::vector<std::string> urlsOpened_;
