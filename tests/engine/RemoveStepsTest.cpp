@@ -391,7 +391,7 @@ TEST_F(Maintenance, AnAdditionAndRemovalDrivesTheRemovedSubsystemsLibraryOnce) {
         Install({kBase, kTools});
         ASSERT_TRUE(Choices.Succeeded);
         DeleteFileA(record.c_str());
-        test::TScriptedMessages answers(c.Answers);
+        Messages = test::TScriptedMessages(c.Answers);
         Run(amAddRemove, [&] {
             Add(Choices.InstallTree, kExtra);
             TSysNode& tools = Add(Choices.RemoveTree, kTools);
@@ -408,7 +408,7 @@ TEST_F(Maintenance, AnAdditionAndRemovalDrivesTheRemovedSubsystemsLibraryOnce) {
         const int asked = count("a.dll AskQuestions()"), performed = count("a.dll Perform()");
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(performed, 1);
-        EXPECT_EQ(answers.Shown.size(), c.Answers.size());
+        EXPECT_EQ(Messages.Shown.size(), c.Answers.size());
         EXPECT_EQ(Choices.Succeeded, c.Removed);
         EXPECT_TRUE(Recorded("Extra"));
         EXPECT_NE(Recorded("Tools"), c.Removed);
