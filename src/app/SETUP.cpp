@@ -49,7 +49,8 @@ void ReadCommandLine(const std::vector<std::string>& params, const TStartupStage
     Log(" command line parameter : " + joined);
 }
 
-// Steps 8 to 12; a missing or malformed description is reported and ends the run.
+// Loads the description, takes its language and system name, and runs the wizard (and the restart
+// when the run asks for one); a missing or malformed description is reported and ends the run.
 void LoadDescriptionAndRun(const TStartupStages& stages, TRunSettings& settings, TReporter& reporter) {
     if (!FileExists(settings.DescriptionFileName)) {
         std::string name = AnsiToUtf8(settings.DescriptionFileName);
@@ -166,8 +167,8 @@ void RemoveContinuationShortcut() {
     DealProgramGroup(gtDeleteShortcuts, StartupFolderName(), &items, false, errorText);
 }
 
-void DeleteUninstallKey() {
-    if (RegistryKeyExists(HKEY_CURRENT_USER, kUninstallKey)) DeleteRegistryTree(HKEY_CURRENT_USER, kUninstallKey);
+bool DeleteUninstallKey() {
+    return !RegistryKeyExists(HKEY_CURRENT_USER, kUninstallKey) || DeleteRegistryTree(HKEY_CURRENT_USER, kUninstallKey);
 }
 
 int RunSetup(const std::vector<std::string>& params, const TStartupStages& stages, TRunSettings* settingsSeen) {
@@ -200,7 +201,9 @@ int RunSetup(const std::vector<std::string>& params, const TStartupStages& stage
                 AppLog.reset();
                 return 0;
             }
-            DeleteUninstallKey();
+            // A key that stays would hand an old system's name to the next uninstallation.
+            if (!DeleteUninstallKey())
+                Log(std::string(" the uninstaller's key HKEY_CURRENT_USER") + kUninstallKey + " cannot be deleted");
             if (!params.empty()) ReadCommandLine(params, stages, settings);
             LoadDescriptionAndRun(stages, settings, reporter);
             AppLog.reset();

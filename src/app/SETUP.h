@@ -38,7 +38,8 @@ std::string JoinedCommandLine(const std::vector<std::string>& params);
 void RemoveContinuationShortcut();
 
 // Deletes HKEY_CURRENT_USER\SOFTWARE\VIZUVIROZIDO, the uninstaller's hand-over key.
-void DeleteUninstallKey();
+// False when the key is there and cannot be deleted.
+[[nodiscard]] bool DeleteUninstallKey();
 
 // The name of the mark a running setup.exe holds: a second run that finds it says so and ends
 // without touching anything (two runs would edit the same PATH and uninst.inf). In the global

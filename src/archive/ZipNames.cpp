@@ -47,13 +47,6 @@ bool IsSafeRelativeName(const std::string& name) {
     }
 }
 
-std::string SystemPath(std::string path) {
-#ifndef _WIN32
-    std::replace(path.begin(), path.end(), '\\', '/');
-#endif
-    return path;
-}
-
 std::optional<std::string> UnicodePathFromExtra(std::string_view extra, std::string_view storedName) {
     constexpr unsigned kUnicodePathId = 0x7075;
     const auto* p = reinterpret_cast<const unsigned char*>(extra.data());

@@ -1,6 +1,5 @@
-// Member names: where a member may be written under the destination, mask matching for the
-// selection, the step from the reader's "\"-separated names to the system's paths, and the
-// UTF-8 name an extra field may carry.
+// Member names: where a member may be written under the destination, and the UTF-8 name an
+// extra field may carry.
 #pragma once
 
 #include <optional>
@@ -15,8 +14,6 @@ std::string StripRoot(const std::string& dirPart);
 // under or on a device: a ".." component (also with extra dots or blanks, which Windows
 // drops), a ":" (a drive or a stream), a NUL byte, or a device name such as CON or LPT1.
 bool IsSafeRelativeName(const std::string& name);
-// A "\"-separated path as the file layer takes it ("/"-separated on the POSIX side).
-std::string SystemPath(std::string path);
 // The UTF-8 name of the Info-ZIP Unicode path extra field (0x7075) among the extra field's
 // blocks, when there is one of version 1 whose CRC matches the stored name; a stale one (the
 // name was changed by a tool that knew nothing of the field) is ignored.

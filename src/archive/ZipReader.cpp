@@ -12,11 +12,13 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/FileIO.h"
 #include "platform/Messages.h"
 #include "archive/ZipDecoders.h"
 #include "archive/ZipNames.h"
 #include "platform/TextUtil.h"
 #include "platform/TextConv.h"
+#include "platform/ScopeGuard.h"
 
 namespace kor {
 namespace {
@@ -435,13 +437,8 @@ void TZipReader::FetchPart(int partNumber) {
 
 void TZipReader::ReadDirectory() {
     canceled_ = false;
-    try {
-        LoadDirectory();
-    } catch (...) {
-        file_.Close();
-        throw;
-    }
-    file_.Close();
+    const TScopeGuard close([this] { file_.Close(); });
+    LoadDirectory();
 }
 
 void TZipReader::LoadDirectory() {

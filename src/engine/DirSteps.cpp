@@ -8,7 +8,6 @@
 #include "engine/InstallAccess.h"
 #include "engine/InstallRecord.h"
 #include "engine/Steps.h"
-#include "archive/ZipNames.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/FileTree.h"

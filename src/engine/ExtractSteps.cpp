@@ -4,7 +4,6 @@
 
 #include "archive/Archives.h"
 #include "archive/InstZip.h"
-#include "archive/ZipNames.h"
 #include "engine/DirTools.h"
 #include "engine/InstallAccess.h"
 #include "engine/InstallRecord.h"

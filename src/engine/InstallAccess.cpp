@@ -2,7 +2,6 @@
 // what stayed unprotected.
 #include "engine/InstallAccess.h"
 
-#include "archive/ZipNames.h"
 #include "model/InstIDF.h"
 #include "platform/AccessRights.h"
 #include "platform/FileIO.h"

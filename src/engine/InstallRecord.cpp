@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "archive/ZipNames.h"
 #include "engine/DirTools.h"
 #include "engine/UseCounts.h"
 #include "model/InstIDF.h"

@@ -25,6 +25,7 @@
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
 #include "platform/TextConv.h"
+#include "platform/ScopeGuard.h"
 
 namespace kor {
 
@@ -175,7 +176,6 @@ TLibraryRunResult RunLibraries(TStepContext& context, TLibraryMode mode) {
     } else {
         loader.Tree = &choices.RemoveTree;
     }
-    loader.OwnerWindow = ApplicationWindow();
     loader.InstallPath = choices.InstallDir;
     loader.SearchFolders = LibraryFolders(programFolder, AnsiToUtf8(choices.InstallDir));
     loader.SetMode(mode);
@@ -196,14 +196,11 @@ TLibraryRunResult RunLibraries(TStepContext& context, TLibraryMode mode) {
         if (cancelled()) return exitCancelled(true);
         Log(" set params successful");
         if (context.HideProgress) context.HideProgress();
-        loader.AskingQuestions = true;
-        try {
+        {
+            loader.AskingQuestions = true;
+            const TScopeGuard asked([&loader] { loader.AskingQuestions = false; });
             Synchronize([&loader] { loader.ASKALL(); });
-        } catch (...) {
-            loader.AskingQuestions = false;
-            throw;
         }
-        loader.AskingQuestions = false;
         if (context.ShowProgress) context.ShowProgress();
         if (cancelled()) {
             loader.ABORT();

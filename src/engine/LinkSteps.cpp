@@ -73,18 +73,11 @@ void DELPRGGRPHOLDER(TStepContext& context, const TLinkList& desktop, const TLin
 }
 
 void DeleteProgramGroup(TStepContext& context) {
-    struct TActionModeGuard {
-        TActionMode& Mode;
-        TActionMode Saved;
-        ~TActionModeGuard() { Mode = Saved; }
-    } guard{context.Choices.ActionMode, context.Choices.ActionMode};
-    context.Choices.ActionMode = amUninstall;
-
     Log(" deleting program group");
     std::string group;
     {
         TRegKey key;
-        if (key.Create(HKEY_LOCAL_MACHINE, kSystemKey, KEY_READ)) group = key.ReadString("Program Group").value_or("");
+        if (key.Open(HKEY_LOCAL_MACHINE, kSystemKey, KEY_READ)) group = key.ReadString("Program Group").value_or("");
     }
     Log(" program group is " + group);
     if (group.empty()) return;

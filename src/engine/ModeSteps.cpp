@@ -7,6 +7,7 @@
 #include "model/Selection.h"
 #include "model/WorkTrees.h"
 #include "platform/LogFiles.h"
+#include "platform/ScopeGuard.h"
 
 namespace kor {
 namespace {
@@ -159,28 +160,24 @@ bool ADDCOMP(TStepContext& context) {
 bool PROCDLLS(TStepContext& context, TLibraryMode mode) {
     Log(" IN function PROCDLLS");
     TLibraryRunResult run;
-    try {
-        run = RunLibraries(context, mode);
-        // A run left through its clean-ups (cancelled) has set up nothing worth reporting: a
-        // Success that stayed set would turn a cancelled installation into a completed one.
-        if (run.Exited) {
-            run.Result = false;
-            context.Success = false;
-        } else if (mode == TLibraryMode::Install) {
-            if (run.Result)
-                DELNOTSETSYSTEMS(context);
-            else if (context.Choices.ActionMode == amInstall)
-                RollbackInstall(context);
-            else
-                DELNOTSETSYSTEMS(context);
-        }
-    } catch (...) {
+    const TScopeGuard leave([&context, mode] {
         if (mode == TLibraryMode::Install) context.SavedInstallTree.reset();
         Log(" OUT function PROCDLLS");
-        throw;
+    });
+    run = RunLibraries(context, mode);
+    // A run left through its clean-ups (cancelled) has set up nothing worth reporting: a
+    // Success that stayed set would turn a cancelled installation into a completed one.
+    if (run.Exited) {
+        run.Result = false;
+        context.Success = false;
+    } else if (mode == TLibraryMode::Install) {
+        if (run.Result)
+            DELNOTSETSYSTEMS(context);
+        else if (context.Choices.ActionMode == amInstall)
+            RollbackInstall(context);
+        else
+            DELNOTSETSYSTEMS(context);
     }
-    if (mode == TLibraryMode::Install) context.SavedInstallTree.reset();
-    Log(" OUT function PROCDLLS");
     return run.Result;
 }
 

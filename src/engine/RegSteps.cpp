@@ -45,8 +45,10 @@ TStepResult WRITEREG(TStepContext& context) {
     Log(" IN function WRITEREG");
     if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "Change registry")))
         return TStepResult::Cancelled;
-    if (context.Settings.SetupType == 1 && RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey))
-        DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey);
+    // What stays of an older key is overwritten value by value below; the log says it stayed.
+    if (context.Settings.SetupType == 1 && RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey) &&
+        !DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey))
+        Log(" the earlier key " + std::string(kSystemKey) + " cannot be deleted");
     TStepResult result = TStepResult::Done;
     TRegKey key;
     // A value that cannot be written is the same failure as a key that cannot be opened:
@@ -147,8 +149,9 @@ TStepResult ClearRegistry(TStepContext& context) {
 
 std::string ReadInstallPath() {
     TRegKey key;
-    // Reading needs no write access to an existing key (an uninstallation may run without it).
-    if (!key.Create(HKEY_LOCAL_MACHINE, kSystemKey, KEY_READ)) {
+    // Opened for reading only, and never made: an uninstallation may run without write access,
+    // and a system whose key is gone has no path to read.
+    if (!key.Open(HKEY_LOCAL_MACHINE, kSystemKey, KEY_READ)) {
         Log(" KOR path not found");
         return {};
     }

@@ -104,7 +104,9 @@ bool DELCOMP(TStepContext& context) {
     Log(" IN function DELCOMP");
     TSysTree& remove = context.Choices.RemoveTree;
     bool result = true;
-    if (remove.ChildCount() > 0) {
+    if (context.RemovalOutcome) {
+        result = *context.RemovalOutcome;
+    } else if (remove.ChildCount() > 0) {
         result = false;
         SaveMarks(remove);
         TLinkList menu, desktop;
@@ -118,20 +120,22 @@ bool DELCOMP(TStepContext& context) {
         CollectArchives(remove, *context.RemovalArchives, false);
         Log("");
         Log(" deleting not set components");
+        context.RemovalOutcome = false;
         if (PROCDLLS(context, TLibraryMode::Removal)) {
             const bool released = DELCOMPFILES(context);
             ADDDELREGCOMP(context, false);
             PrefixLinks(context, desktop);
             PrefixLinks(context, menu);
             DELPRGGRPHOLDER(context, desktop, menu);
-            // What was removed here is done with: a later pass over the same tree must not
-            // give its uses back or unregister it a second time.
+            // What was removed here is done with: marked, and struck out of the uses a failed
+            // addition gives back, so that its uses are not given back a second time.
             for (TSysNode* node : remove.AllNodes()) {
                 if (node->Info.SavedMark) continue;
                 node->Info.Marked = true;
                 if (released) context.UnrecordedUses.erase(node->Info.Number);
             }
             result = true;
+            context.RemovalOutcome = true;
             Log(" deleting not set components successful");
         }
     }

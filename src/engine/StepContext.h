@@ -78,6 +78,10 @@ struct TStepContext {
     // The menu and desktop shortcuts of the subsystems DELNOTSETSYSTEMS took out of the install
     // tree: their files are gone, so the shortcuts made after the run leave them out.
     std::vector<std::string> NotSetMenuLinks, NotSetDesktopLinks;
+    // DELCOMP's outcome once it has driven the remove tree's libraries in this run. An addition
+    // and removal runs the removal inside DELNOTSETSYSTEMS already; tried again afterwards, the
+    // libraries would ask their questions and do their work a second time.
+    std::optional<bool> RemovalOutcome;
     // Archives whose files DELCOMPFILES removes; set by DELCOMP and DELNOTSETSYSTEMS.
     std::unique_ptr<TArchiveList> RemovalArchives;
     // Subsystems an addition has counted in the uninstall file that are not recorded as

@@ -1,6 +1,34 @@
 // The steps of the installation thread, called by its mode procedures in a fixed order. Each
 // reports its outcome, logs its entry and exit lines, reports through SetProgress and stops
 // when the run is cancelled. Every step runs on the installation thread.
+//
+// The steps' names are fixed: the log names them and the libraries' protocol knows them.
+//   INSTALL                 a first installation up to the libraries (ModeSteps.h)
+//   INSTALLCONTINUE         its second half: the libraries, records, shortcuts, uninstaller
+//   ADDCOMP / DELCOMP       adds the chosen subsystems / removes the chosen subsystems
+//   UNINSTALL               takes the whole system away
+//   SEARCHFILES             warns of files of a check file's name on the program search path
+//   FINDREQFILES            finds the files the new subsystems require (the archives)
+//   MAKEDIRSTRUCT           makes the installation directory's skeleton
+//   EXTRACTCOMPONENTSFILES  extracts the subsystems' archives and records them in uninst.inf
+//   WRITEREG                writes the system's key: directory, program group, the folder
+//                           installed from
+//   REGISTERCOMP            records the installed subsystems in the registry
+//   ADDDELREGCOMP           records the added subsystems, or strikes out the removed ones
+//   REGISTERCOMPONENTPATH   puts the installation's SYSTEM and USER directories on the PATH
+//   DELPATH                 takes them off the PATH again
+//   MAKEPRGGRPHOLDER        creates the set-up subsystems' shortcuts in the program group
+//   DELPRGGRPHOLDER         deletes the removed subsystems' shortcuts
+//   UNINSTALLCOPY           registers the uninstaller and the entry among installed programs
+//   PROCDLLS                drives the subsystems' libraries and applies what they did
+//   DELNOTSETSYSTEMS        after the libraries: deletes what they did not set up, asks about
+//                           the subsystems depending on it
+//   DELCOMPFILES            gives back archive uses, deleting files no subsystem uses any more
+//   MAKESAVEINT             on the 9x family: saves the run's state for after the restart
+// The library loader's own steps (libs/Instload.h): LoadDlls loads the libraries, SETALL hands
+// each its tree and settings (SETPARAMS), ASKALL asks their questions, PERFORMALL has them do
+// their work, ABORT tells them the run is given up, SUSPENDALL and RESUMEALL hold them while the user
+// answers the Cancel question, UNLOADDLLS unloads them.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +65,8 @@ enum class TStepResult { Done, Failed, Cancelled };
 TStepResult ADDDELREGCOMP(TStepContext& context, bool registerMode);
 // Reports "change of the registry" and stops when the run is cancelled, like every step.
 TStepResult ClearRegistry(TStepContext& context);
-std::string ReadInstallPath();
+// The installation directory the system's key records; empty when there is no key or value.
+[[nodiscard]] std::string ReadInstallPath();
 // The message of a machine-wide registry record that cannot be written (a key that cannot be
 // opened for writing, a value refused).
 void ShowRegistryChangeError(TReporter& reporter);
@@ -62,9 +91,9 @@ void WriteUninstallSystemName(const std::string& systemName);
 void DeleteUninstallEntry(const std::string& systemName);
 
 // --- The libraries' run inside PROCDLLS (libs) ---
-// Steps 2 to 13 of PROCDLLS: loads the libraries of the mode's tree, drives them through the
-// protocol and applies their results; Exited is true when the run left through the clean-ups
-// without the follow-up (cancelled).
+// The libraries' part of PROCDLLS: loads the libraries of the mode's tree, drives them through
+// the protocol and applies their results; Exited is true when the run left through the
+// clean-ups without the follow-up (cancelled).
 struct TLibraryRunResult {
     bool Result = false;
     bool Exited = false;

@@ -1,6 +1,7 @@
 // The library loader and the protocol steps it runs over its records.
 #include "libs/Instload.h"
 
+#include <array>
 #include <exception>
 #include <optional>
 #include <span>
@@ -59,11 +60,6 @@ void TCustomDLLLoader::AddRecord(TModuleHandle handle, TSysNode* node) {
 THndlRec* TCustomDLLLoader::GetRecord(int index) {
     if (index < 0 || index >= RecordCount()) return nullptr;
     return &Records[static_cast<std::size_t>(index)];
-}
-
-void TCustomDLLLoader::DeleteRecord(int index) {
-    if (index < 0 || index >= RecordCount()) return;
-    Records.erase(Records.begin() + index);
 }
 
 void TCustomDLLLoader::ClearRecords() {
@@ -173,20 +169,29 @@ bool TCustomDLLLoader::UNLOADDLLS() {
     return result;
 }
 
-void TCustomDLLLoader::GetFunctions(const THndlRec& record) {
+namespace {
+
+// The exports' names by TLibraryEntry.
+constexpr std::array<const char*, leEntryCount> kLibraryEntryNames = {
+    "SetIUGRegim",
+    "SetPath",
+    "SetClientNumber",
+    "SetExternalParameter",
+    "SetProgressCallBack",
+    "SetTreePointer",
+    "SetQuestionsLevel",
+    "SetSessionName",
+    "SetLogCallBack",
+    "SetHideProgressCallBack",
+    "SetShowProgressCallBack",
+};
+
+}  // namespace
+
+void TCustomDLLLoader::GetFunctions(THndlRec& record) {
     HMODULE module = record.LibHandle.Get();
-    auto find = [module](const char* name) { return module ? GetProcAddress(module, name) : nullptr; };
-    SetIUGRegim = find("SetIUGRegim");
-    SetPath = find("SetPath");
-    SetClientNumber = find("SetClientNumber");
-    SetExternalParameter = find("SetExternalParameter");
-    SetProgressCallBack = find("SetProgressCallBack");
-    SetTreePointer = find("SetTreePointer");
-    SetQuestionsLevel = find("SetQuestionsLevel");
-    SetSessionName = find("SetSessionName");
-    SetLogCallBack = find("SetLogCallBack");
-    SetHideProgressCallBack = find("SetHideProgressCallBack");
-    SetShowProgressCallBack = find("SetShowProgressCallBack");
+    for (std::size_t entry = 0; entry < leEntryCount; ++entry)
+        record.Entries[entry] = module ? GetProcAddress(module, kLibraryEntryNames[entry]) : nullptr;
 }
 
 // --- TDllLoader ---
@@ -223,18 +228,18 @@ std::uint8_t TDllLoader::SETALL() {
             LoaderLog("get functions addesses : " + info.ShortName);
             GetFunctions(record);
             LoaderLog("set all : " + info.ShortName);
-            if (SetLogCallBack) {
+            if (FARPROC setLogCallBack = record.Entries[leSetLogCallBack]) {
                 LoaderLog("call SETLOGCALLBACK");
-                CallLibrary(library, "SetLogCallBack", SetLogCallBack, ArgFn(LogProc));
+                CallLibrary(library, "SetLogCallBack", setLogCallBack, ArgFn(LogProc));
             }
             bool outcome = true;
-            if (SetTreePointer) {
+            if (FARPROC setTreePointer = record.Entries[leSetTreePointer]) {
                 LoaderLog("call SETTREEPOINTER");
                 auto block = std::make_unique<std::vector<std::uint8_t>>(TreeBufferSize(*record.SysNode));
                 WriteTreeBuffer(*record.SysNode, *block);
                 std::uint8_t* address = block->data();
                 treeBuffers_.push_back(std::move(block));
-                outcome = CallLibrary(library, "SetTreePointer", SetTreePointer, Arg(address)) != 0;
+                outcome = CallLibrary(library, "SetTreePointer", setTreePointer, Arg(address)) != 0;
             } else {
                 treeBuffers_.push_back(nullptr);
             }
@@ -270,65 +275,35 @@ bool TDllLoader::SETPARAMS(int index) {
     try {
         if (!record) throw Exception("No library record " + std::to_string(index));
         const TSubsystemInfo& info = record->SysNode->Info;
-        const std::string& library = info.Library;
-        const bool removal = Mode() == TLibraryMode::Removal;
-        if (SetExternalParameter) {
-            LoaderLog("call SETEXTERNALPARAMETER");
-            if (!CallLibrary(library, "SetExternalParameter", SetExternalParameter, Arg(info.Parameter.c_str()))) {
-                const std::string section = AnsiToUtf8(info.SectionName);
-                if (removal)
-                    LoaderMessage("Неверный параметр. Система " + section + "не будет удалена",
-                                  "Invalid parameter. Subsystem " + section + "does not uninstalling", "", kErrorFlags);
-                else
-                    LoaderMessage("Неверный параметр. Система " + section + "не будет установлена",
-                                  "Invalid parameter. Subsystem " + section + "does not installing", "", kErrorFlags);
+        // In the order the libraries are handed them. A refusal counts only for the settings a
+        // subsystem cannot do without; the others answer nothing worth reading.
+        struct TSetting {
+            TLibraryEntry Entry;
+            const char* Call;  // the log's name of the call
+            std::uintptr_t Argument;
+            bool Required;
+        };
+        const TSetting settings[] = {
+            {leSetExternalParameter, "SETEXTERNALPARAMETER", Arg(info.Parameter.c_str()), true},
+            {leSetIUGRegim, "SETUIGREGIM", static_cast<std::uint8_t>(Mode()), true},
+            {leSetQuestionsLevel, "SETQUESTIONSLEVEL", QuestionsLevel, false},
+            {leSetPath, "SETPATH", Arg(InstallPath.c_str()), false},
+            {leSetClientNumber, "SETCLIENTNUMBER", static_cast<std::uint32_t>(ClientNumber), false},
+            {leSetProgressCallBack, "SETPROGRESSCALLBACK", ArgFn(ProgressProc), false},
+            {leSetSessionName, "SETSESSIONNAME", Arg(SessionName.c_str()), false},
+            {leSetHideProgressCallBack, "SETHIDEPROGRESSCALLBACK", ArgFn(HideProgressProc), false},
+            {leSetShowProgressCallBack, "SETSHOWPROGRESSCALLBACK", ArgFn(ShowProgressProc), false},
+        };
+        for (const TSetting& setting : settings) {
+            FARPROC entry = record->Entries[setting.Entry];
+            if (!entry) continue;
+            LoaderLog(std::string("call ") + setting.Call);
+            const bool accepted =
+                CallLibrary(info.Library, kLibraryEntryNames[setting.Entry], entry, setting.Argument) != 0;
+            if (setting.Required && !accepted) {
+                ReportRefusedSetting(setting.Entry, info);
                 return false;
             }
-        }
-        if (SetIUGRegim) {
-            LoaderLog("call SETUIGREGIM");
-            if (!CallLibrary(library, "SetIUGRegim", SetIUGRegim, static_cast<std::uint8_t>(Mode()))) {
-                const std::string name = AnsiToUtf8(library);
-                const std::string section = AnsiToUtf8(info.SectionName);
-                const std::string russian =
-                    "Библиотека " + name + " не поддерживает режим инсталляции.\r\nСистема " + section;
-                const std::string english = "library " + name + " do not have install regim.\r\nSubsystem " + section;
-                if (removal)
-                    LoaderMessage(russian + " не будет удалена", english + " not will be uninstalled", "",
-                                  kWarningFlags);
-                else
-                    LoaderMessage(russian + " не будет установлена", english + " not will be installed", "",
-                                  kWarningFlags);
-                return false;
-            }
-        }
-        if (SetQuestionsLevel) {
-            LoaderLog("call SETQUESTIONSLEVEL");
-            CallLibrary(library, "SetQuestionsLevel", SetQuestionsLevel, QuestionsLevel);
-        }
-        if (SetPath) {
-            LoaderLog("call SETPATH");
-            CallLibrary(library, "SetPath", SetPath, Arg(InstallPath.c_str()));
-        }
-        if (SetClientNumber) {
-            LoaderLog("call SETCLIENTNUMBER");
-            CallLibrary(library, "SetClientNumber", SetClientNumber, static_cast<std::uint32_t>(ClientNumber));
-        }
-        if (SetProgressCallBack) {
-            LoaderLog("call SETPROGRESSCALLBACK");
-            CallLibrary(library, "SetProgressCallBack", SetProgressCallBack, ArgFn(ProgressProc));
-        }
-        if (SetSessionName) {
-            LoaderLog("call SETSESSIONNAME");
-            CallLibrary(library, "SetSessionName", SetSessionName, Arg(SessionName.c_str()));
-        }
-        if (SetHideProgressCallBack) {
-            LoaderLog("call SETHIDEPROGRESSCALLBACK");
-            CallLibrary(library, "SetHideProgressCallBack", SetHideProgressCallBack, ArgFn(HideProgressProc));
-        }
-        if (SetShowProgressCallBack) {
-            LoaderLog("call SETSHOWPROGRESSCALLBACK");
-            CallLibrary(library, "SetShowProgressCallBack", SetShowProgressCallBack, ArgFn(ShowProgressProc));
         }
         result = true;
     } catch (...) {
@@ -337,6 +312,33 @@ bool TDllLoader::SETPARAMS(int index) {
     }
     LoaderLog("OUT function SETPARAMS");
     return result;
+}
+
+void TDllLoader::ReportRefusedSetting(TLibraryEntry entry, const TSubsystemInfo& info) const {
+    const std::string& library = info.Library;
+    const bool removal = Mode() == TLibraryMode::Removal;
+    if (entry == leSetExternalParameter) {
+        const std::string section = AnsiToUtf8(info.SectionName);
+        if (removal)
+            LoaderMessage("Неверный параметр. Система " + section + "не будет удалена",
+                          "Invalid parameter. Subsystem " + section + "does not uninstalling", "",
+                          kErrorFlags);
+        else
+            LoaderMessage("Неверный параметр. Система " + section + "не будет установлена",
+                          "Invalid parameter. Subsystem " + section + "does not installing", "",
+                          kErrorFlags);
+    } else if (entry == leSetIUGRegim) {
+        const std::string name = AnsiToUtf8(library);
+        const std::string section = AnsiToUtf8(info.SectionName);
+        const std::string russian = "Библиотека " + name + " не поддерживает режим инсталляции.\r\nСистема " + section;
+        const std::string english = "library " + name + " do not have install regim.\r\nSubsystem " + section;
+        if (removal)
+            LoaderMessage(russian + " не будет удалена", english + " not will be uninstalled", "",
+                          kWarningFlags);
+        else
+            LoaderMessage(russian + " не будет установлена", english + " not will be installed", "",
+                          kWarningFlags);
+    }
 }
 
 void TDllLoader::ASKALL() {

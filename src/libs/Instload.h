@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,12 +28,37 @@ namespace kor {
 // (a fault inside the call, an unbalanced stack). The message names the library and the call.
 KOR_DECLARE_ERROR(ELibraryFault, Exception);
 
+// The eleven exports a library is handed its settings through, looked up once per library by
+// SETALL (kLibraryEntryNames in Instload.cpp names them in this order). Each is called through
+// the call boundary (LibraryCall.h) with the argument type of korlib.h.
+enum TLibraryEntry : std::size_t {
+    leSetIUGRegim,
+    leSetPath,
+    leSetClientNumber,
+    leSetExternalParameter,
+    leSetProgressCallBack,
+    leSetTreePointer,
+    leSetQuestionsLevel,
+    leSetSessionName,
+    leSetLogCallBack,
+    leSetHideProgressCallBack,
+    leSetShowProgressCallBack,
+    leEntryCount
+};
+// A library's exports by TLibraryEntry; null where it exports none of the name.
+using TLibraryEntries = std::array<FARPROC, leEntryCount>;
+
 // One record per top-level subsystem, in the order of the tree's children.
 struct THndlRec {
     // The loaded library; empty when the subsystem names none. Owned: a record that goes away
     // without UNLOADDLLS (an error path) still releases its library.
     TModuleHandle LibHandle;
     TSysNode* SysNode = nullptr;  // the subsystem's node in the loader's tree; not owned
+    // Filled by SETALL on the installation thread. AskQuestions, Perform, UserAbort,
+    // UserSuspendThread and UserResumeThread are not kept here but looked up afresh where they
+    // are called, into locals: SUSPENDALL runs on another thread than PERFORMALL, and neither
+    // may write what the other reads.
+    TLibraryEntries Entries{};
 };
 
 // Results of SETALL and PERFORMALL, and the values of AskResult.
@@ -56,9 +83,6 @@ public:
     std::uint8_t Language = 0;        // which text of a loader message is shown
     std::uint8_t QuestionsLevel = 1;  // 1 default parameters, 2 detailed
     std::string LogPrefix;
-    // Owner of the loader's message boxes. The installer sets the application window, which is
-    // also the owner the window layer's reporter gives every box.
-    HWND OwnerWindow = nullptr;
     std::string InstallPath;
     std::string SessionName;
     TSysTree* Tree = nullptr;  // not owned
@@ -79,7 +103,6 @@ public:
     // Null when the index is outside the list.
     THndlRec* GetRecord(int index);
     int RecordCount() const { return static_cast<int>(Records.size()); }
-    void DeleteRecord(int index);
     void ClearRecords();
 
     // One log line through LogProc: " " + LogPrefix + ": " + text (ANSI bytes).
@@ -100,25 +123,9 @@ protected:
     // on the UI thread can walk them while the installation thread calls the libraries.
     std::vector<THndlRec> Records;
 
-    // The eleven exports looked up once per library in SETALL; null when missing. They are
-    // called through the call boundary (LibraryCall.h) with the argument types of korlib.h.
-    FARPROC SetIUGRegim = nullptr;
-    FARPROC SetPath = nullptr;
-    FARPROC SetExternalParameter = nullptr;
-    FARPROC SetProgressCallBack = nullptr;
-    FARPROC SetLogCallBack = nullptr;
-    FARPROC SetHideProgressCallBack = nullptr;
-    FARPROC SetShowProgressCallBack = nullptr;
-    FARPROC SetClientNumber = nullptr;
-    FARPROC SetTreePointer = nullptr;
-    FARPROC SetQuestionsLevel = nullptr;
-    FARPROC SetSessionName = nullptr;
-    // AskQuestions, Perform, UserAbort, UserSuspendThread and UserResumeThread are looked up
-    // afresh where they are called, into locals: SUSPENDALL runs on another thread than
-    // PERFORMALL, and neither may write what the other reads.
-
-    // Looks up the eleven exports of the record's library (all null for a record without one).
-    void GetFunctions(const THndlRec& record);
+    // Looks up the eleven exports of the record's library into its Entries (all null for a
+    // record without one).
+    static void GetFunctions(THndlRec& record);
 
 private:
     TReporter& reporter_;
@@ -135,6 +142,8 @@ public:
     void ASKALL() override;
     std::uint8_t PERFORMALL() override;
     std::uint8_t SETALL() override;
+    // Hands the library of record index its settings, each through the export for it; false
+    // when one it cannot do without (the parameter, the mode) is refused or a call fails.
     bool SETPARAMS(int index);
     void ABORT();
     void SUSPENDALL();
@@ -151,6 +160,9 @@ private:
 
     // " was not installated..." / " не была установлена..." by mode: the abort question.
     bool AskAbortAfterFailure(const std::string& shortName);
+    // The message for a setting the library refused that the subsystem cannot do without (only
+    // SetExternalParameter and SetIUGRegim are answered).
+    void ReportRefusedSetting(TLibraryEntry entry, const TSubsystemInfo& info) const;
 };
 
 }  // namespace kor

@@ -8,7 +8,7 @@
 #include "platform/AccessRights.h"
 #include "platform/Errors.h"
 #include "platform/FolderGuard.h"
-#include "platform/UniqueHandle.h"
+#include "platform/Handles.h"
 
 namespace kor {
 namespace {
@@ -17,13 +17,6 @@ namespace {
 // made in it later carries the same three entries.
 constexpr wchar_t kFolderSddl[] = L"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 constexpr wchar_t kFileSddl[] = L"O:BAD:PAI(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
-
-struct TLocalMemoryTraits {
-    using Handle = PSECURITY_DESCRIPTOR;
-    static Handle Invalid() { return nullptr; }
-    static void Close(Handle h) { LocalFree(h); }
-};
-using TLocalDescriptor = TUniqueHandle<TLocalMemoryTraits>;
 
 thread_local TScopedAccessSeam* tSeam = nullptr;
 
@@ -65,7 +58,7 @@ bool ApplyProtectedAccess(const std::string& path, TAccessTarget target, std::st
         errorText = SystemErrorText(ERROR_CALL_NOT_IMPLEMENTED);
         return false;
     }
-    TLocalDescriptor descriptor;
+    TLocalMemory descriptor;
     {
         PSECURITY_DESCRIPTOR made = nullptr;
         if (!convert(target == TAccessTarget::Folder ? kFolderSddl : kFileSddl, SDDL_REVISION_1, &made, nullptr)) {

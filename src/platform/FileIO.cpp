@@ -103,6 +103,13 @@ std::string IncludeTrailingBackslash(const std::string& dir) {
     return dir + PathDelimiter();
 }
 
+std::string SystemPath(std::string path) {
+#ifndef _WIN32
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
+}
+
 char PathDelimiter() {
 #ifdef _WIN32
     return '\\';

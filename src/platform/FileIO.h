@@ -144,5 +144,8 @@ std::string CurrentDirectory();
 std::string IncludeTrailingBackslash(const std::string& dir);
 // The platform's path delimiter: '\\' on Windows, '/' natively.
 char PathDelimiter();
+// A "\"-separated path (as descriptions, uninstall files and archives write them) as this file
+// layer takes it: unchanged on Windows, "/"-separated on the POSIX side.
+std::string SystemPath(std::string path);
 
 }  // namespace kor

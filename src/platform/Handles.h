@@ -48,6 +48,19 @@ struct TIconTraits {
     static Handle Invalid() { return nullptr; }
     static void Close(Handle h) { DestroyIcon(h); }
 };
+// A device context of the program's own making (CreateCompatibleDC).
+struct TMemoryDCTraits {
+    using Handle = HDC;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { DeleteDC(h); }
+};
+// Memory the system allocated for the caller with LocalAlloc (message texts, security
+// descriptors, string SIDs).
+struct TLocalMemoryTraits {
+    using Handle = HLOCAL;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { LocalFree(h); }
+};
 
 using TKernelHandle = TUniqueHandle<TKernelHandleTraits>;
 using TFindHandle = TUniqueHandle<TFindHandleTraits>;
@@ -56,6 +69,57 @@ using TModuleHandle = TUniqueHandle<TModuleTraits>;
 using TWindowHandle = TUniqueHandle<TWindowTraits>;
 using TGdiObject = TUniqueHandle<TGdiObjectTraits>;
 using TIconHandle = TUniqueHandle<TIconTraits>;
+using TMemoryDC = TUniqueHandle<TMemoryDCTraits>;
+using TLocalMemory = TUniqueHandle<TLocalMemoryTraits>;
+
+// A window's device context for the scope: GetDC, released by the destructor.
+class TWindowDC {
+public:
+    explicit TWindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+    ~TWindowDC() {
+        if (dc_) ReleaseDC(window_, dc_);
+    }
+    TWindowDC(const TWindowDC&) = delete;
+    TWindowDC& operator=(const TWindowDC&) = delete;
+    HDC Get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// A WM_PAINT's painting for the scope: BeginPaint, ended by the destructor.
+class TPaintDC {
+public:
+    explicit TPaintDC(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
+    ~TPaintDC() { EndPaint(window_, &paint_); }
+    TPaintDC(const TPaintDC&) = delete;
+    TPaintDC& operator=(const TPaintDC&) = delete;
+    HDC Get() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+// An object selected into a device context for the scope; the destructor selects back the one
+// it replaced, so the DC never holds it when it is deleted. A null object (a font that could not
+// be made) selects nothing and the DC keeps what it has.
+class TSelectedObject {
+public:
+    TSelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(dc && object ? SelectObject(dc, object) : nullptr) {}
+    ~TSelectedObject() {
+        if (old_) SelectObject(dc_, old_);
+    }
+    TSelectedObject(const TSelectedObject&) = delete;
+    TSelectedObject& operator=(const TSelectedObject&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
 
 // An owned COM interface pointer: released by the destructor.
 template <typename T>

@@ -11,6 +11,7 @@
 #include "platform/FileIO.h"
 #include "platform/RandomName.h"
 #include "platform/TextConv.h"
+#include "platform/ScopeGuard.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -206,23 +207,17 @@ void TLogFile::WriteOwnFile(std::string_view text) {
         bytes += "\r\n";
         return bytes;
     };
-    try {
-        if (burstDepth_ == 0) {
-            OpenStream().WriteAll(compose());
-        } else {
-            TFile& kept = KeptFile(lock);
-            try {
-                kept.WriteAll(compose());
-            } catch (...) {
-                kept.Close();  // the next line starts afresh, with the retry
-                throw;
-            }
-            lastLine_ = TClock::now();
-        }
-    } catch (...) {
-        ++lostLines_;
-        throw;
+    TScopeGuard lost([this] { ++lostLines_; });
+    if (burstDepth_ == 0) {
+        OpenStream().WriteAll(compose());
+    } else {
+        TFile& kept = KeptFile(lock);
+        TScopeGuard reopen([&kept] { kept.Close(); });  // the next line starts afresh, with the retry
+        kept.WriteAll(compose());
+        reopen.Dismiss();
+        lastLine_ = TClock::now();
     }
+    lost.Dismiss();
     lostLines_ = 0;
     headerPending_ = false;
 }

@@ -16,19 +16,13 @@
 namespace kor {
 namespace {
 
-struct TLocalFree {
-    void operator()(void* memory) const { LocalFree(memory); }
-};
-template <typename T>
-using TLocalMemory = std::unique_ptr<T, TLocalFree>;
-
 // "D:P" keeps the folder from inheriting the temporary folder's entries (in the Windows
 // temporary folder, users may create and read what others leave there).
-TLocalMemory<void> OwnersOnlyDescriptor() {
+TLocalMemory OwnersOnlyDescriptor() {
     HANDLE rawToken = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken)) {
         // The 9x family has no users and no access lists: a name nobody knows is all there is.
-        if (GetLastError() == ERROR_CALL_NOT_IMPLEMENTED) return nullptr;
+        if (GetLastError() == ERROR_CALL_NOT_IMPLEMENTED) return TLocalMemory();
         throw EOSError("Cannot read the process's user: " + LastSystemErrorText());
     }
     TKernelHandle token(rawToken);
@@ -40,19 +34,19 @@ TLocalMemory<void> OwnersOnlyDescriptor() {
     char* rawSid = nullptr;
     if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid, &rawSid))
         throw EOSError("Cannot read the process's user: " + LastSystemErrorText());
-    TLocalMemory<char> sid(rawSid);
-    const std::string sddl = std::string("D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;") + sid.get() + ")";
+    TLocalMemory sid(rawSid);
+    const std::string sddl = std::string("D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;") + rawSid + ")";
     PSECURITY_DESCRIPTOR rawDescriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &rawDescriptor, nullptr))
         throw EOSError("Cannot make an access list: " + LastSystemErrorText());
-    return TLocalMemory<void>(rawDescriptor);
+    return TLocalMemory(rawDescriptor);
 }
 
 }  // namespace
 
 TPrivateFolder::TPrivateFolder(const std::string& parent, const std::string& prefix) {
-    TLocalMemory<void> descriptor = OwnersOnlyDescriptor();
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+    TLocalMemory descriptor = OwnersOnlyDescriptor();
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.Get(), FALSE};
     const std::string base = IncludeTrailingBackslash(parent) + prefix;
     for (int attempt = 0; path_.empty(); ++attempt) {
         const std::string candidate = base + RandomHex(8);

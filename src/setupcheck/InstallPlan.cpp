@@ -13,7 +13,6 @@
 
 #include "archive/Archives.h"
 #include "archive/InstZip.h"
-#include "archive/ZipNames.h"
 #include "model/ChoiceRules.h"
 #include "model/InstIDF.h"
 #include "model/LibraryPlaces.h"

@@ -30,9 +30,9 @@ std::string HResultText(HRESULT hr) {
     DWORD length =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    TLocalMemory owned(buffer);
     std::string text;
     if (length > 0 && buffer) text = std::string(TrimControl(WideToUtf8(std::wstring_view(buffer, length))));
-    if (buffer) LocalFree(buffer);
     char code[16];
     wsprintfA(code, "0x%08lX", static_cast<unsigned long>(hr));
     return text.empty() ? std::string("COM error ") + code : text + " (" + code + ")";
@@ -46,18 +46,15 @@ TComPtr<IShellLinkA> CreateShellLink(HRESULT& hr) {
     return link;
 }
 
-// Sets the link's fields from the item; the first failing call's result, or S_OK.
-HRESULT FillLink(IShellLinkA& link, const TLinkItem& item) {
-    HRESULT calls[] = {
-        link.SetArguments(item.Arguments.c_str()),
-        link.SetPath(item.Target.c_str()),
-        link.SetWorkingDirectory(LinkWorkingDirectory(item.Target).c_str()),
-        link.SetIconLocation(item.IconFile.c_str(), 0),
-        link.SetDescription(item.Description.c_str()),
-    };
-    for (HRESULT hr : calls)
-        if (FAILED(hr)) return hr;
-    return S_OK;
+// Sets the link's fields from the item, stopping at the first call that fails: its result, or
+// S_OK.
+[[nodiscard]] HRESULT FillLink(IShellLinkA& link, const TLinkItem& item) {
+    HRESULT hr = link.SetArguments(item.Arguments.c_str());
+    if (SUCCEEDED(hr)) hr = link.SetPath(item.Target.c_str());
+    if (SUCCEEDED(hr)) hr = link.SetWorkingDirectory(LinkWorkingDirectory(item.Target).c_str());
+    if (SUCCEEDED(hr)) hr = link.SetIconLocation(item.IconFile.c_str(), 0);
+    if (SUCCEEDED(hr)) hr = link.SetDescription(item.Description.c_str());
+    return FAILED(hr) ? hr : S_OK;
 }
 
 bool IsShortcutFile(const TDirEntry& entry) {
@@ -137,7 +134,9 @@ void PrepareShellLinks() {
     CreateShellLink(ignored);
 }
 
-void TDealProgramGroupThread::Execute() { Synchronize([this] { DoTask(); }); }
+void TDealProgramGroupThread::Execute() {
+    Synchronize([this] { DoTask(); });
+}
 
 void TDealProgramGroupThread::SetError(const std::string& text) {
     if (!TaskOk) return;

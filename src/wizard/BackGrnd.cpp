@@ -91,32 +91,29 @@ void TfmBackGrnd::StartTimerTimer() {
 }
 
 void TfmBackGrnd::Paint() {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(Handle(), &paint);
+    TPaintDC painting(Handle());
+    HDC dc = painting.Get();
     RECT client;
     GetClientRect(Handle(), &client);
     if (picture_) {
         BITMAP info{};
         GetObjectW(picture_.Get(), sizeof info, &info);
-        HDC memory = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(memory, picture_.Get());
+        TMemoryDC memory(CreateCompatibleDC(dc));
+        TSelectedObject picture(memory.Get(), picture_.Get());
         SetStretchBltMode(dc, HALFTONE);
         SetBrushOrgEx(dc, 0, 0, nullptr);
-        StretchBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteDC(memory);
+        StretchBlt(dc, 0, 0, client.right, client.bottom, memory.Get(), 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
     } else {
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     }
-    // TopLabel: the system's name at the top left, navy.
-    HGDIOBJ oldFont = SelectObject(dc, titleFont_.Get());
+    // TopLabel: the system's name at the top left, navy; in the system's font when the title's
+    // own could not be made.
+    TSelectedObject font(dc, titleFont_ ? titleFont_.Get() : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 128));
     std::wstring name = Utf8ToWide(AnsiToUtf8(settings_.SystemName));
     RECT box{7, 0, client.right, client.bottom};
     DrawTextW(dc, name.c_str(), -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, oldFont);
-    EndPaint(Handle(), &paint);
 }
 
 LRESULT TfmBackGrnd::QueryEndSession() {

@@ -24,6 +24,7 @@
 #include "wizard/WizardChecks.h"
 #include "wizard/WizardIds.h"
 #include "wizard/WizardTexts.h"
+#include "platform/ScopeGuard.h"
 
 namespace kor {
 
@@ -158,26 +159,27 @@ void TfmInstDlg::Created() {
     CheckDlgButton(dialog, IDC_CHECKBOX1, BST_CHECKED);
     SetItemText(IDC_MEMO1, TypePageNoteRussian());
 
-    // 1. The built-in picture and the maker's texts.
+    // The built-in picture; the description may name another (ReadParams).
     panel_.LoadLogo(static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), L"LEFTLOGO", IMAGE_BITMAP, 0, 0, 0)));
     onlyNewDir_ = false;
-    // 2.
+    // The controls' English texts, when the description asks for English.
     if (English()) ApplyEnglishTexts();
-    // 3.
+    // The full installation's item text without a size, which the size is appended to later.
     fullItemText_ = ItemText(IDC_TYPEFULL);
     Log(" creation of a dialog window of installation");
     choices_.InstallDir.clear();
     choices_.InstallTree.DeleteChildren();
     choices_.RemoveTree.DeleteChildren();
-    // 4.
+    // The description's settings: the system's name, the installation directory and program
+    // group, the maker's logo and texts.
     ReadParams();
-    // 5.
+    // What the description leaves out takes the installer's defaults.
     if (choices_.InstallDir.empty()) choices_.InstallDir = kDefaultInstallDir;
     if (choices_.ProgramGroup.empty()) choices_.ProgramGroup = kDefaultProgramGroup;
     fullInstall_ = true;
     choices_.ActionMode = amInstall;
     ShowWindow(Item(IDC_BTNPREV), SW_HIDE);
-    // 6.
+    // A run that continues after a restart goes straight to the installation.
     GoToPage(settings_.ContinueMode ? TWizardPage::Installing : TWizardPage::Welcome);
 }
 
@@ -373,27 +375,19 @@ bool TfmInstDlg::TakeEditSelDir() {
 void TfmInstDlg::EditSelDirExit() {
     if (checkingEditSelDir_ || page_ != TWizardPage::Type || !IsWindowVisible(Handle())) return;
     checkingEditSelDir_ = true;
-    try {
-        TakeEditSelDir();
-    } catch (...) {
-        checkingEditSelDir_ = false;
-        throw;
-    }
-    checkingEditSelDir_ = false;
+    const TScopeGuard checked([this] { checkingEditSelDir_ = false; });
+    TakeEditSelDir();
 }
 
 void TfmInstDlg::NextFromType() {
     Log(" process is INSTALL");
     // Enter presses Next without the edit losing the focus: what it holds counts all the same.
-    checkingEditSelDir_ = true;
     bool taken = false;
-    try {
+    {
+        checkingEditSelDir_ = true;
+        const TScopeGuard checked([this] { checkingEditSelDir_ = false; });
         taken = TakeEditSelDir();
-    } catch (...) {
-        checkingEditSelDir_ = false;
-        throw;
     }
-    checkingEditSelDir_ = false;
     if (!taken) return;
     const std::string& dir = choices_.InstallDir;
     if (!IsRootedDirectory(dir)) {
@@ -570,20 +564,14 @@ void TfmInstDlg::BtnSelDirClick() {
     Log(" IN procedure BTNSELDIRCLICK");
     const std::string saved = CurrentDirectory();
     std::string dir = Utf8ToAnsi(ItemText(IDC_EDITSELDIR));
-    bool chosen = false;
-    try {
-        chosen = services_.SelectDirectory(dir);
-    } catch (...) {
-        SetCurrentDirectoryA(saved.c_str());
-        throw;
-    }
-    if (chosen) {
+    // The directory dialog may change the current directory: it is put back on every way out.
+    const TScopeGuard restore([&saved] { SetCurrentDirectoryA(saved.c_str()); });
+    if (services_.SelectDirectory(dir)) {
         SetItemText(IDC_EDITSELDIR, AnsiToUtf8(dir));
         choices_.InstallDir = WithoutTrailingBackslash(dir);
         Log(" install path is " + choices_.InstallDir);
         Log(" OUT procedure BTNSELDIRCLICK");
     }
-    SetCurrentDirectoryA(saved.c_str());
 }
 
 void TfmInstDlg::Label12Click() {
@@ -680,13 +668,10 @@ void TfmInstDlg::StartInstallThread() {
     Log(" creation if install thread");
     HWND window = Handle();
     installing_ = true;
-    try {
-        // The thread may end on its own thread: the end notification is posted to the UI thread.
-        services_.StartInstall(choices_, [window] { PostMessageW(window, kInstallFinishedMessage, 0, 0); });
-    } catch (...) {
-        installing_ = false;
-        throw;
-    }
+    TScopeGuard notStarted([this] { installing_ = false; });
+    // The thread may end on its own thread: the end notification is posted to the UI thread.
+    services_.StartInstall(choices_, [window] { PostMessageW(window, kInstallFinishedMessage, 0, 0); });
+    notStarted.Dismiss();
 }
 
 void TfmInstDlg::InstallFinished() {

@@ -17,9 +17,7 @@ TGdiObject FontLike(HWND window, int points, int weight, bool italic, const wcha
     LOGFONTW font{};
     if (HFONT base = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)))
         GetObjectW(base, sizeof font, &font);
-    HDC screen = GetDC(nullptr);
-    font.lfHeight = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
-    ReleaseDC(nullptr, screen);
+    font.lfHeight = -MulDiv(points, GetDeviceCaps(TWindowDC(nullptr).Get(), LOGPIXELSY), 72);
     font.lfWidth = 0;
     font.lfWeight = weight;
     font.lfItalic = italic ? TRUE : FALSE;
@@ -44,13 +42,11 @@ void TLogoPanel::Paint(HDC dc, POINT origin, HWND panel, HWND urlLabel) const {
     if (logo_) {
         BITMAP info{};
         GetObjectW(logo_.Get(), sizeof info, &info);
-        HDC memory = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(memory, logo_.Get());
+        TMemoryDC memory(CreateCompatibleDC(dc));
+        TSelectedObject logo(memory.Get(), logo_.Get());
         SetStretchBltMode(dc, HALFTONE);
-        StretchBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, 0, 0, info.bmWidth,
-                   info.bmHeight, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteDC(memory);
+        StretchBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, memory.Get(), 0, 0,
+                   info.bmWidth, info.bmHeight, SRCCOPY);
     }
     // The address label's place, in panel coordinates.
     RECT url;
@@ -63,12 +59,14 @@ void TLogoPanel::Paint(HDC dc, POINT origin, HWND panel, HWND urlLabel) const {
     auto fittingFont = [&](const std::wstring& text, LONG width, int lines) {
         for (int points = 10;; --points) {
             TGdiObject font = FontLike(fontSource, points, FW_NORMAL, false);
-            HGDIOBJ old = SelectObject(dc, font.Get());
-            RECT measure{0, 0, width, 0};
-            DrawTextW(dc, text.c_str(), -1, &measure, DT_CALCRECT | (lines > 1 ? DT_WORDBREAK : DT_SINGLELINE));
+            if (!font) return font;  // no size fits better than another in the DC's own font
             TEXTMETRICW metrics{};
-            GetTextMetricsW(dc, &metrics);
-            SelectObject(dc, old);
+            RECT measure{0, 0, width, 0};
+            {
+                TSelectedObject selected(dc, font.Get());
+                DrawTextW(dc, text.c_str(), -1, &measure, DT_CALCRECT | (lines > 1 ? DT_WORDBREAK : DT_SINGLELINE));
+                GetTextMetricsW(dc, &metrics);
+            }
             if (points == 7 || (measure.right <= width && measure.bottom <= lines * metrics.tmHeight)) return font;
         }
     };
@@ -83,16 +81,15 @@ void TLogoPanel::Paint(HDC dc, POINT origin, HWND panel, HWND urlLabel) const {
     if (UrlShown()) {
         std::wstring text = Utf8ToWide(urlText_);
         TGdiObject font = fittingFont(text, url.right - url.left - 2, 1);
-        HGDIOBJ old = SelectObject(dc, font.Get());
+        TSelectedObject selected(dc, font.Get());
         shadowed(text, url, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-        SelectObject(dc, old);
     }
     if (companyVisible_ && !companyText_.empty()) {
         // At most two lines, ending just above the address.
         std::wstring text = Utf8ToWide(companyText_);
         const LONG width = area.right - area.left - 8;
         TGdiObject font = fittingFont(text, width, 2);
-        HGDIOBJ old = SelectObject(dc, font.Get());
+        TSelectedObject selected(dc, font.Get());
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
         RECT measure{0, 0, width, 0};
@@ -100,7 +97,6 @@ void TLogoPanel::Paint(HDC dc, POINT origin, HWND panel, HWND urlLabel) const {
         const LONG height = std::min<LONG>(measure.bottom - measure.top, 2 * metrics.tmHeight);
         RECT company{area.left + 4, url.top - 2 - height, area.right - 4, url.top - 2};
         shadowed(text, company, DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS | DT_NOPREFIX);
-        SelectObject(dc, old);
     }
 }
 

@@ -10,9 +10,10 @@
 
 namespace kor {
 
-// A font like the window's own, at the given size in points (at the screen's resolution).
-TGdiObject FontLike(HWND window, int points, int weight, bool italic, const wchar_t* face = nullptr,
-                    BYTE charset = DEFAULT_CHARSET);
+// A font like the window's own, at the given size in points (at the screen's resolution);
+// empty when the system cannot make it, and what would be drawn in it keeps the DC's font.
+[[nodiscard]] TGdiObject FontLike(HWND window, int points, int weight, bool italic, const wchar_t* face = nullptr,
+                                  BYTE charset = DEFAULT_CHARSET);
 
 class TLogoPanel {
 public:

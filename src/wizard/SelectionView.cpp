@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/TextConv.h"
 #include "platform/Window.h"
+#include "platform/ScopeGuard.h"
 
 namespace kor {
 
@@ -108,16 +109,11 @@ void TComponentTreeView::Toggle(HTREEITEM item) {
     TSysNode* node = NodeOf(item);
     if (!node) return;
     BeginUpdate();
-    try {
-        if (node->Info.Marked)
-            Unmark(*node);
-        else
-            Mark(*node);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TScopeGuard update([this] { EndUpdate(); });
+    if (node->Info.Marked)
+        Unmark(*node);
+    else
+        Mark(*node);
 }
 
 LRESULT CALLBACK TComponentTreeView::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "archive/ZipNames.h"
 #include "ZipTestTools.h"  // from tests/archive
 #include "engine/DirTools.h"
 #include "engine/InstallRecord.h"

@@ -11,7 +11,6 @@
 #include "StepDoubles.h"
 #include "engine/ModeSteps.h"
 #include "model/WorkTrees.h"
-#include "archive/ZipNames.h"
 #include "platform/FileIO.h"
 #include "ZipTestTools.h"  // from tests/archive
 
@@ -325,14 +324,24 @@ TEST_F(ModeSteps, AnAdditionExtractsRunsTheLibrariesRegistersThenRemoves) {
          {true, false},
          {"FINDREQFILES", "RunLibraries 1", "ReadInstallPath"},  // the not-set subsystem's files
          false},
+        // The removal runs once, after the addition's libraries: neither a removal done nor one
+        // that failed is tried again (the libraries would ask their questions a second time).
+        {"added and removed",
+         true,
+         true,
+         {},
+         {true, false},
+         {true, false},
+         {"FINDREQFILES", "RunLibraries 1", "RunLibraries 2", "ReadInstallPath", "ADDDELREGCOMP unregister",
+          "DELPRGGRPHOLDER", "ADDDELREGCOMP register", "MAKEPRGGRPHOLDER"},
+         true},
         {"removal failed",
          true,
          true,
          {},
          {true, false},
          {false, false},
-         {"FINDREQFILES", "RunLibraries 1", "RunLibraries 2", "ADDDELREGCOMP register", "MAKEPRGGRPHOLDER",
-          "RunLibraries 2"},
+         {"FINDREQFILES", "RunLibraries 1", "RunLibraries 2", "ADDDELREGCOMP register", "MAKEPRGGRPHOLDER"},
          false},
         {"removal done",
          false,

@@ -201,9 +201,10 @@ TEST_F(RegStepsTest, ClearRegistryDeletesTheKeyWithItsRecords) {
     EXPECT_THAT(LogLines(), ElementsAre(" registry cleared successful"));
 }
 
-TEST_F(RegStepsTest, ReadInstallPathCreatesAnEmptyKeyWhenThereIsNone) {
+// Reading only reads: a system without its key reads as empty and is not given one.
+TEST_F(RegStepsTest, ReadInstallPathReadsAMissingKeyAsEmptyWithoutMakingIt) {
     EXPECT_EQ(ReadInstallPath(), "");
-    EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystem));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystem));
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSystem, "Path", "C:\\Program Files\\Demo");
     EXPECT_EQ(ReadInstallPath(), "C:\\Program Files\\Demo");
 }

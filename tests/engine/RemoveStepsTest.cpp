@@ -368,6 +368,60 @@ TEST_F(Maintenance, TheDependentsOfASubsystemNotSetUpAreRemovedWhenTheUserSaysSo
     }
 }
 
+// An addition and removal run drives the library of a removed subsystem once, whether the
+// removal succeeds or the user aborts it: the removal is not tried a second time after the
+// addition, and the user is not asked twice.
+TEST_F(Maintenance, AnAdditionAndRemovalDrivesTheRemovedSubsystemsLibraryOnce) {
+    struct TCase {
+        const char* Name;
+        const char* Parameter;
+        std::vector<int> Answers;
+        bool Removed;
+    };
+    const TCase cases[] = {
+        {"removed", "", {}, true},
+        {"its Perform fails and the user aborts", "Perform=0", {kIdYes}, false},
+    };
+    CopyLibrary("a.dll");
+    const std::string record = *this / "calls.txt";
+    ASSERT_TRUE(SetEnvironmentVariableA("KOR_TESTLIB_RECORD", record.c_str()));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Install({kBase, kTools});
+        ASSERT_TRUE(Choices.Succeeded);
+        DeleteFileA(record.c_str());
+        Messages = test::TScriptedMessages(c.Answers);
+        Run(amAddRemove, [&] {
+            Add(Choices.InstallTree, kExtra);
+            TSysNode& tools = Add(Choices.RemoveTree, kTools);
+            tools.Info.Library = "a.dll";
+            tools.Info.Parameter = c.Parameter;
+        });
+
+        const std::string calls = test::ReadFile(record);
+        auto count = [&calls](const std::string& line) {
+            int n = 0;
+            for (std::size_t at = calls.find(line); at != std::string::npos; at = calls.find(line, at + 1)) ++n;
+            return n;
+        };
+        const int asked = count("a.dll AskQuestions()"), performed = count("a.dll Perform()");
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(performed, 1);
+        EXPECT_EQ(Messages.Shown.size(), c.Answers.size());
+        EXPECT_EQ(Choices.Succeeded, c.Removed);
+        EXPECT_TRUE(Recorded("Extra"));
+        EXPECT_NE(Recorded("Tools"), c.Removed);
+        EXPECT_NE(Exists("EXE\\tools.exe"), c.Removed);
+
+        if (c.Removed)
+            RemoveSubsystems(amUninstall, {kBase, kExtra});
+        else
+            RemoveSubsystems(amUninstall, {kBase, kTools, kExtra});
+        ExpectNothingLeft();
+    }
+    SetEnvironmentVariableA("KOR_TESTLIB_RECORD", nullptr);
+}
+
 // An addition that ends without recording its subsystem gives its uses back: the shared
 // archive's count matches the subsystems installed, and after the subsystem is added for real
 // its removal deletes its files.

@@ -8,7 +8,6 @@
 
 #include "EngineFixture.h"
 #include "ZipTestTools.h"
-#include "archive/ZipNames.h"
 #include "engine/UseCounts.h"
 #include "platform/FileIO.h"
 

@@ -247,7 +247,7 @@ TEST_F(RunLibs, CancelledBeforeLoadingLoadsNothing) {
     const TLibraryRunResult result = Run(TLibraryMode::Install);
     EXPECT_FALSE(result.Result);
     EXPECT_TRUE(result.Exited);
-    EXPECT_TRUE(context_.Success);  // step 4 exits without touching it
+    EXPECT_TRUE(context_.Success);  // a run cancelled before loading leaves it as it was
     EXPECT_NE(context_.SavedInstallTree, nullptr);
     EXPECT_FALSE(Logged(" set loader params"));
     EXPECT_TRUE(Record().empty());

@@ -1,8 +1,11 @@
-// Tests of the owning handle: every handle it took is closed exactly once, whatever moves.
+// Tests of the owning handle: every handle it took is closed exactly once, whatever moves; and
+// of the scope guard: its undo runs on every way out but the dismissed one.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
+#include "platform/ScopeGuard.h"
 #include "platform/UniqueHandle.h"
 
 namespace kor {
@@ -37,6 +40,29 @@ TEST(UniqueHandle, ClosesEachHandleOnceThroughMovesResetsAndRelease) {
         empty.Reset();  // nothing to close
     }
     EXPECT_EQ(gClosed, (std::vector<int>{2, 1, 4}));  // 3 was released, never closed
+}
+
+TEST(ScopeGuard, UndoesOnAReturnAndOnAnExceptionButNotWhenDismissed) {
+    struct TCase {
+        const char* Name;
+        bool Throw, Dismiss;
+        int Undone;
+    };
+    const TCase cases[] = {{"return", false, false, 1}, {"exception", true, false, 1}, {"dismissed", false, true, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int undone = 0;
+        auto scope = [&] {
+            TScopeGuard guard([&undone] { ++undone; });
+            if (c.Throw) throw std::runtime_error("left early");
+            if (c.Dismiss) guard.Dismiss();
+        };
+        if (c.Throw)
+            EXPECT_THROW(scope(), std::runtime_error);
+        else
+            scope();
+        EXPECT_EQ(undone, c.Undone);
+    }
 }
 
 }  // namespace
