@@ -77,6 +77,63 @@ std::optional<TRunSwitchError> CheckKindAndComponents(TRunAnswers& answers, cons
     return std::nullopt;
 }
 
+// Takes one switch's value into the switches; why it cannot, if it cannot.
+std::optional<TRunSwitchError> ApplySwitch(TSwitch which, const std::string& given, const std::string& value,
+                                           TRunSwitches& switches) {
+    bool once = true;
+    switch (which) {
+        case TSwitch::Silent:
+            switches.Screen = std::max(switches.Screen, TScreenLevel::Silent);
+            break;
+        case TSwitch::VerySilent:
+            switches.Screen = TScreenLevel::VerySilent;
+            break;
+        case TSwitch::NoRestart:
+            switches.NoRestart = true;
+            break;
+        case TSwitch::Help:
+            switches.Help = true;
+            break;
+        case TSwitch::Log:
+            once = SetOnce(switches.LogFile, value);
+            break;
+        case TSwitch::LoadInf:
+            once = SetOnce(switches.LoadAnswers, value);
+            break;
+        case TSwitch::SaveInf:
+            once = SetOnce(switches.SaveAnswers, value);
+            break;
+        case TSwitch::Directory:
+            once = SetOnce(switches.Answers.Directory, value);
+            break;
+        case TSwitch::Group:
+            once = SetOnce(switches.Answers.ProgramGroup, value);
+            break;
+        case TSwitch::Type: {
+            const std::optional<TInstallKind> kind = KindOfWord(value);
+            if (!kind) {
+                return Refusal("Ключ " + given + " принимает FULL или CUSTOM, а не " + value,
+                               "The switch " + given + " takes FULL or CUSTOM, not " + value);
+            }
+            once = SetOnce(switches.Answers.Kind, *kind);
+            break;
+        }
+        case TSwitch::Components: {
+            std::vector<std::string> words = ListWords(value);
+            if (words.empty()) {
+                return Refusal("Ключ " + given + " не называет ни одной подсистемы",
+                               "The switch " + given + " names no subsystem");
+            }
+            once = SetOnce(switches.Answers.Components, std::move(words));
+            break;
+        }
+    }
+    if (!once)
+        return Refusal("Ключ " + given + " задан дважды с разными значениями",
+                       "The switch " + given + " is given twice with different values");
+    return std::nullopt;
+}
+
 }  // namespace
 
 TParsedCommandLine ParseRunSwitches(const std::vector<std::string>& params) {
@@ -107,59 +164,8 @@ TParsedCommandLine ParseRunSwitches(const std::vector<std::string>& params) {
             parsed.Error = Refusal("Ключ " + given + " не принимает значения", "The switch " + given + " takes no value");
             return parsed;
         }
-        bool once = true;
-        switch (known->Switch) {
-            case TSwitch::Silent:
-                switches.Screen = std::max(switches.Screen, TScreenLevel::Silent);
-                break;
-            case TSwitch::VerySilent:
-                switches.Screen = TScreenLevel::VerySilent;
-                break;
-            case TSwitch::NoRestart:
-                switches.NoRestart = true;
-                break;
-            case TSwitch::Help:
-                switches.Help = true;
-                break;
-            case TSwitch::Log:
-                once = SetOnce(switches.LogFile, value);
-                break;
-            case TSwitch::LoadInf:
-                once = SetOnce(switches.LoadAnswers, value);
-                break;
-            case TSwitch::SaveInf:
-                once = SetOnce(switches.SaveAnswers, value);
-                break;
-            case TSwitch::Directory:
-                once = SetOnce(switches.Answers.Directory, value);
-                break;
-            case TSwitch::Group:
-                once = SetOnce(switches.Answers.ProgramGroup, value);
-                break;
-            case TSwitch::Type: {
-                const std::optional<TInstallKind> kind = KindOfWord(value);
-                if (!kind) {
-                    parsed.Error = Refusal("Ключ " + given + " принимает FULL или CUSTOM, а не " + value,
-                                           "The switch " + given + " takes FULL or CUSTOM, not " + value);
-                    return parsed;
-                }
-                once = SetOnce(switches.Answers.Kind, *kind);
-                break;
-            }
-            case TSwitch::Components: {
-                std::vector<std::string> words = ListWords(value);
-                if (words.empty()) {
-                    parsed.Error = Refusal("Ключ " + given + " не называет ни одной подсистемы",
-                                           "The switch " + given + " names no subsystem");
-                    return parsed;
-                }
-                once = SetOnce(switches.Answers.Components, std::move(words));
-                break;
-            }
-        }
-        if (!once) {
-            parsed.Error = Refusal("Ключ " + given + " задан дважды с разными значениями",
-                                   "The switch " + given + " is given twice with different values");
+        if (std::optional<TRunSwitchError> error = ApplySwitch(known->Switch, given, value, switches)) {
+            parsed.Error = std::move(error);
             return parsed;
         }
     }
