@@ -19,12 +19,18 @@ struct TSwitchName {
 };
 
 constexpr TSwitchName kSwitches[] = {
-    {"SILENT", TSwitch::Silent, false},        {"VERYSILENT", TSwitch::VerySilent, false},
-    {"S", TSwitch::VerySilent, false},         {"NORESTART", TSwitch::NoRestart, false},
-    {"?", TSwitch::Help, false},               {"HELP", TSwitch::Help, false},
-    {"LOG", TSwitch::Log, true},               {"DIR", TSwitch::Directory, true},
-    {"GROUP", TSwitch::Group, true},           {"TYPE", TSwitch::Type, true},
-    {"COMPONENTS", TSwitch::Components, true}, {"LOADINF", TSwitch::LoadInf, true},
+    {"SILENT", TSwitch::Silent, false},
+    {"VERYSILENT", TSwitch::VerySilent, false},
+    {"S", TSwitch::VerySilent, false},
+    {"NORESTART", TSwitch::NoRestart, false},
+    {"?", TSwitch::Help, false},
+    {"HELP", TSwitch::Help, false},
+    {"LOG", TSwitch::Log, true},
+    {"DIR", TSwitch::Directory, true},
+    {"GROUP", TSwitch::Group, true},
+    {"TYPE", TSwitch::Type, true},
+    {"COMPONENTS", TSwitch::Components, true},
+    {"LOADINF", TSwitch::LoadInf, true},
     {"SAVEINF", TSwitch::SaveInf, true},
 };
 
@@ -82,51 +88,33 @@ std::optional<TRunSwitchError> ApplySwitch(TSwitch which, const std::string& giv
                                            TRunSwitches& switches) {
     bool once = true;
     switch (which) {
-        case TSwitch::Silent:
-            switches.Screen = std::max(switches.Screen, TScreenLevel::Silent);
-            break;
-        case TSwitch::VerySilent:
-            switches.Screen = TScreenLevel::VerySilent;
-            break;
-        case TSwitch::NoRestart:
-            switches.NoRestart = true;
-            break;
-        case TSwitch::Help:
-            switches.Help = true;
-            break;
-        case TSwitch::Log:
-            once = SetOnce(switches.LogFile, value);
-            break;
-        case TSwitch::LoadInf:
-            once = SetOnce(switches.LoadAnswers, value);
-            break;
-        case TSwitch::SaveInf:
-            once = SetOnce(switches.SaveAnswers, value);
-            break;
-        case TSwitch::Directory:
-            once = SetOnce(switches.Answers.Directory, value);
-            break;
-        case TSwitch::Group:
-            once = SetOnce(switches.Answers.ProgramGroup, value);
-            break;
-        case TSwitch::Type: {
-            const std::optional<TInstallKind> kind = KindOfWord(value);
-            if (!kind) {
-                return Refusal("Ключ " + given + " принимает FULL или CUSTOM, а не " + value,
-                               "The switch " + given + " takes FULL or CUSTOM, not " + value);
-            }
-            once = SetOnce(switches.Answers.Kind, *kind);
-            break;
+    case TSwitch::Silent: switches.Screen = std::max(switches.Screen, TScreenLevel::Silent); break;
+    case TSwitch::VerySilent: switches.Screen = TScreenLevel::VerySilent; break;
+    case TSwitch::NoRestart: switches.NoRestart = true; break;
+    case TSwitch::Help: switches.Help = true; break;
+    case TSwitch::Log: once = SetOnce(switches.LogFile, value); break;
+    case TSwitch::LoadInf: once = SetOnce(switches.LoadAnswers, value); break;
+    case TSwitch::SaveInf: once = SetOnce(switches.SaveAnswers, value); break;
+    case TSwitch::Directory: once = SetOnce(switches.Answers.Directory, value); break;
+    case TSwitch::Group: once = SetOnce(switches.Answers.ProgramGroup, value); break;
+    case TSwitch::Type: {
+        const std::optional<TInstallKind> kind = KindOfWord(value);
+        if (!kind) {
+            return Refusal("Ключ " + given + " принимает FULL или CUSTOM, а не " + value,
+                           "The switch " + given + " takes FULL or CUSTOM, not " + value);
         }
-        case TSwitch::Components: {
-            std::vector<std::string> words = ListWords(value);
-            if (words.empty()) {
-                return Refusal("Ключ " + given + " не называет ни одной подсистемы",
-                               "The switch " + given + " names no subsystem");
-            }
-            once = SetOnce(switches.Answers.Components, std::move(words));
-            break;
+        once = SetOnce(switches.Answers.Kind, *kind);
+        break;
+    }
+    case TSwitch::Components: {
+        std::vector<std::string> words = ListWords(value);
+        if (words.empty()) {
+            return Refusal("Ключ " + given + " не называет ни одной подсистемы",
+                           "The switch " + given + " names no subsystem");
         }
+        once = SetOnce(switches.Answers.Components, std::move(words));
+        break;
+    }
     }
     if (!once)
         return Refusal("Ключ " + given + " задан дважды с разными значениями",
@@ -150,7 +138,8 @@ TParsedCommandLine ParseRunSwitches(const std::vector<std::string>& params) {
         const auto* known = std::find_if(std::begin(kSwitches), std::end(kSwitches),
                                          [&](const TSwitchName& entry) { return name == entry.Name; });
         if (known == std::end(kSwitches)) {
-            parsed.Error = Refusal("Неизвестный ключ командной строки: " + given, "Unknown command-line switch: " + given);
+            parsed.Error =
+                Refusal("Неизвестный ключ командной строки: " + given, "Unknown command-line switch: " + given);
             return parsed;
         }
         const bool hasValue = equals != std::string::npos;
@@ -161,7 +150,8 @@ TParsedCommandLine ParseRunSwitches(const std::vector<std::string>& params) {
             return parsed;
         }
         if (!known->TakesValue && hasValue) {
-            parsed.Error = Refusal("Ключ " + given + " не принимает значения", "The switch " + given + " takes no value");
+            parsed.Error =
+                Refusal("Ключ " + given + " не принимает значения", "The switch " + given + " takes no value");
             return parsed;
         }
         if (std::optional<TRunSwitchError> error = ApplySwitch(known->Switch, given, value, switches)) {
@@ -243,7 +233,8 @@ TAnswerFileReading ReadAnswerFile(std::string_view bytes) {
 
 std::string WriteAnswerFile(const TRunAnswers& answers) {
     TIDFTextFile file;
-    if (answers.Language) file.AddSection(kLanguageSection)->AddParam("Language")->SetString(*answers.Language ? "English" : "Russian");
+    if (answers.Language)
+        file.AddSection(kLanguageSection)->AddParam("Language")->SetString(*answers.Language ? "English" : "Russian");
     TIDFSection& section = *file.AddSection(kAnswersSection);
     if (answers.Kind) section.AddParam("Type")->SetString(*answers.Kind == TInstallKind::Full ? "Full" : "Custom");
     if (answers.Directory) section.AddParam("Directory")->SetString(*answers.Directory);

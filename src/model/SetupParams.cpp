@@ -7,8 +7,8 @@
 
 namespace kor {
 
-const char* const kSetupParamKeys[10] = {"System name",  "System path", "Program Group", "Company URL", "Company Name",
-                                         "Logo file",    "Install type", "OnlyNewDir",   "SetupType",   "Version"};
+const char* const kSetupParamKeys[10] = {"System name", "System path",  "Program Group", "Company URL", "Company Name",
+                                         "Logo file",   "Install type", "OnlyNewDir",    "SetupType",   "Version"};
 
 TSetupParams ReadSetupParams(const TIDFTextFile& description) {
     TSetupParams result;

@@ -37,7 +37,8 @@ std::vector<TUninstallEntryValue> UninstallEntryValues(const TUninstallEntry& en
     if (entry.DisplayVersion) values.push_back({"DisplayVersion", *entry.DisplayVersion, std::nullopt});
     values.push_back({"InstallDate", entry.InstallDate, std::nullopt});
     const std::uint64_t kilobytes = (entry.InstalledBytes + 1023) / 1024;
-    values.push_back({"EstimatedSize", "", kilobytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kilobytes)});
+    values.push_back(
+        {"EstimatedSize", "", kilobytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kilobytes)});
     // The installer has no repair: the list offers none.
     values.push_back({"NoRepair", "", 1});
     return values;

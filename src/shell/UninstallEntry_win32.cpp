@@ -29,8 +29,8 @@ std::string InstallDateToday() {
     SYSTEMTIME now{};
     GetLocalTime(&now);
     char text[16] = {};
-    std::snprintf(text, sizeof text, "%04u%02u%02u", static_cast<unsigned>(now.wYear), static_cast<unsigned>(now.wMonth),
-                  static_cast<unsigned>(now.wDay));
+    std::snprintf(text, sizeof text, "%04u%02u%02u", static_cast<unsigned>(now.wYear),
+                  static_cast<unsigned>(now.wMonth), static_cast<unsigned>(now.wDay));
     return text;
 }
 

@@ -94,11 +94,13 @@ TEST(RunSwitches, AnAnswerFileWithAnUnknownKeyOrValueIsRefused) {
         const char* Bytes;
         const char* English;
     } cases[] = {
-        {"not an idf file", "The answer file cannot be read: it does not begin with the line IDF-CPS-text and an empty line"},
+        {"not an idf file",
+         "The answer file cannot be read: it does not begin with the line IDF-CPS-text and an empty line"},
         {"IDF-CPS-text\r\n\r\n[Answers]\r\nDestination=C:\\Demo\r\n",
          "The answer file cannot be read: unknown key Destination in [Answers]"},
         {"IDF-CPS-text\r\n\r\n[Answer]\r\nType=Full\r\n", "The answer file cannot be read: unknown section [Answer]"},
-        {"IDF-CPS-text\r\n\r\n[Answers]\r\nType=Typical\r\n", "The answer file cannot be read: Type=Typical (Full or Custom)"},
+        {"IDF-CPS-text\r\n\r\n[Answers]\r\nType=Typical\r\n",
+         "The answer file cannot be read: Type=Typical (Full or Custom)"},
         {"IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=German\r\n",
          "The answer file cannot be read: Language=German (Russian or English)"},
         {"IDF-CPS-text\r\n\r\n[Answers]\r\nType=Full\r\nComponents=Core\r\n",
