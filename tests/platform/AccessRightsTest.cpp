@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../AccessLists.h"
 #include "TestSupport.h"
@@ -27,21 +28,22 @@ TEST(ProtectedAccess, WantedOutsideTheProgramFilesFoldersOnly) {
     const std::string programFiles = Environment("ProgramFiles");
     const std::string programFilesX86 = Environment("ProgramFiles(x86)");
     ASSERT_FALSE(programFiles.empty());
-    ASSERT_FALSE(programFilesX86.empty());
-    const struct {
+    struct TCase {
         std::string dir;
         bool wanted;
-    } cases[] = {
+    };
+    std::vector<TCase> cases = {
         {scratch.Path(), true},
         {scratch / "Korvelane", true},
         {"C:\\Korvelane", true},
         {programFiles + "\\Korvelane", false},
         {programFiles + "\\Vendor\\Korvelane\\", false},
-        {programFilesX86 + "\\Korvelane", false},
         {ShortName(programFiles) + "\\Korvelane", false},
         {"c:\\program files\\.\\Korvelane", false},
         {programFiles + " Old\\Korvelane", true},  // a sibling whose name only starts alike
     };
+    // Only 64-bit Windows has a second Program Files folder.
+    if (!programFilesX86.empty()) cases.push_back({programFilesX86 + "\\Korvelane", false});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dir);
         EXPECT_EQ(WantsProtectedAccess(c.dir), c.wanted);
