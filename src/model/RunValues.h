@@ -20,6 +20,9 @@ struct TRunSettings {
     bool ContinueMode = false;        // the command line carried a state file
     bool UninstallRequested = false;  // the command line was UNINSTALL
     std::string SystemName;           // "System name" of section "Params" ("Sysname" of a state file)
+    // A run without a person at the screen (/SILENT, /VERYSILENT): nothing may show a question,
+    // the extension libraries' own windows included.
+    bool Unattended = false;
 
     // Set by the wizard from the description and the registry.
     bool InstallTypeCheck = true;  // false when "Install type" is "0"
