@@ -822,7 +822,7 @@ void TZipReader::ExtractMember(int index, TZipHeaderInfo& member, int& result) {
 void ReportThrough(TZipReader& reader, TReporter& reporter) {
     reader.OnInsertDisk = [&reporter](TZipReader&, int nextDisk) {
         const std::string text = "Please insert disk " + std::to_string(nextDisk) + " of the multi-disk set.";
-        return reporter.Plain(text, "", kMbOkCancel | kMbIconQuestion) == kIdOk;
+        return reporter.Plain(text, "", kMbOkCancel | kMbIconQuestion, question::kInsertDisk) == kIdOk;
     };
     reader.OnUnknownMethod = [&reporter](TZipReader&, int) {
         reporter.Plain("Unknown Compression Method", "Zip Error", kMbIconError);

@@ -178,7 +178,8 @@ void CollectNotSetSystems(TStepContext& context, std::vector<std::int32_t>& conf
         const std::string name = AnsiToUtf8(node->Info.ShortName);
         const int answer = context.Reporter.Bilingual(
             "Подсистема " + name + "\r\n возможно не будет работать.\r\nУдалить подсистему?",
-            "Subsystem " + name + "\r\n will not be possible to work.\r\nTo remove subsystem?", "", kQuestionFlags);
+            "Subsystem " + name + "\r\n will not be possible to work.\r\nTo remove subsystem?", "", kQuestionFlags,
+            question::kRemoveDependent);
         if (answer != kIdYes) continue;
         scratch.DeleteChildren();
         // Only the confirmed subtree is to be removed; the ancestors copied with it merely

@@ -75,10 +75,10 @@ void TCustomDLLLoader::LoaderLog(std::string_view text) const {
 }
 
 int TCustomDLLLoader::LoaderMessage(std::string_view russian, std::string_view english, std::string_view caption,
-                                    unsigned flags) const {
+                                    unsigned flags, const char* question) const {
     LoaderLog(Utf8ToAnsi(english));
     if (Language > 1) return 1;
-    return reporter_.Report({std::string(Language == 0 ? russian : english), std::string(caption), flags});
+    return reporter_.Report({std::string(Language == 0 ? russian : english), std::string(caption), flags, question});
 }
 
 int TCustomDLLLoader::LoaderPlainMessage(std::string_view text, std::string_view caption, unsigned flags) const {
@@ -204,11 +204,12 @@ bool TDllLoader::AskAbortAfterFailure(const std::string& shortName) {
     if (Mode() == TLibraryMode::Removal)
         answer = LoaderMessage("Система " + name + " не была удалена.\r\nПрервать деинсталляцию?",
                                "subsystem " + name + " was not uninstallated.\r\nTo abort uninstallation?", "",
-                               kQuestionFlags);
+                               kQuestionFlags, question::kAbortAfterLibraryFailure);
     else
         answer =
             LoaderMessage("Система " + name + " не была установлена.\r\nПрервать инсталляцию?",
-                          "subsystem " + name + " was not installated.\r\nTo abort installation?", "", kQuestionFlags);
+                          "subsystem " + name + " was not installated.\r\nTo abort installation?", "",
+                          kQuestionFlags, question::kAbortAfterLibraryFailure);
     return answer == kIdYes;
 }
 
@@ -253,8 +254,10 @@ std::uint8_t TDllLoader::SETALL() {
             LoaderLog("error sending subsystems params : " + info.ShortName);
             const bool removal = Mode() == TLibraryMode::Removal;
             const int answer =
-                removal ? LoaderMessage("Прервать деинсталляцию?", "To abort uninstallation?", "", kQuestionFlags)
-                        : LoaderMessage("Прервать инсталляцию?", "To abort installation?", "", kQuestionFlags);
+                removal ? LoaderMessage("Прервать деинсталляцию?", "To abort uninstallation?", "", kQuestionFlags,
+                                        question::kAbortAfterLibraryFailure)
+                        : LoaderMessage("Прервать инсталляцию?", "To abort installation?", "", kQuestionFlags,
+                                        question::kAbortAfterLibraryFailure);
             if (answer == kIdYes) {
                 LoaderLog(removal ? "user abort uninstalling" : "user abort installing");
                 return lrAbort;

@@ -110,7 +110,7 @@ public:
     // Logs the English text, then reports the text of Language (UTF-8) to the reporter; a
     // language other than 0 or 1 reports nothing and answers 1.
     int LoaderMessage(std::string_view russian, std::string_view english, std::string_view caption,
-                      unsigned flags) const;
+                      unsigned flags, const char* question = nullptr) const;
     int LoaderPlainMessage(std::string_view text, std::string_view caption, unsigned flags) const;
 
     // The protocol steps (TDllLoader).

@@ -8,14 +8,15 @@ namespace kor {
 
 std::uint8_t CurrentLanguage = 0;
 
-int TReporter::Bilingual(std::string_view russian, std::string_view english, std::string_view caption, unsigned flags) {
+int TReporter::Bilingual(std::string_view russian, std::string_view english, std::string_view caption, unsigned flags,
+                         const char* question) {
     Log(" " + Utf8ToAnsi(english));
-    return Report({std::string(CurrentLanguage == 0 ? russian : english), std::string(caption), flags});
+    return Report({std::string(CurrentLanguage == 0 ? russian : english), std::string(caption), flags, question});
 }
 
-int TReporter::Plain(std::string_view text, std::string_view caption, unsigned flags) {
+int TReporter::Plain(std::string_view text, std::string_view caption, unsigned flags, const char* question) {
     Log(" " + Utf8ToAnsi(text));
-    return Report({std::string(text), std::string(caption), flags});
+    return Report({std::string(text), std::string(caption), flags, question});
 }
 
 }  // namespace kor

@@ -32,12 +32,30 @@ enum : unsigned {
     kMbTaskModal = 0x2000,
 };
 enum : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+// The answer of a reporter that may not take the question's default (nobody is at the screen and
+// the default would delete or overwrite what nobody asked for): it is neither Yes nor OK, so every
+// asker takes the answer that changes nothing, and the installation thread ends its run as a
+// cancel ends it.
+enum : int { kIdStopRun = 100 };
 
-// What a message box shows; texts are UTF-8.
+// The questions an answer file can answer, by the names it gives them.
+namespace question {
+inline constexpr char kExistingDirectory[] = "ExistingDirectory";        // Yes / No
+inline constexpr char kExistingProgramGroup[] = "ExistingProgramGroup";  // Yes / No
+inline constexpr char kRemoveDependent[] = "RemoveDependent";            // Yes / No
+inline constexpr char kSameNamedFile[] = "SameNamedFile";  // Continue / ContinueQuietly / Abort
+inline constexpr char kAbortAfterLibraryFailure[] = "AbortAfterLibraryFailure";  // Yes / No
+inline constexpr char kInsertDisk[] = "InsertDisk";                              // OK / Cancel
+inline constexpr char kCancelInstallation[] = "CancelInstallation";              // Yes / No
+}  // namespace question
+
+// What a message box shows; texts are UTF-8. Question names a question an answer file can
+// answer (one of the names above); a message or an unnamed question has none.
 struct TMessageRequest {
     std::string Text;
     std::string Caption;
     unsigned Flags = 0;
+    const char* Question = nullptr;
 };
 
 // Shows the program's messages and asks its questions. Report shows one request and returns
@@ -49,9 +67,10 @@ public:
     virtual int Report(const TMessageRequest& request) = 0;
 
     // Logs " " + English text, then reports the text of CurrentLanguage.
-    int Bilingual(std::string_view russian, std::string_view english, std::string_view caption, unsigned flags);
+    int Bilingual(std::string_view russian, std::string_view english, std::string_view caption, unsigned flags,
+                  const char* question = nullptr);
     // Logs " " + text, then reports it.
-    int Plain(std::string_view text, std::string_view caption, unsigned flags);
+    int Plain(std::string_view text, std::string_view caption, unsigned flags, const char* question = nullptr);
 };
 
 }  // namespace kor

@@ -119,7 +119,7 @@ void TfmInstProc::BtnCancelClick() {
         int answer = context_.Reporter.Bilingual(
             "Установка не закончена.\r\nСистема будет установлена некорректно.\r\n\r\nПрервать установку?",
             "Installation is not complete.\r\nThe system will be installed uncorrectly.\r\n\r\nAbort installation?", "",
-            kMbTaskModal | kMbYesNo);
+            kMbTaskModal | kMbYesNo, question::kCancelInstallation);
         if (answer == kIdYes) context_.Progress.Terminate();
     } catch (...) {
         // Whatever goes wrong while cancelling, the window stays and the work goes on.

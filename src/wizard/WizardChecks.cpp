@@ -22,8 +22,8 @@ namespace {
 
 constexpr char kShellFolders[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-bool AskYes(TReporter& reporter, const std::string& russian, const std::string& english) {
-    return reporter.Bilingual(russian, english, "", kMbTaskModal | kMbYesNo) == kIdYes;
+bool AskYes(TReporter& reporter, const std::string& russian, const std::string& english, const char* question) {
+    return reporter.Bilingual(russian, english, "", kMbTaskModal | kMbYesNo, question) == kIdYes;
 }
 
 // What the folder is, in the words of the refusal (Russian, English).
@@ -71,7 +71,7 @@ bool CheckInstallDir(const std::string& dir, bool onlyNewDir, TReporter& reporte
         return false;
     }
     if (!AskYes(reporter, "Директория " + name + " уже существует.\r\n Продолжить?",
-                "Directory " + name + " exists.\r\n Continue?"))
+                "Directory " + name + " exists.\r\n Continue?", question::kExistingDirectory))
         return false;
     return true;
 }
