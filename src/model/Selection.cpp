@@ -2,6 +2,7 @@
 // already has the mark it would get, so cycles in "Depend" are harmless.
 #include "model/Selection.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "model/InstIDF.h"
@@ -275,6 +276,37 @@ std::optional<std::string> SelectByWords(TSysTree& tree, const std::vector<std::
     }
     for (const std::string& word : unselect) Unmark(*ShownNode(view, word));
     return std::nullopt;
+}
+
+std::vector<std::string> SelectionWords(TSysTree& tree) {
+    // Filling a view ticks every shown node: the marks are kept and put back.
+    struct TMarks {
+        TSysNode* Node;
+        bool Marked, FullyMarked;
+    };
+    std::vector<TMarks> marks;
+    for (TSysNode* node : tree.AllNodes()) marks.push_back({node, node->Info.Marked, node->Info.FullyMarked});
+    TRecordingTreeView view;
+    const bool filled = FillTreeView(tree, view);
+    for (const TMarks& mark : marks) {
+        mark.Node->Info.Marked = mark.Marked;
+        mark.Node->Info.FullyMarked = mark.FullyMarked;
+    }
+    std::vector<std::string> words;
+    if (!filled) return words;
+    std::vector<bool> hasChildren(view.Items.size(), false);
+    for (const TRecordingTreeView::TItem& item : view.Items)
+        if (item.Parent >= 0) hasChildren[static_cast<std::size_t>(item.Parent)] = true;
+    for (std::size_t i = 0; i < view.Items.size(); ++i) {
+        const TSubsystemInfo& info = view.Items[i].Node->Info;
+        if (hasChildren[i] || !info.Marked) continue;
+        const bool nameAlone = !info.ShortName.empty() && ShownNode(view, info.ShortName) == view.Items[i].Node &&
+                               !std::all_of(info.ShortName.begin(), info.ShortName.end(), [](char c) {
+                                   return c >= '0' && c <= '9';
+                               });
+        words.push_back(nameAlone ? info.ShortName : std::to_string(info.Number));
+    }
+    return words;
 }
 
 }  // namespace kor

@@ -72,4 +72,9 @@ void UnmarkNotInstalled(TSysTree& tree, const std::vector<std::string>& installe
 std::optional<std::string> SelectByWords(TSysTree& tree, const std::vector<std::string>& select,
                                          const std::vector<std::string>& unselect);
 
+// The words that tick the tree's present selection again through SelectByWords: every ticked
+// shown subsystem without shown children, by its short name where that names it alone, else by
+// its number. The marks are left as they are. Empty when the view cannot be filled.
+std::vector<std::string> SelectionWords(TSysTree& tree);
+
 }  // namespace kor

@@ -193,5 +193,43 @@ TEST(Selection, UnmarkNotInstalledKeepsTheInstalledAndGroups) {
     EXPECT_EQ(MarkedNames(loaded->Tree), "");  // X takes its dependent Z along, and then its group
 }
 
+// The words an answer file keeps for a selection tick the same selection again, and taking them
+// changes no mark.
+TEST(Selection, SelectionWordsTickTheSameSelectionAgain) {
+    const std::vector<TSub> numericName = {{"A", "1", {}}, {"B", "2", {"Short name=7"}}, {"C", "7", {}}};
+    const std::vector<TSub> sharedName = {{"A", "1", {}}, {"B", "2", {"Short name=A"}}, {"C", "3", {}}};
+    struct TCase {
+        const std::vector<TSub>* Subs;
+        std::vector<std::string> Clicks;
+        std::vector<std::string> Words;
+    };
+    const TCase cases[] = {
+        {&kParentsAndDepends, {}, {"A", "B", "C", "D"}},  // tree children are top items of the view
+        {&kParentsAndDepends, {"-C"}, {"A", "B", "D"}},
+        {&kParentsAndDepends, {"-A", "-B", "-C", "-D"}, {}},
+        {&kViewGroup, {"-Y"}, {"X"}},  // a group goes by its members
+        {&kNestedGroups, {"-X"}, {"Y"}},
+        {&kChain, {"-C"}, {"A", "B"}},
+        {&numericName, {"-A"}, {"2", "C"}},  // a short name that reads as a number goes by number
+        {&sharedName, {"-C"}, {"A", "2"}},   // the second of two same short names goes by number
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Clicks));
+        auto loaded = Load(DescriptionText(*c.Subs));
+        TRecordingTreeView view;
+        ASSERT_TRUE(FillTreeView(loaded->Tree, view));
+        for (const std::string& click : c.Clicks) Click(*loaded, click);
+        const std::string marked = MarkedNames(loaded->Tree);
+        const std::string fully = FullyMarkedNames(loaded->Tree);
+        const std::vector<std::string> words = SelectionWords(loaded->Tree);
+        EXPECT_EQ(words, c.Words);
+        EXPECT_EQ(MarkedNames(loaded->Tree), marked);
+        EXPECT_EQ(FullyMarkedNames(loaded->Tree), fully);
+        if (words.empty()) continue;  // no words would mean the whole view to SelectByWords
+        ASSERT_EQ(SelectByWords(loaded->Tree, words, {}), std::nullopt);
+        EXPECT_EQ(MarkedNames(loaded->Tree), marked);
+    }
+}
+
 }  // namespace
 }  // namespace kor::test
