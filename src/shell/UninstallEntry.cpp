@@ -19,6 +19,8 @@ TUninstallEntry UninstallEntryOf(const std::string& systemName, const std::strin
     TUninstallEntry entry;
     entry.SystemName = systemName;
     entry.UninstallCommand = uninstaller + " " + InDirectory(installDir, kUninstallDescription);
+    // The uninstaller hands its leading switches to the installer it starts.
+    entry.QuietUninstallCommand = uninstaller + " /VERYSILENT " + InDirectory(installDir, kUninstallDescription);
     entry.InstallLocation = installDir;
     entry.DisplayIcon = InDirectory(installDir, "EXE\\setup.exe");
     entry.Publisher = params.CompanyName;
@@ -30,6 +32,7 @@ std::vector<TUninstallEntryValue> UninstallEntryValues(const TUninstallEntry& en
     std::vector<TUninstallEntryValue> values{
         {"DisplayName", entry.SystemName, std::nullopt},
         {"UnInstallString", entry.UninstallCommand, std::nullopt},
+        {"QuietUninstallString", entry.QuietUninstallCommand, std::nullopt},
         {"InstallLocation", entry.InstallLocation, std::nullopt},
         {"DisplayIcon", entry.DisplayIcon, std::nullopt},
     };

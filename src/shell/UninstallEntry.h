@@ -16,6 +16,7 @@ namespace kor {
 struct TUninstallEntry {
     std::string SystemName;  // the entry's key and DisplayName; never empty
     std::string UninstallCommand;
+    std::string QuietUninstallCommand;  // the same, nothing shown and nothing asked
     std::string InstallLocation;
     std::string DisplayIcon;
     std::optional<std::string> Publisher;

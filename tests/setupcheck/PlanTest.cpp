@@ -145,6 +145,7 @@ TEST_F(Plan, FullInstallationFollowsTheSteps) {
         if (value.Key.ends_with("\\Uninstall\\" + plan.SystemName)) entry.push_back(value.Name + "=" + value.Data);
     EXPECT_EQ(entry, (std::vector<std::string>{"DisplayName=" + plan.SystemName,
                                                "UnInstallString=<Windows>\\zidaveru.exe C:\\Plan\\uninst.idf",
+                                               "QuietUninstallString=<Windows>\\zidaveru.exe /VERYSILENT C:\\Plan\\uninst.idf",
                                                "InstallLocation=C:\\Plan", "DisplayIcon=C:\\Plan\\EXE\\setup.exe",
                                                "InstallDate=<the installation's date>",
                                                "EstimatedSize=<the installation directory's size in KB>",
