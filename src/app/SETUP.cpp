@@ -6,6 +6,9 @@
 #include "platform/AppWindow.h"
 #include "app/InstTool.h"
 #include "engine/Steps.h"
+#include "model/AnswerReporter.h"
+#include "model/ChoiceRules.h"
+#include "model/RunSwitches.h"
 #include "model/SetupParams.h"
 #include "platform/LogFiles.h"
 #include "platform/Errors.h"
@@ -16,6 +19,7 @@
 #include "shell/PgrTools.h"
 #include "shell/SystemKey.h"
 #include "wizard/BoxReporter.h"
+#include "wizard/WizardChecks.h"
 
 namespace kor {
 
@@ -72,12 +76,77 @@ void LoadDescriptionAndRun(const TStartupStages& stages, TRunSettings& settings,
         ReadSavedNameAndLanguage(*description, settings.SystemName, CurrentLanguage);
     } else {
         CurrentLanguage = ReadLanguage(*description);
+        if (settings.Answers.Language) CurrentLanguage = *settings.Answers.Language;
         if (auto name = ReadSetupParams(*description).SystemName) settings.SystemName = *name;
     }
 
     if (stages.RunWindows) stages.RunWindows(settings);
-    if (settings.RestartRequested && stages.RestartWindows) stages.RestartWindows();
     description.reset();
+}
+
+// A path the administrator typed, taken from the directory the run started in: the run may move
+// to the folder of setup.exe before it reads the path.
+std::string FromStartDir(const std::string& path, const std::string& startDir) {
+    if (path.empty() || IsRootedDirectory(path) || path.starts_with("\\")) return path;
+    return IncludeTrailingBackslash(startDir) + path;
+}
+
+// A package manager starts the installer from a folder of its own: the description, the licence
+// and the archives are then found beside setup.exe.
+void FindDescriptionBesideProgram(TRunSettings& settings) {
+    if (settings.ContinueMode || FileExists(settings.DescriptionFileName)) return;
+    const std::string programDir = ExecutableDir();
+    if (programDir.empty() || !FileExists(programDir + settings.DescriptionFileName)) return;
+    if (!SetCurrentDirectoryA(programDir.c_str())) return;
+    Log(" the description is read from the folder of the program: " + programDir);
+    settings.StartDir = CurrentDirectory();
+}
+
+// The switches and the answer file, taken into the settings; the refusal in both languages.
+std::optional<TRunSwitchError> TakeSwitches(const TRunSwitches& switches, TRunSettings& settings) {
+    settings.Unattended = switches.Screen != TScreenLevel::Wizard;
+    settings.ProgressHidden = switches.Screen == TScreenLevel::VerySilent;
+    TRunAnswers fromFile;
+    if (switches.LoadAnswers) {
+        const std::string file = FromStartDir(*switches.LoadAnswers, settings.StartDir);
+        std::string bytes;
+        try {
+            bytes = ReadWholeFile(file);
+        } catch (const Exception& e) {
+            return TRunSwitchError{"Файл ответов " + AnsiToUtf8(file) + " не прочитан: " + e.Message(),
+                                   "The answer file " + AnsiToUtf8(file) + " cannot be read: " + e.Message()};
+        }
+        TAnswerFileReading reading = ReadAnswerFile(bytes);
+        if (reading.Error) return reading.Error;
+        fromFile = std::move(reading.Answers);
+        Log(" answers read from " + file);
+    }
+    settings.Answers = MergeAnswers(fromFile, switches.Answers);
+    if (auto error = CheckQuestionAnswers(settings.Answers.Questions)) return error;
+    const std::optional<std::string>& dir = settings.Answers.Directory;
+    if (dir && !IsRootedDirectory(WithoutTrailingBackslash(*dir)))
+        return TRunSwitchError{"Каталог установки " + AnsiToUtf8(*dir) + " должен начинаться с буквы диска",
+                               "The installation directory " + AnsiToUtf8(*dir) + " must begin with a drive letter"};
+    return std::nullopt;
+}
+
+// The answers of a run that went as far as the installation, kept where /SAVEINF names.
+bool SaveChosenAnswers(const TRunSettings& settings, const std::string& file, TReporter& reporter) {
+    if (!settings.ChosenAnswers) {
+        Log(" no answers to save: the run did not reach the installation");
+        return true;
+    }
+    try {
+        ReplaceFileContent(file, WriteAnswerFile(*settings.ChosenAnswers));
+        Log(" answers saved to " + file);
+        return true;
+    } catch (const Exception& e) {
+        const std::string name = AnsiToUtf8(file);
+        reporter.Bilingual("Файл ответов " + name + " не записан: " + e.Message(),
+                           "The answer file " + name + " cannot be written: " + e.Message(), "",
+                           kMbTaskModal | kMbIconError);
+        return false;
+    }
 }
 
 // Takes the running mark; null when another run holds it. Systems without the global namespace
@@ -115,7 +184,6 @@ std::uint8_t LanguageOfDescription(const std::string& fileName) {
 }
 
 void ReportAlreadyRunning(const TRunSettings& settings, TReporter& reporter) {
-    CurrentLanguage = LanguageOfDescription(settings.DescriptionFileName);
     reporter.Bilingual("Программа установки уже запущена.", "Setup is already running.", "",
                        kMbTaskModal | kMbIconExclamation);
 }
@@ -173,10 +241,16 @@ bool DeleteUninstallKey() {
 
 int RunSetup(const std::vector<std::string>& params, const TStartupStages& stages, TRunSettings* settingsSeen) {
     TBoxReporter boxes;
-    TReporter& reporter = stages.Reporter ? *stages.Reporter : boxes;
+    TReporter& shown = stages.Reporter ? *stages.Reporter : boxes;
+    // Start-up's own messages: boxes, or the log alone when nobody is at the screen.
+    TAnswerReporter nobody({});
     TRunSettings settings;
     settings.DescriptionFileName = kDescriptionFile;
     CurrentLanguage = 0;
+    const TParsedCommandLine commandLine = ParseRunSwitches(params);
+    const TRunSwitches& switches = commandLine.Switches;
+    TReporter& reporter = switches.Screen == TScreenLevel::Wizard ? shown : nobody;
+    TExitCode exitCode = TExitCode::Failed;
     try {
         TApplicationWindow applicationWindow;
         // The shell's link objects live in the UI thread's apartment: every program-group task
@@ -190,34 +264,73 @@ int RunSetup(const std::vector<std::string>& params, const TStartupStages& stage
             AppLog = std::make_unique<TLogFile>(nullptr);
             AppLog->SetFileName(IncludeTrailingBackslash(settings.TempDir) + "korinst.log");
             AppLog->WriteHeader = false;
+            if (switches.LogFile) {
+                auto copy = std::make_unique<TLogFile>(nullptr);
+                copy->SetFileName(FromStartDir(*switches.LogFile, settings.StartDir));
+                copy->WriteHeader = false;
+                AppLog->SetCopy(std::move(copy));
+            }
             // Written directly, so a log that cannot be written at all ends the run here, before
             // anything is changed; every later line goes through Log and never stops a step.
             AppLog->Write("");
             AppLog->Write("");
+            // The refusals speak the description's language, when there is one to read.
+            CurrentLanguage = LanguageOfDescription(settings.DescriptionFileName);
+            std::optional<TRunSwitchError> refused = commandLine.Error;
+            if (!refused) refused = TakeSwitches(switches, settings);
+            if (refused) {
+                reporter.Bilingual(refused->Russian, refused->English, "", kMbTaskModal | kMbIconError);
+                AppLog.reset();
+                return static_cast<int>(TExitCode::BadCommandLine);
+            }
+            if (switches.Help) {
+                Log(" the switches are shown");
+                reporter.Report({RunSwitchesHelp(CurrentLanguage), "", kMbTaskModal});
+                AppLog.reset();
+                return static_cast<int>(TExitCode::Done);
+            }
             // Before anything is changed.
             running = TakeRunningMark();
             if (running.TakenByAnother) {
                 ReportAlreadyRunning(settings, reporter);
                 AppLog.reset();
-                return 0;
+                return static_cast<int>(TExitCode::AlreadyRunning);
             }
             // A key that stays would hand an old system's name to the next uninstallation.
             if (!DeleteUninstallKey())
                 Log(std::string(" the uninstaller's key HKEY_CURRENT_USER") + kUninstallKey + " cannot be deleted");
-            if (!params.empty()) ReadCommandLine(params, stages, settings);
+            if (!commandLine.Params.empty()) ReadCommandLine(commandLine.Params, stages, settings);
+            FindDescriptionBesideProgram(settings);
             LoadDescriptionAndRun(stages, settings, reporter);
+            exitCode = settings.ExitCode;
+            if (switches.SaveAnswers &&
+                !SaveChosenAnswers(settings, FromStartDir(*switches.SaveAnswers, settings.StartDir), reporter))
+                exitCode = TExitCode::Failed;
+            if (settings.RestartRequested) {
+                if (switches.NoRestart) {
+                    Log(" the restart is left to the administrator (/NORESTART)");
+                    exitCode = TExitCode::RestartNeeded;
+                } else {
+                    exitCode = TExitCode::RestartStarted;
+                }
+            }
+            Log(" exit code " + std::to_string(static_cast<int>(exitCode)));
+            if (settings.RestartRequested && !switches.NoRestart && stages.RestartWindows) stages.RestartWindows();
             AppLog.reset();
         } catch (const Exception& e) {
+            exitCode = TExitCode::Failed;
             ShowLastResortError(reporter, e.ClassName(), e.Message());
         } catch (const std::exception& e) {
+            exitCode = TExitCode::Failed;
             ShowLastResortError(reporter, "Exception", e.what());
         }
     } catch (const Exception& e) {
+        exitCode = TExitCode::Failed;
         ShowLastResortError(reporter, e.ClassName(), e.Message());
     }
     settings.SetupDescription.reset();
     if (settingsSeen) *settingsSeen = std::move(settings);
-    return 0;
+    return static_cast<int>(exitCode);
 }
 
 }  // namespace kor

@@ -21,9 +21,10 @@ struct TStartupStages {
     // Creates the backdrop and the wizard on the run's settings, runs the message loop, destroys
     // the wizard.
     std::function<void(TRunSettings& settings)> RunWindows;
-    // Restarts Windows (asked for by the engine through the settings' RestartRequested).
+    // Restarts Windows (asked for by the engine through the settings' RestartRequested), unless
+    // the command line says /NORESTART.
     std::function<void()> RestartWindows;
-    // Start-up's own messages. Default: message boxes.
+    // Start-up's own messages when a person is at the screen. Default: message boxes.
     TReporter* Reporter = nullptr;
 };
 
@@ -46,8 +47,10 @@ void RemoveContinuationShortcut();
 // namespace, so runs in other sessions see it too.
 inline constexpr wchar_t kSetupRunningMutex[] = L"Global\\KorinstSetupRunning";
 
-// The whole start-up sequence; returns the process exit code (always 0). The run's settings live
-// as long as the call; settings, when given, receives them as the windows left them (for tests).
+// The whole start-up sequence: the switches (see model/RunSwitches.h) taken out of the
+// parameters, the description loaded, the windows run; returns the run's exit code (TExitCode).
+// The run's settings live as long as the call; settings, when given, receives them as the
+// windows left them (for tests).
 int RunSetup(const std::vector<std::string>& params, const TStartupStages& stages, TRunSettings* settings = nullptr);
 
 }  // namespace kor

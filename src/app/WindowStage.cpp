@@ -3,9 +3,14 @@
 
 #include <windows.h>
 
+#include "model/AnswerReporter.h"
 #include "platform/CommonControls.h"
+#include "platform/LogFiles.h"
 #include "wizard/BackGrnd.h"
 #include "wizard/BoxReporter.h"
+#include "wizard/InstProc.h"
+#include "wizard/SelDir.h"
+#include "wizard/search.h"
 
 namespace kor {
 
@@ -34,12 +39,19 @@ void RunWindowStage(TRunSettings& settings, const TWizardServices& services, TTh
     const TApplicationErrorHandler previousHandler =
         SetApplicationErrorHandler([&reporter](const std::exception_ptr& error) { LogException(reporter, error); });
     TfmInstDlg wizard(settings, services);
-    TfmBackGrnd backdrop(settings, reporter, [&wizard] { wizard.ShowWizard(); });
-    backdrop.FormCreate();
-    wizard.OnClosed = [&backdrop] { backdrop.Close(); };
-    backdrop.OnCloseQuery = [&wizard] { return wizard.CloseQuery(); };
-    backdrop.IsBusy = [&wizard] { return wizard.Installing(); };
-    wizard.FormCreate();
+    std::unique_ptr<TfmBackGrnd> backdrop;
+    if (settings.Unattended) {
+        wizard.OnClosed = [] { PostQuitMessage(0); };
+        wizard.FormCreate();
+        if (!settings.ContinueMode) wizard.RunUnattended();
+    } else {
+        backdrop = std::make_unique<TfmBackGrnd>(settings, reporter, [&wizard] { wizard.ShowWizard(); });
+        backdrop->FormCreate();
+        wizard.OnClosed = [&backdrop] { backdrop->Close(); };
+        backdrop->OnCloseQuery = [&wizard] { return wizard.CloseQuery(); };
+        backdrop->IsBusy = [&wizard] { return wizard.Installing(); };
+        wizard.FormCreate();
+    }
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (IsMessageOfDialog(msg)) continue;
@@ -50,7 +62,49 @@ void RunWindowStage(TRunSettings& settings, const TWizardServices& services, TTh
     // thread reads, under the running thread: its end is awaited and handled first.
     if (watch) watch->WaitForEnd();
     SetApplicationErrorHandler(previousHandler);
-    // The wizard goes first (it holds the choices the thread read); the backdrop is gone.
+    // The backdrop goes first (declared after the wizard), then the wizard, which holds the
+    // choices the thread read.
+}
+
+void RunInstallerWindows(TRunSettings& settings, TReporter& boxes) {
+    TAnswerRecorder recorder(boxes);
+    TAnswerReporter answers(settings.Answers.Questions);
+    TReporter& reporter = settings.Unattended ? static_cast<TReporter&>(answers) : recorder;
+    TProgressViewFactory views;
+    if (!settings.ProgressHidden)
+        views = [](TStepContext& context) { return std::make_unique<TfmInstProc>(context); };
+    std::function<int(const std::string&)> searchForm = [&recorder](const std::string& text) {
+        const int answer = ShowSearchForm(text);
+        recorder.Note(question::kSameNamedFile, answer);
+        return answer;
+    };
+    std::function<bool(std::string&)> selectDirectory = [&reporter](std::string& directory) {
+        return SelectDirectory(directory, reporter);
+    };
+    if (settings.Unattended) {
+        searchForm = [&answers](const std::string& text) {
+            return answers.Plain(text, "", kMbTaskModal, question::kSameNamedFile);
+        };
+        selectDirectory = [](std::string&) {
+            Log(" unattended: the directory dialog is not shown");
+            return false;
+        };
+    }
+    TThreadWatch watch;
+    TWizardServices services;
+    services.StartInstall = ProgressThreadStarter(settings, reporter, views, searchForm, selectDirectory, &watch);
+    services.Reporter = &reporter;
+    services.AskToCancel = [&watch] { watch.AskToCancel(); };
+    RunWindowStage(settings, services, &watch);
+    if (settings.Unattended) {
+        if (answers.Stopped())
+            settings.ExitCode = TExitCode::Failed;
+        else if (settings.ExitCode != TExitCode::Done && answers.AnsweredToStop())
+            settings.ExitCode = TExitCode::Cancelled;
+        if (settings.ChosenAnswers) settings.ChosenAnswers->Questions = settings.Answers.Questions;
+    } else if (settings.ChosenAnswers) {
+        settings.ChosenAnswers->Questions = recorder.Answers();
+    }
 }
 
 }  // namespace kor

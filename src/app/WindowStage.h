@@ -11,7 +11,15 @@ namespace kor {
 // backdrop closes, waits for the installation thread that watch follows (when given), then
 // destroys the wizard. The windows read and fill settings; services go to the wizard, their
 // reporter to the backdrop too. While the thread runs, a close request to the backdrop or the
-// wizard asks the Cancel question instead, and the session's end is refused.
+// wizard asks the Cancel question instead, and the session's end is refused. A run without a
+// person at the screen (settings.Unattended) has no backdrop: the wizard goes through its pages
+// unseen and the loop ends with it.
 void RunWindowStage(TRunSettings& settings, const TWizardServices& services, TThreadWatch* watch = nullptr);
+
+// The run's windows wired to the installation thread. A person gets the wizard, its questions as
+// boxes and the answers kept for /SAVEINF; a run without one gets the answers of the command line
+// and the answer file instead, the progress window only (or nothing, settings.ProgressHidden),
+// and an exit code that says when a question stopped the run or an answer cancelled it.
+void RunInstallerWindows(TRunSettings& settings, TReporter& boxes);
 
 }  // namespace kor

@@ -71,12 +71,19 @@ void TThreadWatch::WaitForEnd() {
 
 TProgressThread::TProgressThread(TInstallChoices& choices, TRunSettings& settings, TReporter& reporter,
                                  TProgressViewFactory viewFactory, std::function<void()> finished, TThreadWatch* watch)
-    : context_(choices, settings, reporter),
+    : context_(choices, settings, stoppingReporter_),
+      stoppingReporter_(reporter, context_.Progress),
       viewFactory_(std::move(viewFactory)),
       finished_(std::move(finished)),
       watch_(watch) {
     context_.HideProgress = [this] { HideProgress(); };
     context_.ShowProgress = [this] { ShowProgress(); };
+}
+
+int TProgressThread::TStoppingReporter::Report(const TMessageRequest& request) {
+    const int answer = reporter_.Report(request);
+    if (answer == kIdStopRun) progress_.Terminate();
+    return answer;
 }
 
 TProgressThread::~TProgressThread() {

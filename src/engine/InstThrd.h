@@ -71,7 +71,20 @@ private:
     void ShowProgress();
     void DoneProgress();
 
+    // Passes every request on to the run's reporter; an answer that must stop the run (a
+    // reporter with nobody at the screen refusing a default) ends it as a cancel does.
+    class TStoppingReporter : public TReporter {
+    public:
+        TStoppingReporter(TReporter& reporter, TProgress& progress) : reporter_(reporter), progress_(progress) {}
+        int Report(const TMessageRequest& request) override;
+
+    private:
+        TReporter& reporter_;
+        TProgress& progress_;
+    };
+
     TStepContext context_;
+    TStoppingReporter stoppingReporter_;
     TProgressViewFactory viewFactory_;
     std::function<void()> finished_;
     std::unique_ptr<TProgressView> view_;

@@ -21,6 +21,7 @@ struct TInstallChoices {
     TSysTree RemoveTree;
     // The outcome, written by the thread's ReportResult.
     bool Succeeded = false;
+    bool Cancelled = false;  // not succeeded because the run was cancelled (a person or an answer)
 };
 
 }  // namespace kor

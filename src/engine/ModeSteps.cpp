@@ -196,6 +196,7 @@ void RollbackInstall(TStepContext& context) {
 void ReportResult(TStepContext& context) {
     if (context.Settings.RestartRequested) return;
     TInstallChoices& choices = context.Choices;
+    choices.Cancelled = context.Progress.Terminated();
     switch (choices.ActionMode) {
     case amInstall: choices.Succeeded = HasTopLevelSubsystem(choices.InstallTree) && context.Success; break;
     case amAddRemove: choices.Succeeded = context.Success; break;

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/InstIDF.h"
+#include "model/RunSwitches.h"
 
 namespace kor {
 
@@ -23,6 +25,13 @@ struct TRunSettings {
     // A run without a person at the screen (/SILENT, /VERYSILENT): nothing may show a question,
     // the extension libraries' own windows included.
     bool Unattended = false;
+    bool ProgressHidden = false;  // /VERYSILENT: not even the progress window shows
+    // The answers of the command line and the answer file: the wizard starts from them, an
+    // unattended run goes through it with them.
+    TRunAnswers Answers;
+    // What the run went on with, as an answer file keeps it; the wizard writes it when the
+    // installation starts (/SAVEINF).
+    std::optional<TRunAnswers> ChosenAnswers;
 
     // Set by the wizard from the description and the registry.
     bool InstallTypeCheck = true;  // false when "Install type" is "0"
@@ -31,6 +40,10 @@ struct TRunSettings {
 
     // Set by the engine alone (INSTALL): Windows is to restart after the windows are gone.
     bool RestartRequested = false;
+
+    // How the run ended, as the process's exit code tells it; set by the wizard (its Exit
+    // button, a refused unattended answer, the installation's outcome) and start-up.
+    TExitCode ExitCode = TExitCode::Failed;
 };
 
 }  // namespace kor

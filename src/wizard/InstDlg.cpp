@@ -47,8 +47,8 @@ std::string Name(const TRunSettings& settings) { return AnsiToUtf8(settings.Syst
 bool English() { return CurrentLanguage == 1; }
 const char* Pick(const TBilingual& text) { return text.Pick(English()); }
 
-int Show(TReporter& reporter, const TBilingualText& text, unsigned flags) {
-    return reporter.Bilingual(text.Russian, text.English, "", flags);
+int Show(TReporter& reporter, const TBilingualText& text, unsigned flags, const char* question = nullptr) {
+    return reporter.Bilingual(text.Russian, text.English, "", flags, question);
 }
 
 // The licence is written in the Cyrillic code page whatever the system's code page is (it is
@@ -178,6 +178,7 @@ void TfmInstDlg::Created() {
     if (choices_.ProgramGroup.empty()) choices_.ProgramGroup = kDefaultProgramGroup;
     fullInstall_ = true;
     choices_.ActionMode = amInstall;
+    TakeAnswers();
     ShowWindow(Item(IDC_BTNPREV), SW_HIDE);
     // A run that continues after a restart goes straight to the installation.
     GoToPage(settings_.ContinueMode ? TWizardPage::Installing : TWizardPage::Welcome);
@@ -217,6 +218,66 @@ void TfmInstDlg::ReadParams() {
     settings_.InstallTypeCheck = params.Registered;
     onlyNewDir_ = params.OnlyNewDir;
     if (params.SetupType) settings_.SetupType = *params.SetupType;
+}
+
+void TfmInstDlg::TakeAnswers() {
+    const TRunAnswers& answers = settings_.Answers;
+    if (answers.Directory) choices_.InstallDir = WithoutTrailingBackslash(*answers.Directory);
+    if (answers.ProgramGroup) choices_.ProgramGroup = *answers.ProgramGroup;
+    if (answers.Kind) {
+        fullInstall_ = *answers.Kind == TInstallKind::Full;
+        CheckRadioButton(Handle(), IDC_TYPEFULL, IDC_TYPECUSTOM, fullInstall_ ? IDC_TYPEFULL : IDC_TYPECUSTOM);
+    }
+}
+
+// The answered selection over what the page shows. A person is told why words cannot be taken
+// and goes on from the page as it is; an unattended run stops.
+bool TfmInstDlg::TickAnsweredComponents() {
+    std::optional<std::vector<std::string>>& words = settings_.Answers.Components;
+    if (!words) return true;
+    if (const auto error = SelectByWords(descriptionTree_, *words, {})) {
+        const std::string text = "/COMPONENTS: " + *error;
+        Reporter().Plain(text, "", kMbTaskModal | kMbIconError);
+        words.reset();
+        return !settings_.Unattended;
+    }
+    InvalidateRect(Item(IDC_COMPONENTTREE), nullptr, TRUE);
+    ShowRequired();
+    return true;
+}
+
+// The run's choices as an answer file gives them back.
+void TfmInstDlg::KeepChosenAnswers() {
+    TRunAnswers chosen;
+    chosen.Language = CurrentLanguage;
+    if (choices_.ActionMode == amInstall) {
+        chosen.Kind = fullInstall_ ? TInstallKind::Full : TInstallKind::Custom;
+        chosen.Directory = choices_.InstallDir;
+        chosen.ProgramGroup = choices_.ProgramGroup;
+    }
+    if ((choices_.ActionMode == amInstall && !fullInstall_) || choices_.ActionMode == amAddRemove)
+        chosen.Components = SelectionWords(descriptionTree_);
+    settings_.ChosenAnswers = std::move(chosen);
+}
+
+void TfmInstDlg::RunUnattended() {
+    Log(" the run is unattended: the wizard is not shown");
+    // Each Next moves on or refuses; the pages are fewer than the bound.
+    for (int step = 0; step < 16 && !closed_ && page_ != TWizardPage::Installing; ++step) {
+        if (page_ == TWizardPage::Action) {
+            // Nobody chooses: the uninstaller's run removes the system, any other changes it.
+            choices_.ActionMode = settings_.UninstallRequested ? amUninstall : amAddRemove;
+            CheckRadioButton(Handle(), IDC_ACTADDDEL, IDC_ACTUNINSTALL,
+                             choices_.ActionMode == amUninstall ? IDC_ACTUNINSTALL : IDC_ACTADDDEL);
+        }
+        const TWizardPage before = page_;
+        BtnNextClick();
+        if (page_ == before && !closed_) {
+            Log(" the answers are refused on page " + std::to_string(static_cast<int>(page_)));
+            settings_.ExitCode = TExitCode::BadCommandLine;
+            Close();
+        }
+    }
 }
 
 void TfmInstDlg::ShowWizard() {
@@ -422,6 +483,7 @@ void TfmInstDlg::NextFromType() {
     view_->ExpandAll();
     ShowRequired();
     ShowFree();
+    if (!TickAnsweredComponents()) return;
     GoOn();
 }
 
@@ -451,7 +513,9 @@ void TfmInstDlg::NextFromGroup() {
         std::wstring item(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
         item.resize(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
         if (lstrcmpiW(item.c_str(), wanted.c_str()) != 0) continue;
-        if (Show(Reporter(), GroupExistsQuestion(name), kMbYesNo | kMbIconExclamation) == kIdNo) return;
+        if (Show(Reporter(), GroupExistsQuestion(name), kMbYesNo | kMbIconExclamation,
+                 question::kExistingProgramGroup) != kIdYes)
+            return;
         break;
     }
     Log(" program group is " + group);
@@ -485,6 +549,8 @@ void TfmInstDlg::NextFromAction() {
         installedK_ = RequiredKValue();
         SetItemText(IDC_LABEL15, "0 K");
         ShowFree();
+        // Over the installed set just kept: the change is what the answers add and take away.
+        if (loaded && !TickAnsweredComponents()) return;
         GoOn();
         return;
     }
@@ -557,6 +623,7 @@ void TfmInstDlg::ShowFree() { SetItemText(IDC_LABEL14, std::to_string(FreeSpaceO
 
 void TfmInstDlg::BtnExitClick() {
     Log(" the process is aborted by user");
+    settings_.ExitCode = TExitCode::Cancelled;
     Close();
 }
 
@@ -665,6 +732,7 @@ void TfmInstDlg::PREPAREINSTALL() {
 
 void TfmInstDlg::StartInstallThread() {
     ShowWindow(Handle(), SW_HIDE);
+    if (!settings_.ContinueMode) KeepChosenAnswers();
     Log(" creation if install thread");
     HWND window = Handle();
     installing_ = true;
@@ -676,6 +744,9 @@ void TfmInstDlg::StartInstallThread() {
 
 void TfmInstDlg::InstallFinished() {
     installing_ = false;
+    settings_.ExitCode = choices_.Succeeded   ? TExitCode::Done
+                         : choices_.Cancelled ? TExitCode::Cancelled
+                                              : TExitCode::Failed;
     Log(" close application");
     ShowFinalMessage();
     Close();

@@ -61,6 +61,9 @@ public:
     void FormCreate();
     // Shows the wizard (the backdrop's start timer does this).
     void ShowWizard();
+    // Goes through the pages as Next does, with the run's answers, showing nothing, up to the
+    // installation; a page whose checks refuse the answers ends the run.
+    void RunUnattended();
     // Runs when the wizard closes; the window stage closes the backdrop here.
     std::function<void()> OnClosed;
 
@@ -89,6 +92,9 @@ private:
     void Created() override;
     void ApplyEnglishTexts();
     void ReadParams();
+    void TakeAnswers();
+    bool TickAnsweredComponents();
+    void KeepChosenAnswers();
 
     // The wizard's side of each page; the flow itself is the page table's.
     struct TPageHandlers {

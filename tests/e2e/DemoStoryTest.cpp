@@ -108,7 +108,10 @@ protected:
     TRunResult Run(const TRunPlan& plan, const std::string& command = "") {
         TRunResult run = Perform(plan, command, Work(), Temp(), {});
         EXPECT_EQ(run.Failure, "") << LogTail();
-        EXPECT_EQ(run.ExitCode, 0u);
+        // Whoever started the run learns how it ended: a run stopped on the way says so.
+        const bool stopped = !run.Boxes.empty() && (run.Boxes.back().Text == "Установка была прервана" ||
+                                                    run.Boxes.back().Text == "Installation was interrupted");
+        EXPECT_EQ(run.ExitCode, stopped ? 1602u : 0u);
         return run;
     }
 

@@ -179,7 +179,7 @@ TEST_F(RestartEndToEnd, OnWindows98AFirstInstallationRestartsAndTheStartupShortc
                             {"Installation of system R98", "The license agreement", "Select install type",
                              "Select program group", "Installation of R98"});
 
-    EXPECT_EQ(first.ExitCode, 0u);
+    EXPECT_EQ(first.ExitCode, 1641u);  // done, and the restart started
     EXPECT_EQ(first.PagesPressed.size(), 5u);
     // The restart message and no final message.
     EXPECT_THAT(first.Boxes, testing::ElementsAre("For continuation of installation system will be rebooted"));

@@ -129,9 +129,9 @@ protected:
 
 const std::string kLine = R"(\[\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{4}\]:)";
 
-TEST_F(SetupExe, WithoutADescriptionShowsTheRussianErrorAndExitsZero) {
+TEST_F(SetupExe, WithoutADescriptionShowsTheRussianErrorAndExitsAsFailed) {
     TRunResult run = RunSetupExe("", Work(), Temp());
-    EXPECT_EQ(run.ExitCode, 0u);
+    EXPECT_EQ(run.ExitCode, 1603u);
     ASSERT_EQ(run.Boxes.size(), 1u);
     EXPECT_EQ(run.Boxes[0].Text, "setup.idf не найден");
     EXPECT_EQ(run.Boxes[0].Caption, "");
@@ -155,7 +155,7 @@ TEST_F(SetupExe, ALinkAtTheLogsNameIsNotWrittenThrough) {
     for (const TDirEntry& entry : ListDirectory(dir_ / "outside")) outside.push_back(entry.Name);
     for (const TDirEntry& entry : ListDirectory(Temp(), "korinst-*.log")) diverted.push_back(entry.Name);
     test::RemoveDirectoryLink(log, dir_.Path());
-    EXPECT_EQ(run.ExitCode, 0u);
+    EXPECT_EQ(run.ExitCode, 1603u);
     ASSERT_EQ(run.Boxes.size(), 1u);
     EXPECT_EQ(run.Boxes[0].Text, "setup.idf не найден");
     EXPECT_TRUE(stillALink);
@@ -174,7 +174,7 @@ TEST_F(SetupExe, ALinkAtTheLogsNameIsNotWrittenThrough) {
 TEST_F(SetupExe, WithAMalformedDescriptionShowsTheFormatError) {
     test::WriteFile(dir_ / "work/setup.idf", "IDF-CPS-text\r\nnot empty\r\n");
     TRunResult run = RunSetupExe("", Work(), Temp());
-    EXPECT_EQ(run.ExitCode, 0u);
+    EXPECT_EQ(run.ExitCode, 1603u);
     ASSERT_EQ(run.Boxes.size(), 1u);
     EXPECT_EQ(run.Boxes[0].Text, "неверный формат файла setup.idf");
     EXPECT_NE(LogText().find("]: Invalid file format setup.idf\r\n"), std::string::npos);
@@ -197,7 +197,7 @@ TEST_F(SetupExe, WithAGoodDescriptionShowsTheWizardAndExitLeavesQuietly) {
         firstCaption = CaptionOf(wizard);
         SendMessageW(GetDlgItem(wizard, IDC_BTNEXIT), BM_CLICK, 0, 0);
     });
-    EXPECT_EQ(run.ExitCode, 0u);
+    EXPECT_EQ(run.ExitCode, 1602u);
     EXPECT_TRUE(run.Boxes.empty());
     EXPECT_EQ(firstCaption, "Installation of system ");
     EXPECT_TRUE(std::regex_search(LogText(), std::regex("^previous run\r\n" + kLine + "\r\n" + kLine + "\r\n" + kLine +
@@ -241,7 +241,7 @@ TEST_F(SetupExe, ACustomInstallationIsSteppedThroughFromOutside) {
         if (!ReachesPage(wizard, "Installation of E2E")) return;
         SendMessageW(GetDlgItem(wizard, IDC_BTNEXIT), BM_CLICK, 0, 0);
     });
-    EXPECT_EQ(run.ExitCode, 0u);
+    EXPECT_EQ(run.ExitCode, 1602u);
     EXPECT_TRUE(run.Boxes.empty()) << run.Boxes[0].Text;
     const std::string log = LogText();
     const std::size_t in = log.find(" IN procedure PREPAREINSTALL\r\n");
@@ -270,7 +270,7 @@ TEST_F(SetupExe, ASecondRunWhileOneIsRunningSaysSoAndEnds) {
     }
     test::WriteFile(dir_ / "work/setup.idf", "IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=English\r\n");
     TRunResult run = RunSetupExe("", Work(), Temp());
-    EXPECT_EQ(run.ExitCode, 0u);
+    EXPECT_EQ(run.ExitCode, 1618u);
     ASSERT_EQ(run.Boxes.size(), 1u);
     EXPECT_EQ(run.Boxes[0].Text, "Setup is already running.");
     EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
@@ -279,7 +279,7 @@ TEST_F(SetupExe, ASecondRunWhileOneIsRunningSaysSoAndEnds) {
 
 TEST_F(SetupExe, AQuotedContinuationPathWithBlanksArrivesWhole) {
     TRunResult run = RunSetupExe("\"C:\\No Such Dir\\temp.inf\"", Work(), Temp());
-    EXPECT_EQ(run.ExitCode, 0u);
+    EXPECT_EQ(run.ExitCode, 1603u);
     ASSERT_EQ(run.Boxes.size(), 1u);
     EXPECT_EQ(run.Boxes[0].Text, "C:\\No Such Dir\\temp.inf не найден");
     EXPECT_NE(LogText().find("]: command line parameter : C:\\No Such Dir\\temp.inf\r\n"), std::string::npos);
@@ -322,7 +322,7 @@ TEST_F(SetupExe, TheProgramsLoadNoLibraryPlantedBesideThemOrInTheCurrentDirector
         {KOR_SETUP_EXE,
          [&](const TRunResult& run) {
              EXPECT_EQ(wizardCaption, "Installation of system ");
-             EXPECT_EQ(run.ExitCode, 0u);
+             EXPECT_EQ(run.ExitCode, 1602u);  // left with Exit
          }},
         // Without its argument the uninstaller shows its usage in a box.
         {KOR_ZIDAVERU_EXE, [](const TRunResult& run) { EXPECT_EQ(run.Boxes.size(), 1u); }},
