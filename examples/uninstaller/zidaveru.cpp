@@ -1,7 +1,7 @@
 // The demo product's uninstaller, the program the Windows list of installed programs starts:
 //   zidaveru.exe [/SILENT | /VERYSILENT | /S] [/LOG="file"] [/NORESTART] <install dir>\uninst.idf
 // The switches go on to the installer, whose exit code it returns; with a silent one it shows
-// nothing either.
+// nothing either, and the installer is told to remove the system (nobody is there to choose).
 // It runs the installer copy that the installation left in the install directory, from a
 // temporary folder (a running program cannot delete its own file), with the arguments the
 // uninstall description names, waits for it, and when the installer reports a completed
@@ -128,7 +128,7 @@ void CopyLibraries(const std::string& temp, const std::string& installDir) {
     }
 }
 
-DWORD Uninstall(const std::string& descriptionPath, const std::string& switches) {
+DWORD Uninstall(const std::string& descriptionPath, const std::string& switches, bool silent) {
     TIDFTextFile description;
     if (!description.LoadFromFile(descriptionPath))
         throw EInOutError("Not an uninstall description: \"" + AnsiToUtf8(descriptionPath) + "\"");
@@ -151,6 +151,9 @@ DWORD Uninstall(const std::string& descriptionPath, const std::string& switches)
 
     DeleteRegistryTree(HKEY_CURRENT_USER, kHandOverKey);
     std::string installerArguments = arguments ? arguments->AsString() : "";
+    // Without arguments a person chooses the removal on the installer's first page; without a
+    // person, the uninstaller's run can only mean the removal, which the installer is told.
+    if (silent && installerArguments.empty()) installerArguments = "UNINSTALL";
     if (!switches.empty()) installerArguments += (installerArguments.empty() ? "" : " ") + switches;
     const DWORD exitCode = RunAndWait(temp + "\\setup.exe", installerArguments, temp);
 
@@ -226,7 +229,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         kor::AppLog->SetFileName(kor::IncludeTrailingBackslash(kor::TempPath()) + "korinst.log");
         if (command.Description.empty())
             throw kor::EInOutError("usage: zidaveru.exe [/SILENT|/VERYSILENT] <install directory>\\uninst.idf");
-        return static_cast<int>(kor::Uninstall(command.Description, command.Switches));
+        return static_cast<int>(kor::Uninstall(command.Description, command.Switches, command.Silent));
     } catch (const kor::Exception& e) {
         const std::string text = std::string(e.ClassName()) + " : " + e.Message();
         if (command.Silent) {

@@ -53,8 +53,8 @@ void ReadCommandLine(const std::vector<std::string>& params, const TStartupStage
     Log(" command line parameter : " + joined);
 }
 
-// Loads the description, takes its language and system name, and runs the wizard (and the restart
-// when the run asks for one); a missing or malformed description is reported and ends the run.
+// Loads the description, takes its language and system name, and runs the wizard; a missing or
+// malformed description is reported and ends the run.
 void LoadDescriptionAndRun(const TStartupStages& stages, TRunSettings& settings, TReporter& reporter) {
     if (!FileExists(settings.DescriptionFileName)) {
         std::string name = AnsiToUtf8(settings.DescriptionFileName);
@@ -80,8 +80,8 @@ void LoadDescriptionAndRun(const TStartupStages& stages, TRunSettings& settings,
         if (auto name = ReadSetupParams(*description).SystemName) settings.SystemName = *name;
     }
 
+    // The description stays loaded through the restart that may follow (see RunSetup).
     if (stages.RunWindows) stages.RunWindows(settings);
-    description.reset();
 }
 
 // A path the administrator typed, taken from the directory the run started in: the run may move
@@ -296,6 +296,8 @@ int RunSetup(const std::vector<std::string>& params, const TStartupStages& stage
                 AppLog.reset();
                 return static_cast<int>(TExitCode::AlreadyRunning);
             }
+            // From here the description, once loaded, decides; what goes wrong before speaks Russian.
+            CurrentLanguage = 0;
             // A key that stays would hand an old system's name to the next uninstallation.
             if (!DeleteUninstallKey())
                 Log(std::string(" the uninstaller's key HKEY_CURRENT_USER") + kUninstallKey + " cannot be deleted");

@@ -120,6 +120,7 @@ bool AddDeleteComponents(TStepContext& context) {
     context.Success = false;
     if (!ADDCOMP(context)) return false;
     if (!DELCOMP(context)) return false;
+    RefreshUninstallEntrySize(context);
     context.Success = true;
     return true;
 }

@@ -87,6 +87,8 @@ void DeleteProgramGroup(TStepContext& context);
 // --- Uninstaller registration (UninstallerSteps.cpp) ---
 [[nodiscard]] bool UNINSTALLCOPY(TStepContext& context);
 void WriteUninstallSystemName(const std::string& systemName);
+// After a change of the subsystems: the entry's size as the installation directory now holds.
+void RefreshUninstallEntrySize(TStepContext& context);
 // Removes the system's entry from the Windows list of installed programs (once the system is gone).
 void DeleteUninstallEntry(const std::string& systemName);
 

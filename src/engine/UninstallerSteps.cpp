@@ -92,6 +92,10 @@ bool UNINSTALLCOPY(TStepContext& context) {
     return true;
 }
 
+void RefreshUninstallEntrySize(TStepContext& context) {
+    RefreshEstimatedSize(context.Settings.SystemName, TreeFileBytes(context.Choices.InstallDir));
+}
+
 void WriteUninstallSystemName(const std::string& systemName) {
     TRegKey key;
     if (key.Create(HKEY_CURRENT_USER, kUninstallerKey)) key.WriteString("SystemName", systemName);

@@ -35,7 +35,8 @@ constexpr TQuestionRule kRules[] = {
     // Removes a subsystem nobody named.
     {question::kRemoveDependent, {{"Yes", kIdYes}, {"No", kIdNo}}, kIdYes, true, 0},
     {question::kSameNamedFile, {{"Continue", 6}, {"ContinueQuietly", 1}, {"Abort", 2}}, 6, false, 2},
-    {question::kAbortAfterLibraryFailure, {{"Yes", kIdYes}, {"No", kIdNo}}, kIdYes, false, kIdYes},
+    // Its Yes ends a run that has failed already: a failure, not a cancel.
+    {question::kAbortAfterLibraryFailure, {{"Yes", kIdYes}, {"No", kIdNo}}, kIdYes, false, 0},
     // The box's default asks again for a disk nobody will insert: the unattended answer is Cancel.
     {question::kInsertDisk, {{"OK", kIdOk}, {"Cancel", kIdCancel}}, kIdCancel, false, kIdCancel},
     {question::kCancelInstallation, {{"Yes", kIdYes}, {"No", kIdNo}}, kIdYes, false, kIdYes},

@@ -28,6 +28,11 @@ TUninstallEntry UninstallEntryOf(const std::string& systemName, const std::strin
     return entry;
 }
 
+std::uint32_t EstimatedKilobytes(std::uint64_t bytes) {
+    const std::uint64_t kilobytes = (bytes + 1023) / 1024;
+    return kilobytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kilobytes);
+}
+
 std::vector<TUninstallEntryValue> UninstallEntryValues(const TUninstallEntry& entry) {
     std::vector<TUninstallEntryValue> values{
         {"DisplayName", entry.SystemName, std::nullopt},
@@ -39,9 +44,7 @@ std::vector<TUninstallEntryValue> UninstallEntryValues(const TUninstallEntry& en
     if (entry.Publisher && !entry.Publisher->empty()) values.push_back({"Publisher", *entry.Publisher, std::nullopt});
     if (entry.DisplayVersion) values.push_back({"DisplayVersion", *entry.DisplayVersion, std::nullopt});
     values.push_back({"InstallDate", entry.InstallDate, std::nullopt});
-    const std::uint64_t kilobytes = (entry.InstalledBytes + 1023) / 1024;
-    values.push_back(
-        {"EstimatedSize", "", kilobytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(kilobytes)});
+    values.push_back({"EstimatedSize", "", EstimatedKilobytes(entry.InstalledBytes)});
     // The installer has no repair: the list offers none.
     values.push_back({"NoRepair", "", 1});
     return values;

@@ -38,6 +38,9 @@ struct TUninstallEntryValue {
     std::optional<std::uint32_t> Number;
 };
 
+// EstimatedSize: bytes in whole KB, rounded up, at most what a DWORD holds.
+std::uint32_t EstimatedKilobytes(std::uint64_t bytes);
+
 // The entry's values in the order they are written; the first two (DisplayName,
 // UnInstallString) are the ones without which the system cannot be uninstalled from the list.
 std::vector<TUninstallEntryValue> UninstallEntryValues(const TUninstallEntry& entry);
@@ -46,6 +49,10 @@ std::vector<TUninstallEntryValue> UninstallEntryValues(const TUninstallEntry& en
 // last error, when the key, the name or the uninstall command cannot be written. A refused
 // descriptive value is only logged.
 [[nodiscard]] bool WriteUninstallEntry(const TUninstallEntry& entry);
+
+// A change of the subsystems changes the size the entry gives; an entry that is not there is
+// left so (Windows only).
+void RefreshEstimatedSize(const std::string& systemName, std::uint64_t installedBytes);
 
 // Today's local date as the list wants it (YYYYMMDD; Windows only).
 std::string InstallDateToday();

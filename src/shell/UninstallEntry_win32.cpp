@@ -25,6 +25,13 @@ bool WriteUninstallEntry(const TUninstallEntry& entry) {
     return true;
 }
 
+void RefreshEstimatedSize(const std::string& systemName, std::uint64_t installedBytes) {
+    TRegKey key;
+    if (systemName.empty() || !key.Open(HKEY_LOCAL_MACHINE, kUninstallEntries + systemName, KEY_SET_VALUE)) return;
+    if (!key.WriteDword("EstimatedSize", EstimatedKilobytes(installedBytes)))
+        Log(" cannot write the uninstall entry's EstimatedSize");
+}
+
 std::string InstallDateToday() {
     SYSTEMTIME now{};
     GetLocalTime(&now);

@@ -70,6 +70,7 @@ protected:
             systemNameSeen_ = settings.SystemName;
             descriptionLoaded_ = settings.SetupDescription != nullptr;
             if (askRestart_) settings.RestartRequested = true;
+            settings.ExitCode = TExitCode::Done;  // the windows' run went well
         };
         stages.RestartWindows = [this, &inRun] {
             restarts_.push_back({windowRuns_, inRun && inRun->SetupDescription != nullptr});
@@ -107,14 +108,14 @@ protected:
 
 TEST_F(StartupTest, MissingDescriptionIsReportedInRussianAfterTheSeparatorLines) {
     test::TScriptedMessages& boxes = FreshScript();
-    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Run(), 1603);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, "setup.idf не найден");
     EXPECT_EQ(boxes.Shown[0].Caption, "");
     EXPECT_EQ(boxes.Shown[0].Flags, 0x2010u);
     EXPECT_EQ(windowRuns_, 0);
-    EXPECT_TRUE(std::regex_match(
-        LogText(), std::regex(kLine + "\r\n" + kLine + "\r\n" + kLine + " setup.idf does not exist\r\n")));
+    EXPECT_TRUE(std::regex_match(LogText(), std::regex(kLine + "\r\n" + kLine + "\r\n" + kLine +
+                                                       " setup.idf does not exist\r\n" + kLine + " exit code 1603\r\n")));
 }
 
 TEST_F(StartupTest, MalformedDescriptionIsReportedInRussianEvenWhenItAsksForEnglish) {
@@ -122,13 +123,13 @@ TEST_F(StartupTest, MalformedDescriptionIsReportedInRussianEvenWhenItAsksForEngl
                                      std::string("\x89PNG\r\n\x1a\n\0\0\0", 11)}) {
         test::TScriptedMessages& boxes = FreshScript();
         WriteWork("setup.idf", bytes);
-        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(Run(), 1603);
         ASSERT_EQ(boxes.Shown.size(), 1u);
         EXPECT_EQ(boxes.Shown[0].Text, "неверный формат файла setup.idf");
         EXPECT_EQ(boxes.Shown[0].Flags, 0x2010u);
-        EXPECT_TRUE(LogText().ends_with(" Load IDF file setup.idf\r\n" + std::string("[") +
-                                        LogText().substr(LogText().rfind('[') + 1, 24) +
-                                        "]: Invalid file format setup.idf\r\n"));
+        EXPECT_TRUE(std::regex_search(LogText(), std::regex(" Load IDF file setup.idf\r\n" + kLine +
+                                                            " Invalid file format setup.idf\r\n" + kLine +
+                                                            " exit code 1603\r\n$")));
     }
     EXPECT_EQ(windowRuns_, 0);
 }
@@ -136,7 +137,7 @@ TEST_F(StartupTest, MalformedDescriptionIsReportedInRussianEvenWhenItAsksForEngl
 TEST_F(StartupTest, ADirectoryNamedLikeTheDescriptionIsNotADescription) {
     ASSERT_TRUE(CreateDirectoryA((dir_ / "work/setup.idf").c_str(), nullptr));
     test::TScriptedMessages& boxes = FreshScript();
-    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Run(), 1603);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, "setup.idf не найден");
 }
@@ -153,7 +154,7 @@ TEST_F(StartupTest, AGoodDescriptionSetsLanguageAndSystemNameBeforeTheWindows) {
     EXPECT_EQ(settings_.SetupDescription, nullptr);  // released after the windows
     EXPECT_FALSE(settings_.ContinueMode);
     EXPECT_FALSE(settings_.UninstallRequested);
-    EXPECT_TRUE(LogText().ends_with("]: Load IDF file setup.idf\r\n"));
+    EXPECT_TRUE(std::regex_search(LogText(), std::regex("\\]: Load IDF file setup.idf\r\n" + kLine + " exit code 0\r\n$")));
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, cwd);
     EXPECT_EQ(settings_.StartDir, cwd);
@@ -187,7 +188,7 @@ TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {
     for (const auto& c : cases) {
         shortcutRemovals_ = 0;
         test::TScriptedMessages& boxes = FreshScript();
-        EXPECT_EQ(Run(c.params), 0);
+        EXPECT_EQ(Run(c.params), c.message.empty() ? 0 : 1603);
         EXPECT_EQ(settings_.UninstallRequested, c.uninstall) << c.file;
         EXPECT_EQ(settings_.ContinueMode, c.continuation) << c.file;
         EXPECT_EQ(settings_.DescriptionFileName, c.file);
@@ -251,7 +252,7 @@ TEST_F(StartupTest, ARunWhileAnotherIsRunningSaysSoAndTouchesNothing) {
     for (const auto& c : cases) {
         WriteWork("setup.idf", c.description);
         test::TScriptedMessages& boxes = FreshScript();
-        EXPECT_EQ(Run({"state.inf"}), 0);
+        EXPECT_EQ(Run({"state.inf"}), 1618);
         ASSERT_EQ(boxes.Shown.size(), 1u);
         EXPECT_EQ(boxes.Shown[0].Text, c.text);
         EXPECT_EQ(boxes.Shown[0].Flags, 0x2030u);
@@ -271,7 +272,7 @@ TEST_F(StartupTest, ARunWhileAnotherIsRunningSaysSoAndTouchesNothing) {
 TEST_F(StartupTest, ALogThatCannotBeWrittenEndsInTheLastResortMessage) {
     SetEnvironmentVariableA("TMP", (dir_ / "no-such-dir").c_str());
     test::TScriptedMessages& boxes = FreshScript();
-    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Run(), 1603);
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_TRUE(boxes.Shown[0].Text.starts_with("EFOpenErrorCannot open file")) << boxes.Shown[0].Text;
     EXPECT_EQ(boxes.Shown[0].Flags, 0x2000u);
@@ -291,7 +292,7 @@ TEST_F(StartupTest, NonAsciiNamesShowCorrectlyAndLogAsAnsiBytes) {
     Run({ansiName});
     ASSERT_EQ(boxes.Shown.size(), 1u);
     EXPECT_EQ(boxes.Shown[0].Text, utf8Name + " не найден");
-    EXPECT_TRUE(LogText().ends_with("]: " + ansiName + " does not exist\r\n"));
+    EXPECT_NE(LogText().find("]: " + ansiName + " does not exist\r\n"), std::string::npos);
 
     WriteWork(ansiName, kGoodDescription);  // the same bytes name a real file
     test::TScriptedMessages& none = FreshScript();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -468,6 +469,81 @@ TRunResult Perform(const TRunPlan& plan, const std::string& command, const std::
 
 std::string UninstallCommand(const std::string& systemName) {
     return Utf8ToAnsi(ReadString(HKEY_LOCAL_MACHINE, kUninstallEntries + AnsiToUtf8(systemName), "UnInstallString"));
+}
+
+std::string QuietUninstallCommand(const std::string& systemName) {
+    return Utf8ToAnsi(
+        ReadString(HKEY_LOCAL_MACHINE, kUninstallEntries + AnsiToUtf8(systemName), "QuietUninstallString"));
+}
+
+namespace {
+
+struct TVisibleWindows {
+    std::set<HWND> Seen;
+    std::vector<HWND> New;
+};
+
+BOOL CALLBACK NoteVisibleWindow(HWND window, LPARAM param) {
+    auto* windows = reinterpret_cast<TVisibleWindows*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != GetCurrentProcessId() && IsWindowVisible(window) && windows->Seen.insert(window).second)
+        windows->New.push_back(window);
+    return TRUE;
+}
+
+std::string WindowName(HWND window) {
+    wchar_t className[128] = {};
+    GetClassNameW(window, className, 128);
+    wchar_t title[256] = {};
+    GetWindowTextW(window, title, 256);
+    return WideToUtf8(className) + ": " + WideToUtf8(title);
+}
+
+}  // namespace
+
+TSilentRun RunSilently(const std::string& commandLine, const std::string& workDir, const std::string& tempDir,
+                       int timeoutSeconds) {
+    TSilentRun run;
+    TVisibleWindows windows;
+    EnumWindows(NoteVisibleWindow, reinterpret_cast<LPARAM>(&windows));  // what was there before
+    windows.New.clear();
+    char previousTmp[MAX_PATH + 1] = {};
+    const bool hadTmp = GetEnvironmentVariableA("TMP", previousTmp, sizeof previousTmp) > 0;
+    SetEnvironmentVariableA("TMP", tempDir.c_str());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    TProcess process;
+    std::string command = commandLine;
+    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, workDir.c_str(),
+                                        &startup, &process.info);
+    SetEnvironmentVariableA("TMP", hadTmp ? previousTmp : nullptr);
+    if (!started) {
+        run.Failure = "cannot start " + commandLine;
+        return run;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    for (;;) {
+        const bool ended = WaitForSingleObject(process.info.hProcess, kPoll) == WAIT_OBJECT_0;
+        EnumWindows(NoteVisibleWindow, reinterpret_cast<LPARAM>(&windows));
+        for (HWND window : windows.New) {
+            run.Windows.push_back(WindowName(window));
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            if (HANDLE owner = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
+                TerminateProcess(owner, 1);
+                CloseHandle(owner);
+            }
+        }
+        windows.New.clear();
+        if (ended) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            run.Failure = "the run did not end within " + std::to_string(timeoutSeconds) + " s";
+            return run;
+        }
+    }
+    GetExitCodeProcess(process.info.hProcess, &run.ExitCode);
+    return run;
 }
 
 TMachine Inspect(const TSystemPlaces& places) {

@@ -64,8 +64,20 @@ TRunResult Perform(const TRunPlan& plan, const std::string& commandLine, const s
                    const std::string& tempDir, const TShoot& shoot, int timeoutSeconds = 300);
 
 // The command the Windows list of installed programs runs to remove the system; empty when the
-// system has no entry there.
+// system has no entry there. The quiet one is what deployment tools run instead.
 std::string UninstallCommand(const std::string& systemName);
+std::string QuietUninstallCommand(const std::string& systemName);
+
+// A run nobody drives: the command started as Perform starts it and left to end by itself,
+// while every top-level window that shows anywhere on the screen meanwhile is noted. A window
+// ends the run at once (its process is ended): nobody would be there to answer it.
+struct TSilentRun {
+    DWORD ExitCode = 0xFFFFFFFF;
+    std::vector<std::string> Windows;  // "class: title" of each window that showed
+    std::string Failure;               // empty when the run ended by itself in time
+};
+TSilentRun RunSilently(const std::string& commandLine, const std::string& workDir, const std::string& tempDir,
+                       int timeoutSeconds = 300);
 
 // What Windows holds of an installed system.
 struct TMachine {

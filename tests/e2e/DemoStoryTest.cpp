@@ -223,6 +223,7 @@ TEST_F(DemoProduct, ACustomInstallationChangedAndUninstalledLeavesNothing) {
     EXPECT_EQ(machine.Files.count("USER\\extras.txt"), 0u);
     EXPECT_EQ(ParseUninstInf(machine.UninstInf).Uses.count("samples.zip"), 0u);
 
+    const std::string sizeInstalled = machine.UninstallEntry.at("EstimatedSize");
     TRunResult change = Run({TRunKind::Change, {"Samples", "Tools"}, kDemo.SystemName, false});
     ASSERT_FALSE(change.Boxes.empty());
     EXPECT_EQ(change.Boxes.back().Text, "Добавление/удаление подсистем завершено") << LogTail();
@@ -238,6 +239,8 @@ TEST_F(DemoProduct, ACustomInstallationChangedAndUninstalledLeavesNothing) {
     EXPECT_EQ(inf.Uses.count("tools.zip"), 0u);
     EXPECT_EQ(inf.Uses.at("common.zip"), 2);
     EXPECT_EQ(LinkNames(machine).count("Demo tool.lnk"), 0u);
+    // The list of installed programs gives the size the change left.
+    EXPECT_NE(machine.UninstallEntry.at("EstimatedSize"), sizeInstalled);
 
     // As the Windows list of installed programs removes it: through the uninstaller the entry names.
     const std::string command = UninstallCommand(kDemo.SystemName);

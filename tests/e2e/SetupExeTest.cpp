@@ -136,7 +136,8 @@ TEST_F(SetupExe, WithoutADescriptionShowsTheRussianErrorAndExitsAsFailed) {
     EXPECT_EQ(run.Boxes[0].Text, "setup.idf не найден");
     EXPECT_EQ(run.Boxes[0].Caption, "");
     EXPECT_TRUE(std::regex_match(LogText(),
-                                 std::regex(kLine + "\r\n" + kLine + "\r\n" + kLine + " setup.idf does not exist\r\n")))
+                                 std::regex(kLine + "\r\n" + kLine + "\r\n" + kLine + " setup.idf does not exist\r\n" +
+                                            kLine + " exit code 1603\r\n")))
         << LogText();
 }
 
@@ -167,7 +168,8 @@ TEST_F(SetupExe, ALinkAtTheLogsNameIsNotWrittenThrough) {
         std::regex_match(test::ReadFile(Temp() + "\\" + diverted[0]),
                          std::regex(kLine + " the log \"" + std::regex_replace(log, std::regex(R"([\\.])"), R"(\$&)") +
                                     "\" is a link: not written through it; the lines go here\r\n" + kLine + "\r\n" +
-                                    kLine + "\r\n" + kLine + " setup.idf does not exist\r\n")))
+                                    kLine + "\r\n" + kLine + " setup.idf does not exist\r\n" + kLine +
+                                    " exit code 1603\r\n")))
         << test::ReadFile(Temp() + "\\" + diverted[0]);
 }
 
@@ -274,7 +276,54 @@ TEST_F(SetupExe, ASecondRunWhileOneIsRunningSaysSoAndEnds) {
     ASSERT_EQ(run.Boxes.size(), 1u);
     EXPECT_EQ(run.Boxes[0].Text, "Setup is already running.");
     EXPECT_TRUE(RegistryKeyExists(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO"));
+    // A silent run says it to the log alone.
+    run = RunSetupExe("/VERYSILENT", Work(), Temp());
+    EXPECT_EQ(run.ExitCode, 1618u);
+    EXPECT_TRUE(run.Boxes.empty()) << run.Boxes[0].Text;
+    EXPECT_NE(LogText().find("Setup is already running."), std::string::npos) << LogText();
     DeleteRegistryTree(HKEY_CURRENT_USER, "\\SOFTWARE\\VIZUVIROZIDO");
+}
+
+// A command line or answer file that cannot be taken as given ends the run before anything is
+// changed: in a box when a person is there, in the log when not. /? shows the switches.
+TEST_F(SetupExe, ACommandLineItCannotTakeEndsTheRunWithCode87) {
+    test::WriteFile(dir_ / "work/setup.idf", "IDF-CPS-text\r\n\r\n[Language]\r\nLanguage=English\r\n");
+    test::WriteFile(dir_ / "work/bad.inf", "IDF-CPS-text\r\n\r\n[Answers]\r\nColour=Blue\r\n");
+    struct TCase {
+        std::string Args;
+        DWORD ExitCode;
+        std::string Said;  // the box's text, or a part of the log's when silent
+    };
+    const TCase cases[] = {
+        {"/QUIET", 87, "Unknown command-line switch: /QUIET"},
+        {"/VERYSILENT /TYPE=HALF", 87, "HALF"},
+        {"/S /LOADINF=bad.inf", 87, "Colour"},
+        {"/SILENT /LOADINF=missing.inf", 87, "missing.inf"},
+        {"/VERYSILENT /LOADINF=bad.inf /LOG=\"" + Temp() + "\\copy.log\"", 87, "Colour"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Args);
+        DeleteFileA((Temp() + "\\korinst.log").c_str());
+        const TRunResult run = RunSetupExe(c.Args, Work(), Temp());
+        EXPECT_EQ(run.ExitCode, c.ExitCode);
+        if (c.Args.rfind("/QUIET", 0) == 0) {
+            ASSERT_EQ(run.Boxes.size(), 1u);
+            EXPECT_EQ(run.Boxes[0].Text, c.Said);
+        } else {
+            EXPECT_TRUE(run.Boxes.empty()) << run.Boxes[0].Text;
+            EXPECT_NE(LogText().find(c.Said), std::string::npos) << LogText();
+        }
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "\\Software\\Korvelane"));
+    }
+    // The log's copy holds what the log holds.
+    const std::regex stamp(kLine);
+    EXPECT_EQ(std::regex_replace(test::ReadFile(Temp() + "\\copy.log"), stamp, ""),
+              std::regex_replace(LogText(), stamp, ""));
+    const TRunResult help = RunSetupExe("/?", Work(), Temp());
+    EXPECT_EQ(help.ExitCode, 0u);
+    ASSERT_EQ(help.Boxes.size(), 1u);
+    EXPECT_NE(help.Boxes[0].Text.find("/VERYSILENT"), std::string::npos) << help.Boxes[0].Text;
+    EXPECT_NE(help.Boxes[0].Text.find("1641"), std::string::npos) << help.Boxes[0].Text;
 }
 
 TEST_F(SetupExe, AQuotedContinuationPathWithBlanksArrivesWhole) {

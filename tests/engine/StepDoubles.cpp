@@ -66,6 +66,7 @@ void DeleteProgramGroup(TStepContext& c) { Step("DeleteProgramGroup", &c); }
 
 bool UNINSTALLCOPY(TStepContext& c) { return Step("UNINSTALLCOPY", &c); }
 void WriteUninstallSystemName(const std::string&) { Step("WriteUninstallSystemName", nullptr); }
+void RefreshUninstallEntrySize(TStepContext& c) { Step("RefreshUninstallEntrySize", &c); }
 void DeleteUninstallEntry(const std::string&) { Step("DeleteUninstallEntry", nullptr); }
 
 TLibraryRunResult RunLibraries(TStepContext& c, TLibraryMode mode) {

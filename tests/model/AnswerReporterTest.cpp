@@ -36,6 +36,7 @@ TEST(AnswerReporter, AnswersFromTheFileOrTheDefaultAndStopsWhereTheDefaultWouldD
         {question::kSameNamedFile, kMbYesNo, {{"SameNamedFile", "ContinueQuietly"}}, 1, false, false},
         {question::kSameNamedFile, kMbYesNo, {{"SameNamedFile", "Abort"}}, 2, false, true},
         {question::kAbortAfterLibraryFailure, kMbYesNo, {}, kIdYes, false, false},
+        {question::kAbortAfterLibraryFailure, kMbYesNo, {{"AbortAfterLibraryFailure", "Yes"}}, kIdYes, false, false},
         {question::kInsertDisk, kMbOkCancel, {}, kIdCancel, false, false},
         {question::kInsertDisk, kMbOkCancel, {{"InsertDisk", "OK"}}, kIdOk, false, false},
         {question::kCancelInstallation, kMbYesNo, {{"CancelInstallation", "Yes"}}, kIdYes, false, true},

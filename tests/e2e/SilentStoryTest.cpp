@@ -1,0 +1,177 @@
+// The demo product deployed as an administrator deploys it: a person runs the wizard once with
+// /SAVEINF, and the answer files then install and change the product on another machine with
+// /VERYSILENT /LOADINF; the quiet removal command of the list of installed programs takes it
+// away. Each silent run must leave exactly what the wizard's run left, show no window at all
+// (watched from outside, not read from the log) and end with the exit code deployment tools
+// read. Then the runs that must not go on: a cancel by answer, a question nobody answered, a
+// directory the wizard refuses. In English and in Russian, each under its users' code page.
+// These runs share the demo stories' Wine prefix and run one at a time with them.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "DemoStory.h"
+#include "TestSupport.h"
+
+namespace kor {
+namespace {
+
+using namespace story;
+
+std::string WinePath(std::string path) {
+    if (!path.empty() && path.front() == '/') {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        path = "Z:" + path;
+    }
+    return path;
+}
+
+const TSystemPlaces kDemo{"C:\\Korvelane Demo", "Korvelane Demo", "Korvelane Demo"};
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+class SilentDemo : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        const char* acp = std::getenv("KOR_EXPECT_ACP");
+        if (acp && std::string(acp) != (English() ? "1252" : "1251"))
+            GTEST_SKIP() << "each language runs under the code page of its users";
+        Clean(kDemo);
+        CreateDirectoryA(Temp().c_str(), nullptr);
+        CreateDirectoryA(Work().c_str(), nullptr);
+        CopyProduct();
+    }
+    void TearDown() override { Clean(kDemo); }
+
+    bool English() const { return GetParam(); }
+
+    void CopyProduct() {
+        const std::string from = WinePath(KOR_DEMO_DIR) + "\\";
+        WIN32_FIND_DATAA found{};
+        HANDLE find = FindFirstFileA((from + "*").c_str(), &found);
+        ASSERT_NE(find, INVALID_HANDLE_VALUE) << "no demo product in " << from;
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                CopyFileA((from + found.cFileName).c_str(), (Work() + "\\" + found.cFileName).c_str(), FALSE);
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+        if (!English()) {
+            std::string description = test::ReadFile(Work() + "\\setup.idf");
+            const std::size_t at = description.find("Language=English");
+            ASSERT_NE(at, std::string::npos);
+            description.replace(at, 16, "Language=Russian");
+            test::WriteFile(Work() + "\\setup.idf", description);
+        }
+    }
+
+    std::string Setup(const std::string& switches) const {
+        return "\"" + Work() + "\\setup.exe\" " + switches;
+    }
+
+    // The wizard driven as a person drives it, answering every box with its default button.
+    void RunWizard(const TRunPlan& plan, const std::string& command) {
+        const TRunResult run = Perform(plan, command, Work(), Temp(), {});
+        ASSERT_EQ(run.Failure, "") << LogTail();
+        ASSERT_EQ(run.ExitCode, 0u) << LogTail();
+    }
+
+    // A run without a window that ends with the code given.
+    void RunSilent(const std::string& command, DWORD exitCode) {
+        const TSilentRun run = RunSilently(command, Work(), Temp());
+        EXPECT_EQ(run.Failure, "") << LogTail();
+        EXPECT_EQ(Joined(run.Windows), "") << "windows shown by " << command;
+        EXPECT_EQ(run.ExitCode, exitCode) << command << "\n" << LogTail();
+    }
+
+    std::string Temp() const { return dir_ / "temp"; }
+    std::string Work() const { return dir_ / "work"; }
+    std::string Log() const { return test::ReadFile(Temp() + "\\korinst.log"); }
+    std::string LogTail() const { return "the log ends:\n" + LastLines(Temp() + "\\korinst.log", 30); }
+
+    test::TScratchDir dir_;
+};
+
+TEST_P(SilentDemo, AnswersSavedByTheWizardInstallChangeAndRemoveTheSameWithoutAWindow) {
+    const std::string name = kDemo.SystemName;
+    // The wizard: a custom installation without the samples and the extras, then the samples
+    // added and the tools removed, each run's answers saved.
+    const std::string installAnswers = Work() + "\\install.inf";
+    const std::string changeAnswers = Work() + "\\change.inf";
+    RunWizard({TRunKind::Custom, {"Samples", "Extras"}, name, English()}, Setup("/SAVEINF=\"" + installAnswers + "\""));
+    const std::string installed = Describe(Inspect(kDemo));
+    RunWizard({TRunKind::Change, {"Samples", "Tools"}, name, English()}, Setup("/saveinf=\"" + changeAnswers + "\""));
+    const std::string changed = Describe(Inspect(kDemo));
+    ASSERT_NE(installed, changed);
+    const std::string answers = test::ReadFile(changeAnswers);
+    EXPECT_NE(answers.find("[Answers]"), std::string::npos) << answers;
+
+    // The quiet removal command the list of installed programs holds.
+    std::string quietRemoval = QuietUninstallCommand(name);
+    ASSERT_NE(quietRemoval, "");
+    RunSilent(quietRemoval, 0);
+    EXPECT_EQ(Describe(Inspect(kDemo)), Describe(TMachine{})) << LogTail();
+
+    // The same runs from the answer files, on the machine the wizard's runs started from.
+    RunSilent(Setup("/VERYSILENT /LOADINF=\"" + installAnswers + "\""), 0);
+    EXPECT_EQ(Describe(Inspect(kDemo)), installed) << LogTail();
+    RunSilent(Setup("/VERYSILENT /LOADINF=\"" + changeAnswers + "\""), 0);
+    EXPECT_EQ(Describe(Inspect(kDemo)), changed) << LogTail();
+    // The library's question was taken with its default, in the log instead of a window.
+    EXPECT_NE(Log().find(" exit code 0\r\n"), std::string::npos);
+
+    quietRemoval = QuietUninstallCommand(name);
+    ASSERT_NE(quietRemoval, "");
+    RunSilent(quietRemoval, 0);
+    EXPECT_EQ(Describe(Inspect(kDemo)), Describe(TMachine{})) << LogTail();
+}
+
+// A folder where the product is to go already holds the user's file: the question whether to
+// install into it is answered No by the file (a cancel), or by nobody (the run stops: its
+// default would put the product among the user's files unasked); a directory the wizard refuses
+// ends the run before anything else. Nothing is installed, the user's file stays.
+TEST_P(SilentDemo, RunsThatMustNotGoOnEndWithTheirCodeAndChangeNothing) {
+    ASSERT_TRUE(CreateDirectoryA(kDemo.InstallDir.c_str(), nullptr));
+    test::WriteFile(kDemo.InstallDir + "\\mine.txt", "the user's own");
+    test::WriteFile(Work() + "\\no.inf", "IDF-CPS-text\r\n\r\n[Questions]\r\nExistingDirectory=No\r\n");
+    test::WriteFile(Work() + "\\yes.inf", "IDF-CPS-text\r\n\r\n[Questions]\r\nExistingDirectory=Yes\r\n");
+    char windows[MAX_PATH + 1] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    struct TCase {
+        std::string Switches;
+        DWORD ExitCode;
+        std::string Logged;
+    };
+    const std::string exists = "Directory C:\\Korvelane Demo exists.";  // the log speaks English
+    const TCase cases[] = {
+        {"/VERYSILENT /LOADINF=no.inf", 1602, exists},
+        {"/SILENT", 1603, exists},
+        {"/VERYSILENT /TYPE=FULL /DIR=\"" + std::string(windows) + "\"", 87, " exit code 87"},
+        {"/VERYSILENT /DIR=relative\\folder", 87, "relative\\folder"},
+        {"/VERYSILENT /LOADINF=yes.inf /COMPONENTS=NoSuchPart", 87, "/COMPONENTS: "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Switches);
+        DeleteFileA((Temp() + "\\korinst.log").c_str());
+        RunSilent(Setup(c.Switches), c.ExitCode);
+        EXPECT_NE(Log().find(c.Logged), std::string::npos) << LogTail();
+        const TMachine machine = Inspect(kDemo);
+        EXPECT_TRUE(machine.Registry.empty()) << Describe(machine);
+        EXPECT_TRUE(machine.UninstallEntry.empty());
+        EXPECT_TRUE(machine.Shortcuts.empty());
+        EXPECT_EQ(machine.Files.size(), 1u) << Describe(machine);
+        EXPECT_EQ(test::ReadFile(kDemo.InstallDir + "\\mine.txt"), "the user's own");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SilentDemo, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "English" : "Russian"; });
+
+}  // namespace
+}  // namespace kor
