@@ -11,6 +11,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <iostream>
 #include <cstdlib>
 
 #include "DemoStory.h"
@@ -104,7 +106,9 @@ TEST_P(SilentDemo, AnswersSavedByTheWizardInstallChangeAndRemoveTheSameWithoutAW
     // added and the tools removed, each run's answers saved.
     const std::string installAnswers = Work() + "\\install.inf";
     const std::string changeAnswers = Work() + "\\change.inf";
+    const auto wizardStart = std::chrono::steady_clock::now();
     RunWizard({TRunKind::Custom, {"Samples", "Extras"}, name, English()}, Setup("/SAVEINF=\"" + installAnswers + "\""));
+    const auto wizardTime = std::chrono::steady_clock::now() - wizardStart;
     const std::string installed = Describe(Inspect(kDemo));
     RunWizard({TRunKind::Change, {"Samples", "Tools"}, name, English()}, Setup("/saveinf=\"" + changeAnswers + "\""));
     const std::string changed = Describe(Inspect(kDemo));
@@ -119,8 +123,15 @@ TEST_P(SilentDemo, AnswersSavedByTheWizardInstallChangeAndRemoveTheSameWithoutAW
     EXPECT_EQ(Describe(Inspect(kDemo)), Describe(TMachine{})) << LogTail();
 
     // The same runs from the answer files, on the machine the wizard's runs started from.
+    const auto silentStart = std::chrono::steady_clock::now();
     RunSilent(Setup("/VERYSILENT /LOADINF=\"" + installAnswers + "\""), 0);
+    const auto silentTime = std::chrono::steady_clock::now() - silentStart;
     EXPECT_EQ(Describe(Inspect(kDemo)), installed) << LogTail();
+    // For the record, not a check: what a person's run costs beside the silent one.
+    using std::chrono::milliseconds;
+    std::cout << "installation, wall-clock: wizard driven from outside "
+              << std::chrono::duration_cast<milliseconds>(wizardTime).count() << " ms, silent "
+              << std::chrono::duration_cast<milliseconds>(silentTime).count() << " ms\n";
     RunSilent(Setup("/VERYSILENT /LOADINF=\"" + changeAnswers + "\""), 0);
     EXPECT_EQ(Describe(Inspect(kDemo)), changed) << LogTail();
     // The library's question was taken with its default, in the log instead of a window.
