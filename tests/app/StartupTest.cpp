@@ -166,9 +166,13 @@ TEST_F(StartupTest, WindowsRestartsAfterTheWindowsOnlyWhenTheRunAskedForIt) {
     Run();
     EXPECT_TRUE(restarts_.empty());
     askRestart_ = true;
-    Run();
+    EXPECT_EQ(Run(), 1641);
     EXPECT_EQ(restarts_, (std::vector<TRestartSeen>{{2, true}}));  // after the loop, before the description goes
     EXPECT_EQ(settings_.SetupDescription, nullptr);
+    // The administrator keeps the restart for later: the code says one is needed.
+    EXPECT_EQ(Run({"/norestart"}), 3010);
+    EXPECT_EQ(restarts_.size(), 1u);
+    EXPECT_NE(LogText().find(" the restart is left to the administrator (/NORESTART)\r\n"), std::string::npos);
 }
 
 TEST_F(StartupTest, CommandLineChoosesUninstallOrContinuation) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -544,6 +545,36 @@ TSilentRun RunSilently(const std::string& commandLine, const std::string& workDi
     }
     GetExitCodeProcess(process.info.hProcess, &run.ExitCode);
     return run;
+}
+
+std::string WinePath(std::string path) {
+    if (!path.empty() && path.front() == '/') {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        path = "Z:" + path;
+    }
+    return path;
+}
+
+std::string CopyDemoProduct(const std::string& productDir, const std::string& workDir, bool english) {
+    const std::string from = WithBackslash(WinePath(productDir));
+    WIN32_FIND_DATAA found{};
+    HANDLE find = FindFirstFileA((from + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return "no demo product in " + from;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            CopyFileA((from + found.cFileName).c_str(), (WithBackslash(workDir) + found.cFileName).c_str(), FALSE);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    if (english) return "";
+    const std::string descriptionFile = WithBackslash(workDir) + "setup.idf";
+    std::ifstream in(descriptionFile, std::ios::binary);
+    std::string description{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    const std::size_t at = description.find("Language=English");
+    if (at == std::string::npos) return "the demo's description names no language";
+    description.replace(at, 16, "Language=Russian");
+    std::ofstream(descriptionFile, std::ios::binary | std::ios::trunc) << description;
+    return "";
 }
 
 TMachine Inspect(const TSystemPlaces& places) {

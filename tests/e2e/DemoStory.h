@@ -95,6 +95,13 @@ struct TSystemPlaces {
     std::string SystemName;
 };
 
+// A path the build passes (a Unix one) as the Windows programs see it: Wine maps the Unix root to
+// drive Z:.
+std::string WinePath(std::string path);
+// A copy of the demo product as the build assembled it in productDir, in workDir, its
+// description set to the language given. Empty when it went well, else what went wrong.
+std::string CopyDemoProduct(const std::string& productDir, const std::string& workDir, bool english);
+
 TMachine Inspect(const TSystemPlaces& places);
 std::string Describe(const TMachine& machine);
 // Takes away whatever an earlier run left of the system, so the next starts on a clean machine.

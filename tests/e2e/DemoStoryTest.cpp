@@ -23,15 +23,6 @@ namespace {
 
 using namespace story;
 
-// The build passes Unix paths; Wine maps the Unix root to drive Z:.
-std::string WinePath(std::string path) {
-    if (!path.empty() && path.front() == '/') {
-        std::replace(path.begin(), path.end(), '/', '\\');
-        path = "Z:" + path;
-    }
-    return path;
-}
-
 const TSystemPlaces kDemo{"C:\\Korvelane Demo", "Korvelane Demo", "Korvelane Demo"};
 
 // The archives' use counts in uninst.inf ("name" -> UsesCount), and the files each lists.
@@ -86,24 +77,7 @@ protected:
     }
 
     // A copy of the demo product as the build assembled it, in the language given.
-    void CopyProduct(bool english) {
-        const std::string from = WinePath(KOR_DEMO_DIR) + "\\";
-        WIN32_FIND_DATAA found{};
-        HANDLE find = FindFirstFileA((from + "*").c_str(), &found);
-        ASSERT_NE(find, INVALID_HANDLE_VALUE) << "no demo product in " << from;
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                CopyFileA((from + found.cFileName).c_str(), (Work() + "\\" + found.cFileName).c_str(), FALSE);
-        } while (FindNextFileA(find, &found));
-        FindClose(find);
-        if (!english) {
-            std::string description = test::ReadFile(Work() + "\\setup.idf");
-            const std::size_t at = description.find("Language=English");
-            ASSERT_NE(at, std::string::npos);
-            description.replace(at, 16, "Language=Russian");
-            test::WriteFile(Work() + "\\setup.idf", description);
-        }
-    }
+    void CopyProduct(bool english) { ASSERT_EQ(CopyDemoProduct(KOR_DEMO_DIR, Work(), english), ""); }
 
     TRunResult Run(const TRunPlan& plan, const std::string& command = "") {
         TRunResult run = Perform(plan, command, Work(), Temp(), {});

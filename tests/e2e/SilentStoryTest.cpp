@@ -23,14 +23,6 @@ namespace {
 
 using namespace story;
 
-std::string WinePath(std::string path) {
-    if (!path.empty() && path.front() == '/') {
-        std::replace(path.begin(), path.end(), '/', '\\');
-        path = "Z:" + path;
-    }
-    return path;
-}
-
 const TSystemPlaces kDemo{"C:\\Korvelane Demo", "Korvelane Demo", "Korvelane Demo"};
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -48,30 +40,11 @@ protected:
         Clean(kDemo);
         CreateDirectoryA(Temp().c_str(), nullptr);
         CreateDirectoryA(Work().c_str(), nullptr);
-        CopyProduct();
+        ASSERT_EQ(CopyDemoProduct(KOR_DEMO_DIR, Work(), English()), "");
     }
     void TearDown() override { Clean(kDemo); }
 
     bool English() const { return GetParam(); }
-
-    void CopyProduct() {
-        const std::string from = WinePath(KOR_DEMO_DIR) + "\\";
-        WIN32_FIND_DATAA found{};
-        HANDLE find = FindFirstFileA((from + "*").c_str(), &found);
-        ASSERT_NE(find, INVALID_HANDLE_VALUE) << "no demo product in " << from;
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                CopyFileA((from + found.cFileName).c_str(), (Work() + "\\" + found.cFileName).c_str(), FALSE);
-        } while (FindNextFileA(find, &found));
-        FindClose(find);
-        if (!English()) {
-            std::string description = test::ReadFile(Work() + "\\setup.idf");
-            const std::size_t at = description.find("Language=English");
-            ASSERT_NE(at, std::string::npos);
-            description.replace(at, 16, "Language=Russian");
-            test::WriteFile(Work() + "\\setup.idf", description);
-        }
-    }
 
     std::string Setup(const std::string& switches) const {
         return "\"" + Work() + "\\setup.exe\" " + switches;
