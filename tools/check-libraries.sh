@@ -5,11 +5,13 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1
-all="SetIUGRegim SetPath SetExternalParameter SetProgressCallBack SetLogCallBack SetHideProgressCallBack
-     SetShowProgressCallBack SetClientNumber AskQuestions Perform SetTreePointer SetQuestionsLevel SetSessionName
-     UserAbort UserResumeThread UserSuspendThread"
+older="SetIUGRegim SetPath SetExternalParameter SetProgressCallBack SetLogCallBack SetHideProgressCallBack
+       SetShowProgressCallBack SetClientNumber AskQuestions Perform SetTreePointer SetQuestionsLevel SetSessionName
+       UserAbort UserResumeThread UserSuspendThread"
+all="$older SetUnattended"
 bash "$here/check-exports.sh" "$build/tests/libs/testlib.dll" $all
 bash "$here/check-exports.sh" "$build/tests/libs/testlib_performonly.dll" Perform
+bash "$here/check-exports.sh" "$build/tests/libs/testlib_older.dll" $older   # a library from before SetUnattended
 for dll in "$build"/examples/demo/libs/*.dll; do
   [ -e "$dll" ] || continue
   bash "$here/check-exports.sh" "$dll" $all

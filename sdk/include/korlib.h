@@ -60,7 +60,7 @@ typedef void(KORLIB_CALL* TKorLogCallback)(const char* text);
 typedef void(KORLIB_CALL* TKorHideProgressCallback)(void);
 typedef void(KORLIB_CALL* TKorShowProgressCallback)(void);
 
-/* --- The sixteen exports, by exact name ------------------------------------------------- */
+/* --- The seventeen exports, by exact name ----------------------------------------------- */
 
 /* Called first: the subsystem's "Parameter" text. Return false to refuse it. */
 typedef KORLIB_BOOL(KORLIB_CALL* TKorSetExternalParameter)(const char* parameter);
@@ -68,6 +68,13 @@ typedef KORLIB_BOOL(KORLIB_CALL* TKorSetExternalParameter)(const char* parameter
 typedef KORLIB_BOOL(KORLIB_CALL* TKorSetIUGRegim)(uint32_t mode);
 /* KORLIB_LEVEL_DEFAULTS or KORLIB_LEVEL_DETAILED (low byte). Result ignored. */
 typedef void(KORLIB_CALL* TKorSetQuestionsLevel)(uint32_t level);
+/* 1 when nobody is at the screen (an unattended run), else 0; called right after
+ * SetQuestionsLevel, in both modes. When 1, AskQuestions takes the library's defaults, and the
+ * library shows nothing, then or later: no window, no dialog, no message box (nobody would
+ * answer it and the run would wait for ever); the log callback is the place to say what was
+ * taken. A library without this export is not told, and its AskQuestions is called as in any
+ * run. */
+typedef void(KORLIB_CALL* TKorSetUnattended)(KORLIB_BOOL unattended);
 /* The installation directory, without a trailing backslash. */
 typedef void(KORLIB_CALL* TKorSetPath)(const char* path);
 /* Always 0 from this installer. */
@@ -80,8 +87,8 @@ typedef void(KORLIB_CALL* TKorSetHideProgressCallBack)(TKorHideProgressCallback 
 typedef void(KORLIB_CALL* TKorSetShowProgressCallBack)(TKorShowProgressCallback callback);
 /* The tree buffer of the library's subsystem (layout below). Return false to refuse it. */
 typedef KORLIB_BOOL(KORLIB_CALL* TKorSetTreePointer)(uint8_t* tree);
-/* On the installer's UI thread: ask the user. KORLIB_DONE, KORLIB_FAILED or
- * KORLIB_ABORT_REQUESTED. */
+/* On the installer's UI thread: ask the user, or take the defaults without a window when
+ * SetUnattended said 1. KORLIB_DONE, KORLIB_FAILED or KORLIB_ABORT_REQUESTED. */
 typedef uint32_t(KORLIB_CALL* TKorAskQuestions)(void);
 /* On the installation thread: do the work. Same results as AskQuestions. */
 typedef uint32_t(KORLIB_CALL* TKorPerform)(void);

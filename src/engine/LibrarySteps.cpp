@@ -180,6 +180,7 @@ TLibraryRunResult RunLibraries(TStepContext& context, TLibraryMode mode) {
     loader.SearchFolders = LibraryFolders(programFolder, AnsiToUtf8(choices.InstallDir));
     loader.SetMode(mode);
     loader.QuestionsLevel = static_cast<std::uint8_t>(choices.InstallLevel);
+    loader.Unattended = context.Settings.Unattended;
     loader.ProgressProc = ProgressCallback;
     loader.LogProc = LogCallback;
     loader.HideProgressProc = HideProgressCallback;

@@ -184,6 +184,7 @@ constexpr std::array<const char*, leEntryCount> kLibraryEntryNames = {
     "SetLogCallBack",
     "SetHideProgressCallBack",
     "SetShowProgressCallBack",
+    "SetUnattended",
 };
 
 }  // namespace
@@ -290,6 +291,7 @@ bool TDllLoader::SETPARAMS(int index) {
             {leSetExternalParameter, "SETEXTERNALPARAMETER", Arg(info.Parameter.c_str()), true},
             {leSetIUGRegim, "SETUIGREGIM", static_cast<std::uint8_t>(Mode()), true},
             {leSetQuestionsLevel, "SETQUESTIONSLEVEL", QuestionsLevel, false},
+            {leSetUnattended, "SETUNATTENDED", Unattended ? 1u : 0u, false},
             {leSetPath, "SETPATH", Arg(InstallPath.c_str()), false},
             {leSetClientNumber, "SETCLIENTNUMBER", static_cast<std::uint32_t>(ClientNumber), false},
             {leSetProgressCallBack, "SETPROGRESSCALLBACK", ArgFn(ProgressProc), false},
@@ -299,6 +301,9 @@ bool TDllLoader::SETPARAMS(int index) {
         };
         for (const TSetting& setting : settings) {
             FARPROC entry = record->Entries[setting.Entry];
+            // An older library cannot be told: whatever its questions show waits for a person.
+            if (!entry && setting.Entry == leSetUnattended && Unattended)
+                LoaderLog("library " + info.Library + " does not export SetUnattended");
             if (!entry) continue;
             LoaderLog(std::string("call ") + setting.Call);
             const bool accepted =

@@ -28,7 +28,7 @@ namespace kor {
 // (a fault inside the call, an unbalanced stack). The message names the library and the call.
 KOR_DECLARE_ERROR(ELibraryFault, Exception);
 
-// The eleven exports a library is handed its settings through, looked up once per library by
+// The twelve exports a library is handed its settings through, looked up once per library by
 // SETALL (kLibraryEntryNames in Instload.cpp names them in this order). Each is called through
 // the call boundary (LibraryCall.h) with the argument type of korlib.h.
 enum TLibraryEntry : std::size_t {
@@ -43,6 +43,7 @@ enum TLibraryEntry : std::size_t {
     leSetLogCallBack,
     leSetHideProgressCallBack,
     leSetShowProgressCallBack,
+    leSetUnattended,
     leEntryCount
 };
 // A library's exports by TLibraryEntry; null where it exports none of the name.
@@ -82,6 +83,8 @@ public:
     std::atomic<bool> AskingQuestions{false};
     std::uint8_t Language = 0;        // which text of a loader message is shown
     std::uint8_t QuestionsLevel = 1;  // 1 default parameters, 2 detailed
+    // Nobody is at the screen: the libraries are told to take their defaults without a window.
+    bool Unattended = false;
     std::string LogPrefix;
     std::string InstallPath;
     std::string SessionName;
@@ -123,7 +126,7 @@ protected:
     // on the UI thread can walk them while the installation thread calls the libraries.
     std::vector<THndlRec> Records;
 
-    // Looks up the eleven exports of the record's library into its Entries (all null for a
+    // Looks up the twelve exports of the record's library into its Entries (all null for a
     // record without one).
     static void GetFunctions(THndlRec& record);
 

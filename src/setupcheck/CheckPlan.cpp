@@ -2,6 +2,7 @@
 // (see InstallPlan.h), as text or as tab-separated records. Scripts read the records: keep
 // their kinds and fields stable.
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "Commands.h"
@@ -11,9 +12,11 @@ namespace kor::check {
 namespace {
 
 constexpr char kUsage[] =
-    "plan DIR [--select=NAMES] [--unselect=NAMES] [--dir=PATH] [--group=NAME] [--format=text|tsv]\n"
+    "plan DIR [--loadinf=FILE] [--select=NAMES] [--unselect=NAMES] [--dir=PATH] [--group=NAME]\n"
+    "      [--format=text|tsv]\n"
     "      what installing the description in DIR would do, without doing it; NAMES are\n"
-    "      subsystem numbers, section names or short names separated by \",\"";
+    "      subsystem numbers, section names or short names separated by \",\"; FILE is an\n"
+    "      answer file of setup.exe /LOADINF, the other options standing for its switches";
 
 void AppendNames(const std::string& list, std::vector<std::string>& names) {
     std::istringstream words(list);
@@ -21,8 +24,17 @@ void AppendNames(const std::string& list, std::vector<std::string>& names) {
         if (!word.empty()) names.push_back(word);
 }
 
+// An empty value leaves the answer file's choice, the description's or the default.
+void SetUnlessEmpty(std::optional<std::string>& answer, const std::string& value) {
+    if (!value.empty()) answer = value;
+}
+
 int PlanCommand(const std::vector<std::string>& args, std::ostream& out) {
     TPlanRequest request;
+    // --select, --dir and --group say what /COMPONENTS, /DIR and /GROUP would.
+    TRunAnswers switches;
+    std::vector<std::string> select;
+    std::string answerFile;
     bool tsv = false;
     bool usable = !args.empty() && !args[0].starts_with("--");
     for (std::size_t i = 1; usable && i < args.size(); ++i) {
@@ -33,13 +45,15 @@ int PlanCommand(const std::vector<std::string>& args, std::ostream& out) {
         if (equals == std::string::npos)
             usable = false;
         else if (option == "--select")
-            AppendNames(value, request.Select);
+            AppendNames(value, select);
         else if (option == "--unselect")
             AppendNames(value, request.Unselect);
         else if (option == "--dir")
-            request.InstallDir = value;
+            SetUnlessEmpty(switches.Directory, value);
         else if (option == "--group")
-            request.ProgramGroup = value;
+            SetUnlessEmpty(switches.ProgramGroup, value);
+        else if (option == "--loadinf" && !value.empty())
+            answerFile = value;
         else if (option == "--format" && (value == "text" || value == "tsv"))
             tsv = value == "tsv";
         else
@@ -50,8 +64,10 @@ int PlanCommand(const std::vector<std::string>& args, std::ostream& out) {
         return 2;
     }
     request.DescriptionDir = args[0];
+    if (!select.empty()) switches.Components = select;
     TInstallPlan plan;
     try {
+        TakeRunAnswers(answerFile, switches, request);
         plan = BuildInstallPlan(request);
     } catch (const EPlanError& error) {
         out << "error: " << error.what() << "\n";

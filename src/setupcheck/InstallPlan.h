@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/RunSwitches.h"
 #include "platform/Errors.h"
 #include "shell/LinkItem.h"
 
@@ -94,6 +95,12 @@ struct TInstallPlan {
 
 // Raises EPlanError for input the installation would refuse or could not get through.
 TInstallPlan BuildInstallPlan(const TPlanRequest& request);
+
+// The choices of an unattended setup.exe put into the request: the answer file (none when
+// empty) read with setup.exe's own reader, the switches put over it as setup.exe puts its own
+// (MergeAnswers), then the type, directory, program group and selection they give; a selection
+// makes the installation custom. Raises EPlanError for a file setup.exe would refuse.
+void TakeRunAnswers(const std::string& answerFile, const TRunAnswers& switches, TPlanRequest& request);
 
 // Text for people, or one tab-separated record per line for scripts (the first field names
 // the record's kind).

@@ -24,6 +24,7 @@
 #include "platform/FileIO.h"
 #include "platform/Handles.h"
 #include "platform/Registry.h"
+#include "platform/ScopeGuard.h"
 #include "shell/InstRecords.h"
 
 namespace kor {
@@ -420,6 +421,46 @@ TEST_F(Maintenance, AnAdditionAndRemovalDrivesTheRemovedSubsystemsLibraryOnce) {
         ExpectNothingLeft();
     }
     SetEnvironmentVariableA("KOR_TESTLIB_RECORD", nullptr);
+}
+
+// The mode procedures tell a library whether anybody is at the screen, installing and
+// uninstalling.
+TEST_F(Maintenance, LibrariesLearnWhetherAnybodyIsAtTheScreen) {
+    CopyLibrary("a.dll");
+    const std::string record = *this / "calls.txt";
+    ASSERT_TRUE(SetEnvironmentVariableA("KOR_TESTLIB_RECORD", record.c_str()));
+    const TScopeGuard unset([] { SetEnvironmentVariableA("KOR_TESTLIB_RECORD", nullptr); });
+    auto withLibrary = [](TSysNode& node) { node.Info.Library = "a.dll"; };
+    for (const bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "unattended" : "attended");
+        Settings.Unattended = unattended;
+        DeleteFileA(record.c_str());
+        Choices.InstallLevel = 2;
+        Run(amInstall, [&] {
+            Add(Choices.InstallTree, kBase);
+            withLibrary(Add(Choices.InstallTree, kTools));
+        });
+        ASSERT_TRUE(Choices.Succeeded);
+        Choices.InstallLevel = 1;
+        Run(amUninstall, [&] {
+            Add(Choices.RemoveTree, kBase);
+            withLibrary(Add(Choices.RemoveTree, kTools));
+        });
+        EXPECT_TRUE(Choices.Succeeded);
+        ExpectNothingLeft();
+
+        std::vector<std::string> settings;
+        const std::string calls = test::ReadFile(record);
+        for (std::size_t start = 0, end; (end = calls.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = calls.substr(start, end - start);
+            for (const char* call : {"SetIUGRegim(", "SetQuestionsLevel(", "SetUnattended(", "AskQuestions("})
+                if (line.find(call) != std::string::npos) settings.push_back(line);
+        }
+        const std::string told = std::string("a.dll SetUnattended(") + (unattended ? "1" : "0") + ")";
+        EXPECT_EQ(settings, (std::vector<std::string>{"a.dll SetIUGRegim(1)", "a.dll SetQuestionsLevel(2)", told,
+                                                      "a.dll AskQuestions()", "a.dll SetIUGRegim(2)",
+                                                      "a.dll SetQuestionsLevel(1)", told, "a.dll AskQuestions()"}));
+    }
 }
 
 // An addition that ends without recording its subsystem gives its uses back: the shared

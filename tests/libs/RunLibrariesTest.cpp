@@ -160,6 +160,57 @@ TEST_F(RunLibs, RemovalWorksOnTheRemoveTree) {
     EXPECT_TRUE(choices_.RemoveTree.GetChild(0)->Info.Marked);
 }
 
+// Whether anybody is at the screen reaches every library before its questions, in both modes,
+// with the other settings. A library older than SetUnattended is still asked, and the log says
+// it could not be told.
+TEST_F(RunLibs, LibrariesLearnWhetherAnybodyIsAtTheScreen) {
+    struct TCase {
+        TLibraryMode Mode;
+        bool Unattended;
+        int WizardLevel;
+        const char* Level;  // as handed over
+    };
+    const TCase cases[] = {
+        {TLibraryMode::Install, false, 2, "2"},
+        {TLibraryMode::Install, true, 1, "1"},
+        {TLibraryMode::Removal, false, 2, "2"},
+        {TLibraryMode::Removal, true, 1, "1"},
+    };
+    CopyLibrary("a.dll");
+    CopyBuilt(KOR_TESTLIB_OLDER, "o.dll");
+    const std::string log = *dir_ / "korinst.log";
+    for (const TCase& c : cases) {
+        const bool removal = c.Mode == TLibraryMode::Removal;
+        SCOPED_TRACE(std::string(removal ? "removal" : "installation") + (c.Unattended ? ", unattended" : ""));
+        TSysTree& tree = removal ? choices_.RemoveTree : choices_.InstallTree;
+        tree.DeleteChildren();
+        Add(tree, 1, "A", "a.dll");
+        Add(tree, 2, "O", "o.dll");
+        choices_.InstallLevel = c.WizardLevel;
+        settings_.Unattended = c.Unattended;
+        ClearRecord();
+        DeleteFileA(log.c_str());
+
+        EXPECT_TRUE(Run(c.Mode).Result);
+        const std::vector<std::string> record = Record();
+        const std::string level = std::string("a.dll SetQuestionsLevel(") + c.Level + ")";
+        const auto told = std::find(record.begin(), record.end(), level);
+        ASSERT_NE(told, record.end());
+        ASSERT_NE(told + 1, record.end());
+        EXPECT_EQ(*(told + 1), std::string("a.dll SetUnattended(") + (c.Unattended ? "1" : "0") + ")");
+        const auto asked = std::find(record.begin(), record.end(), "a.dll AskQuestions() ui");
+        ASSERT_NE(asked, record.end());
+        EXPECT_GT(asked, told);
+        EXPECT_EQ(std::count(record.begin(), record.end(), std::string("o.dll SetQuestionsLevel(") + c.Level + ")"), 1);
+        EXPECT_EQ(std::count(record.begin(), record.end(), "o.dll AskQuestions() ui"), 1);
+        EXPECT_EQ(
+            std::count_if(record.begin(), record.end(),
+                          [](const std::string& line) { return line.find("SetUnattended") != std::string::npos; }),
+            1);
+        EXPECT_EQ(Logged(" setup: library o.dll does not export SetUnattended"), c.Unattended);
+    }
+}
+
 // The Cancel button while a library performs: it suspends and resumes the libraries on the UI
 // thread, the user confirms, the library's next report answers false, and the run leaves
 // through the clean-ups after telling the libraries to abort.

@@ -292,12 +292,23 @@ TEST(SetupCheckPlan, PrintsRecordsAndFailsClearly) {
               "archive\tone.zip\t1\tOne\nown\tC:\\One\\uninst.inf\n"
               "note\t\"Install type\" 0: no registry values, no PATH entries, no uninstaller entry\n");
 
+    // The choices of an answer file, the group switched over it.
+    WriteFile(dir / "answers.inf", Idf({"[Answers]", "Directory=D:\\Answered", "Program Group=File"}));
+    run = RunCommand("plan", {dir.Path(), "--format=tsv", "--loadinf=" + (dir / "answers.inf"), "--group=G"});
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_EQ(run.Output.substr(0, run.Output.find("space")), "system\tOne\tfull\ndirectory\tD:\\Answered\ngroup\tG\n");
+
+    WriteFile(dir / "bad.inf", Idf({"[Answers]", "Type=Partial"}));
     struct TCase {
         std::vector<std::string> Args;
         int Code;
-        const char* Output;
+        std::string Output;
     };
     const std::vector<TCase> cases = {
+        {{dir.Path(), "--loadinf=" + (dir / "bad.inf")},
+         1,
+         "error: " + (dir / "bad.inf") + ": The answer file cannot be read: Type=Partial (Full or Custom)\n"},
+        {{dir.Path(), "--loadinf="}, 2, ""},
         {{dir.Path(), "--select=Two"}, 1, "error: no subsystem \"Two\" is shown for selection\n"},
         {{dir.Path(), "--dir=One"},
          1,

@@ -1,7 +1,7 @@
 // The installation plan on small products: the selection the wizard's rules make of the
 // user's choices, what each archive writes and how often it is used, the registry, PATH and
-// shortcut lists, the libraries and where they are found, the space figure, and the input an
-// installation would refuse.
+// shortcut lists, the libraries and where they are found, the space figure, the input an
+// installation would refuse, and the choices an unattended run takes from an answer file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -235,6 +235,119 @@ TEST_F(Plan, RefusesWhatTheInstallationWouldRefuse) {
     TPlanRequest request = Request();
     request.Select = {"Tools"};
     EXPECT_EQ(Names(BuildInstallPlan(request)), (std::vector<std::string>{"Base", "Tools", "Hidden"}));
+}
+
+// The answer file read as the unattended setup.exe reads it: its type, directory, program group
+// and selection (short names in any letter case, numbers), the switches over it.
+TEST_F(Plan, AnswerFileChoosesAsTheUnattendedRunWould) {
+    const std::vector<std::string> all = {"Base", "Viewer", "  Samples", "Tools", "Doc", "Hidden"};
+    TRunAnswers dirAndComponents, full;  // as /DIR with /COMPONENTS, and /TYPE=FULL give them
+    dirAndComponents.Directory = "E:\\Switch";
+    dirAndComponents.Components = std::vector<std::string>{"Viewer"};
+    full.Kind = TInstallKind::Full;
+    struct TCase {
+        const char* What;
+        std::vector<std::string> Answers;  // the file's lines
+        TRunAnswers Switches;
+        bool Custom;
+        const char* Dir;
+        const char* Group;
+        std::vector<std::string> Installed;
+    };
+    const TCase cases[] = {
+        {"a custom selection",
+         {"[Answers]", "Type=Custom", "Directory=D:\\Answered\\", "Program Group=Answered", "Components=tools"},
+         {},
+         true,
+         "D:\\Answered",
+         "Answered",
+         {"Base", "Tools", "Hidden"}},
+        {"a selection alone is custom; language and questions are no choice of the plan",
+         {"[Language]", "Language=English", "[Answers]", "Components=3", "[Questions]", "ExistingDirectory=No"},
+         {},
+         true,
+         "C:\\Plan",
+         "Plan Group",
+         {"Base", "Viewer", "  Samples", "Hidden"}},
+        {"custom without a selection takes what the page shows",
+         {"[Answers]", "Type=Custom"},
+         {},
+         true,
+         "C:\\Plan",
+         "Plan Group",
+         all},
+        {"full", {"[Answers]", "Type=Full", "Program Group=Full Group"}, {}, false, "C:\\Plan", "Full Group", all},
+        {"the switches over the file",
+         {"[Answers]", "Type=Custom", "Directory=D:\\Answered", "Components=Tools"},
+         dirAndComponents,
+         true,
+         "E:\\Switch",
+         "Plan Group",
+         {"Base", "Viewer", "Hidden"}},
+        {"a full installation switched over a file's selection",
+         {"[Answers]", "Components=Tools"},
+         full,
+         false,
+         "C:\\Plan",
+         "Plan Group",
+         all},
+    };
+    const std::string file = dir_ / "answers.inf";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteFile(file, Idf(c.Answers));
+        TPlanRequest request = Request();
+        TakeRunAnswers(file, c.Switches, request);
+        const TInstallPlan plan = BuildInstallPlan(request);
+        EXPECT_EQ(plan.Custom, c.Custom);
+        EXPECT_EQ(plan.InstallDir, c.Dir);
+        EXPECT_EQ(plan.ProgramGroup, c.Group);
+        EXPECT_EQ(Names(plan), c.Installed);
+    }
+}
+
+// An answer file setup.exe would refuse ends the plan with the reason and the file's name.
+TEST_F(Plan, AnswerFileSetupWouldRefuseIsAnError) {
+    struct TCase {
+        const char* What;
+        std::string Bytes;
+        const char* Error;
+    };
+    const TCase cases[] = {
+        {"not an IDF text file", "[Answers]\r\nType=Full\r\n", "does not begin with the line IDF-CPS-text"},
+        {"unknown section", Idf({"[Answer]", "Type=Full"}), "unknown section [Answer]"},
+        {"unknown key", Idf({"[Answers]", "Folder=D:\\X"}), "unknown key Folder in [Answers]"},
+        {"unknown type", Idf({"[Answers]", "Type=Partial"}), "Type=Partial (Full or Custom)"},
+        {"full with a selection", Idf({"[Answers]", "Type=Full", "Components=Tools"}), "needs a custom installation"},
+        {"unknown question", Idf({"[Questions]", "Overwrite=Yes"}), "Unknown question Overwrite"},
+        {"unknown answer", Idf({"[Questions]", "ExistingDirectory=Maybe"}),
+         "Answer Maybe to question ExistingDirectory is invalid"},
+    };
+    const std::string file = dir_ / "answers.inf";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteFile(file, c.Bytes);
+        TPlanRequest request = Request();
+        try {
+            TakeRunAnswers(file, {}, request);
+            ADD_FAILURE() << "no error";
+        } catch (const EPlanError& error) {
+            const std::string message = error.what();
+            EXPECT_TRUE(message.starts_with(file + ": ")) << message;
+            EXPECT_NE(message.find(c.Error), std::string::npos) << message;
+        }
+    }
+    TPlanRequest request = Request();
+    EXPECT_THROW(TakeRunAnswers(dir_ / "none.inf", {}, request), EPlanError);
+    // A subsystem the page does not show is refused as the switch's would be.
+    WriteFile(file, Idf({"[Answers]", "Components=Base,Nothing"}));
+    TakeRunAnswers(file, {}, request);
+    try {
+        BuildInstallPlan(request);
+        ADD_FAILURE() << "no error";
+    } catch (const EPlanError& error) {
+        EXPECT_NE(std::string(error.what()).find("no subsystem \"Nothing\""), std::string::npos) << error.what();
+    }
 }
 
 TEST_F(Plan, UnregisteredInstallationLeavesRegistryAndPathAlone) {

@@ -3,7 +3,8 @@
  * configuration with that answer and reports the "Samples" subsystem below the viewer as set
  * up only when the samples are wanted (left unmarked, the installer removes the samples' files
  * again). In a removal it deletes the configuration and reports everything below as removed.
- * It asks in Russian on a Windows whose user interface is Russian, in English elsewhere. */
+ * It asks in Russian on a Windows whose user interface is Russian, in English elsewhere. When
+ * nobody is at the screen it asks nothing: the viewer starts with the samples, its default. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -18,6 +19,7 @@ static char installPath[MAX_PATH];
 static uint32_t mode = KORLIB_MODE_INSTALL;
 static uint32_t level = KORLIB_LEVEL_DEFAULTS;
 static int wantSamples = 1;
+static int unattended;
 static TKorLogCallback logLine;
 static TKorHideProgressCallback hideProgress;
 static TKorShowProgressCallback showProgress;
@@ -47,6 +49,7 @@ EXPORT KORLIB_BOOL KORLIB_CALL SetIUGRegim(uint32_t value) {
     return mode == KORLIB_MODE_INSTALL || mode == KORLIB_MODE_UNINSTALL;
 }
 EXPORT void KORLIB_CALL SetQuestionsLevel(uint32_t value) { level = value & 0xff; }
+EXPORT void KORLIB_CALL SetUnattended(KORLIB_BOOL value) { unattended = value != 0; }
 EXPORT void KORLIB_CALL SetPath(const char* path) { lstrcpynA(installPath, path, sizeof(installPath)); }
 EXPORT void KORLIB_CALL SetClientNumber(int32_t number) {}
 EXPORT void KORLIB_CALL SetSessionName(const char* name) {}
@@ -61,6 +64,11 @@ EXPORT KORLIB_BOOL KORLIB_CALL SetTreePointer(uint8_t* buffer) {
 
 EXPORT uint32_t KORLIB_CALL AskQuestions(void) {
     if (mode != KORLIB_MODE_INSTALL) return KORLIB_DONE;
+    if (unattended) {
+        wantSamples = 1;
+        Say("demoask: unattended, the defaults are taken: the viewer starts with the samples");
+        return KORLIB_DONE;
+    }
     if (hideProgress) hideProgress();
     const int russian = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN;
     const wchar_t* question;

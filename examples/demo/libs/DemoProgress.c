@@ -4,7 +4,8 @@
  * tells it to abort. Each step appends a line to "tools-setup.txt" in the installation
  * directory; at the end every subsystem below the tools is reported as set up (or removed).
  * Its progress texts are Russian where the user interface is Russian and the ANSI code page
- * can hold them, English elsewhere. */
+ * can hold them, English elsewhere. It shows no window of its own, so an unattended run changes
+ * nothing for it but a line in the log. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -21,6 +22,7 @@ static uint32_t mode = KORLIB_MODE_INSTALL;
 static TKorProgressCallback progress;
 static TKorLogCallback logLine;
 static HANDLE running; /* set: Perform may go on; reset while the installer asks about cancelling */
+static int unattended;
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
@@ -67,6 +69,7 @@ EXPORT KORLIB_BOOL KORLIB_CALL SetIUGRegim(uint32_t value) {
     return mode == KORLIB_MODE_INSTALL || mode == KORLIB_MODE_UNINSTALL;
 }
 EXPORT void KORLIB_CALL SetQuestionsLevel(uint32_t value) {}
+EXPORT void KORLIB_CALL SetUnattended(KORLIB_BOOL value) { unattended = value != 0; }
 EXPORT void KORLIB_CALL SetPath(const char* path) { lstrcpynA(installPath, path, sizeof(installPath)); }
 EXPORT void KORLIB_CALL SetClientNumber(int32_t number) {}
 EXPORT void KORLIB_CALL SetSessionName(const char* name) {}
@@ -78,7 +81,10 @@ EXPORT KORLIB_BOOL KORLIB_CALL SetTreePointer(uint8_t* buffer) {
     tree = buffer;
     return buffer != NULL;
 }
-EXPORT uint32_t KORLIB_CALL AskQuestions(void) { return KORLIB_DONE; }
+EXPORT uint32_t KORLIB_CALL AskQuestions(void) {
+    if (unattended) Say("demoprog: unattended, the defaults are taken: the tools are set up whole");
+    return KORLIB_DONE;
+}
 
 EXPORT uint32_t KORLIB_CALL Perform(void) {
     char path[MAX_PATH + 24], text[96];

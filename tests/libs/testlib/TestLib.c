@@ -16,7 +16,8 @@
  * buffer in hex). With KOR_TESTLIB_UI_THREAD set to a thread id, the calls that care about
  * their thread add " ui" or " other".
  * Built with KOR_TESTLIB_PERFORM_ONLY it exports nothing but Perform; built with
- * KOR_TESTLIB_CDECL its SetPath is (wrongly) cdecl, leaving its argument on a 32-bit stack. */
+ * KOR_TESTLIB_CDECL its SetPath is (wrongly) cdecl, leaving its argument on a 32-bit stack;
+ * built with KOR_TESTLIB_NO_UNATTENDED it lacks SetUnattended, as a library older than it. */
 #include <windows.h>
 
 #include <stdarg.h>
@@ -144,6 +145,11 @@ EXPORT KORLIB_BOOL KORLIB_CALL SetIUGRegim(uint32_t mode) {
 }
 
 EXPORT void KORLIB_CALL SetQuestionsLevel(uint32_t level) { Record("SetQuestionsLevel(%lu)", (unsigned long)level); }
+#ifndef KOR_TESTLIB_NO_UNATTENDED
+EXPORT void KORLIB_CALL SetUnattended(KORLIB_BOOL unattended) {
+    Record("SetUnattended(%lu)", (unsigned long)unattended);
+}
+#endif
 EXPORT void PATH_CALL SetPath(const char* path) { Record("SetPath(%s)", path); }
 EXPORT void KORLIB_CALL SetClientNumber(int32_t number) { Record("SetClientNumber(%ld)", (long)number); }
 EXPORT void KORLIB_CALL SetSessionName(const char* name) { Record("SetSessionName(%s)", name); }
