@@ -179,7 +179,9 @@ TLibraryRunResult RunLibraries(TStepContext& context, TLibraryMode mode) {
     loader.InstallPath = choices.InstallDir;
     loader.SearchFolders = LibraryFolders(programFolder, AnsiToUtf8(choices.InstallDir));
     loader.SetMode(mode);
-    loader.QuestionsLevel = static_cast<std::uint8_t>(choices.InstallLevel);
+    // The kit promises 1 or 2; a removal never passes the type page that decides it.
+    loader.QuestionsLevel =
+        choices.InstallLevel == KORLIB_LEVEL_DETAILED ? KORLIB_LEVEL_DETAILED : KORLIB_LEVEL_DEFAULTS;
     loader.Unattended = context.Settings.Unattended;
     loader.ProgressProc = ProgressCallback;
     loader.LogProc = LogCallback;

@@ -423,8 +423,9 @@ TEST_F(Maintenance, AnAdditionAndRemovalDrivesTheRemovedSubsystemsLibraryOnce) {
     SetEnvironmentVariableA("KOR_TESTLIB_RECORD", nullptr);
 }
 
-// The mode procedures tell a library whether anybody is at the screen, installing and
-// uninstalling.
+// The mode procedures hand a library the run's settings, installing and uninstalling: whether
+// anybody is at the screen, and a questions level the kit knows although an uninstallation
+// passes no type page (the wizard leaves its level at 0 then).
 TEST_F(Maintenance, LibrariesLearnWhetherAnybodyIsAtTheScreen) {
     CopyLibrary("a.dll");
     const std::string record = *this / "calls.txt";
@@ -441,7 +442,7 @@ TEST_F(Maintenance, LibrariesLearnWhetherAnybodyIsAtTheScreen) {
             withLibrary(Add(Choices.InstallTree, kTools));
         });
         ASSERT_TRUE(Choices.Succeeded);
-        Choices.InstallLevel = 1;
+        Choices.InstallLevel = 0;
         Run(amUninstall, [&] {
             Add(Choices.RemoveTree, kBase);
             withLibrary(Add(Choices.RemoveTree, kTools));

@@ -160,9 +160,10 @@ TEST_F(RunLibs, RemovalWorksOnTheRemoveTree) {
     EXPECT_TRUE(choices_.RemoveTree.GetChild(0)->Info.Marked);
 }
 
-// Whether anybody is at the screen reaches every library before its questions, in both modes,
-// with the other settings. A library older than SetUnattended is still asked, and the log says
-// it could not be told.
+// The run's settings reach every library before its questions, in both modes: whether anybody
+// is at the screen, and a questions level the kit knows (a removal passes no type page, which
+// leaves the wizard's level at 0). A library older than SetUnattended is still asked, and the
+// log says it could not be told.
 TEST_F(RunLibs, LibrariesLearnWhetherAnybodyIsAtTheScreen) {
     struct TCase {
         TLibraryMode Mode;
@@ -171,10 +172,11 @@ TEST_F(RunLibs, LibrariesLearnWhetherAnybodyIsAtTheScreen) {
         const char* Level;  // as handed over
     };
     const TCase cases[] = {
-        {TLibraryMode::Install, false, 2, "2"},
+        {TLibraryMode::Install, false, 2, "2"},  // detailed questions chosen on the type page
         {TLibraryMode::Install, true, 1, "1"},
-        {TLibraryMode::Removal, false, 2, "2"},
-        {TLibraryMode::Removal, true, 1, "1"},
+        {TLibraryMode::Removal, false, 0, "1"},  // an uninstallation: no type page
+        {TLibraryMode::Removal, true, 0, "1"},
+        {TLibraryMode::Removal, false, 2, "2"},  // a removal beside an addition: the wizard's 2
     };
     CopyLibrary("a.dll");
     CopyBuilt(KOR_TESTLIB_OLDER, "o.dll");
