@@ -54,6 +54,10 @@ export KOR_WINE_ARCH=$arch
 export WINEPREFIX=$root/build/wineprefix-demo-$arch
 . tools/wine-env.sh
 bash tools/make-wineprefix.sh
+# On a person's desktop its window manager takes the windows; under Xvfb, which has none, Wine
+# keeps them itself (see make-wineprefix.sh).
+"$KOR_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$([ -n "${DISPLAY:-}" ] && echo Y || echo N)" /f \
+  >/dev/null 2>&1
 
 run=$root/build/demo-run
 rm -rf "$run"

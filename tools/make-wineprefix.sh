@@ -10,18 +10,22 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh"
-if [ "${1:-}" != "--fresh" ] && [ -f "$WINEPREFIX/.kor-ready" ]; then exit 0; fi
+# What .kor-ready holds in a prefix made as this script makes it; a prefix made otherwise (by an
+# older version) is made again.
+version="2 unmanaged windows"
+ready() { [ "$(cat "$1/.kor-ready" 2>/dev/null)" = "$version" ]; }
+if [ "${1:-}" != "--fresh" ] && ready "$WINEPREFIX"; then exit 0; fi
 mkdir -p "$(dirname "$WINEPREFIX")"
 exec 9>"$WINEPREFIX.lock"
 flock 9
 if [ "${1:-}" = "--fresh" ]; then rm -rf "$WINEPREFIX"; fi
-if [ -f "$WINEPREFIX/.kor-ready" ]; then exit 0; fi
+if ready "$WINEPREFIX"; then exit 0; fi
 rm -rf "$WINEPREFIX"
 
 pristine=$KOR_PRISTINE_PREFIX
 exec 8>"$pristine.lock"
 flock 8
-if [ ! -f "$pristine/.kor-ready" ]; then
+if ! ready "$pristine"; then
   rm -rf "$pristine"
   ( export WINEPREFIX=$pristine; unset DISPLAY; "$KOR_WINE" wineboot -i >/dev/null 2>&1; "$KOR_WINESERVER" -w )
   # Debian's Wine does not load its own fonts from /usr/share/wine/fonts: dialog sizes would
@@ -32,7 +36,14 @@ if [ ! -f "$pristine/.kor-ready" ]; then
   for l in "$pristine"/drive_c/users/*/*; do
     if [ -L "$l" ]; then rm "$l"; mkdir "$l"; fi
   done
-  touch "$pristine/.kor-ready"
+  # The prefixes run under Xvfb, where no window manager answers: Wine would wait two seconds
+  # for one each time a window it lets one manage is hidden or shown again (the wizard when the
+  # copying starts, the progress window, message boxes). Wine manages its windows itself
+  # instead, and draws their frames as it does without a window manager anyway. (The demo on a
+  # person's desktop hands its windows to the window manager there: tools/demo.sh.)
+  ( export WINEPREFIX=$pristine; unset DISPLAY
+    "$KOR_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1; "$KOR_WINESERVER" -w )
+  echo "$version" > "$pristine/.kor-ready"
 fi
 flock -u 8
 

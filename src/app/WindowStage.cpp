@@ -66,13 +66,18 @@ void RunWindowStage(TRunSettings& settings, const TWizardServices& services, TTh
     // choices the thread read.
 }
 
-void RunInstallerWindows(TRunSettings& settings, TReporter& boxes) {
+void RunInstallerWindows(TRunSettings& settings, TReporter& boxes,
+                         const std::function<void(TProgress& progress)>& watchProgress) {
     TAnswerRecorder recorder(boxes);
     TAnswerReporter answers(settings.Answers.Questions);
     TReporter& reporter = settings.Unattended ? static_cast<TReporter&>(answers) : recorder;
-    TProgressViewFactory views;
-    if (!settings.ProgressHidden)
-        views = [](TStepContext& context) { return std::make_unique<TfmInstProc>(context); };
+    // The view is made on the thread's way in, before its first step: the place for the watch too.
+    TProgressViewFactory views = [&settings, watchProgress](TStepContext& context) {
+        if (watchProgress) watchProgress(context.Progress);
+        std::unique_ptr<TProgressView> view;
+        if (!settings.ProgressHidden) view = std::make_unique<TfmInstProc>(context);
+        return view;
+    };
     std::function<int(const std::string&)> searchForm = [&recorder](const std::string& text) {
         const int answer = ShowSearchForm(text);
         recorder.Note(question::kSameNamedFile, answer);

@@ -2,7 +2,10 @@
 // installation thread and the wizard's destruction after the loop (Win32 only).
 #pragma once
 
+#include <functional>
+
 #include "engine/InstThrd.h"
+#include "engine/Progress.h"
 #include "wizard/InstDlg.h"
 
 namespace kor {
@@ -20,6 +23,9 @@ void RunWindowStage(TRunSettings& settings, const TWizardServices& services, TTh
 // boxes and the answers kept for /SAVEINF; a run without one gets the answers of the command line
 // and the answer file instead, the progress window only (or nothing, settings.ProgressHidden),
 // and an exit code that says when a question stopped the run or an answer cancelled it.
-void RunInstallerWindows(TRunSettings& settings, TReporter& boxes);
+// watchProgress, when given, is handed the installation thread's progress record before the
+// thread's first step (a test program holds the thread at a chosen report through it).
+void RunInstallerWindows(TRunSettings& settings, TReporter& boxes,
+                         const std::function<void(TProgress& progress)>& watchProgress = {});
 
 }  // namespace kor

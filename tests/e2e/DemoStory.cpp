@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "RemoteWizard.h"
+#include "platform/Handles.h"
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
 #include "wizard/InstProcIds.h"
@@ -35,9 +37,30 @@ constexpr char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\
 
 void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-// Between two looks at the windows while waiting for the next thing to show. Short: the cancel
-// and the interrupts must land while the copying is under way.
+// Between two looks at the windows while waiting for the next thing to show.
 constexpr int kPoll = 10;
+
+// The events through which the tests' setup.exe holds the copying half-way (HeldSetupMain.cpp):
+// it sets "<name>-held" once held and goes on when "<name>-go" is set.
+class TCopyingHold {
+public:
+    TCopyingHold()
+        : name_(L"KorHoldCopying-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(std::chrono::steady_clock::now().time_since_epoch().count())),
+          held_(CreateEventW(nullptr, TRUE, FALSE, (name_ + L"-held").c_str())),
+          go_(CreateEventW(nullptr, TRUE, FALSE, (name_ + L"-go").c_str())) {}
+    // A run that ends early must not leave the program held.
+    ~TCopyingHold() { LetGo(); }
+    const std::wstring& Name() const { return name_; }
+    bool Held() const { return held_ && WaitForSingleObject(held_.Get(), 0) == WAIT_OBJECT_0; }
+    void LetGo() {
+        if (go_) SetEvent(go_.Get());
+    }
+
+private:
+    std::wstring name_;
+    TKernelHandle held_, go_;
+};
 
 BOOL CALLBACK FindDefaultButton(HWND child, LPARAM param) {
     wchar_t className[16] = {};
@@ -100,11 +123,12 @@ public:
 class TDriver {
 public:
     TDriver(const TRunPlan& plan, const TShoot& shoot, TProcess& process, TRunResult& result, int timeoutSeconds,
-            bool windowsOfChild)
+            bool windowsOfChild, TCopyingHold* hold)
         : plan_(plan),
           shoot_(shoot),
           process_(process),
           result_(result),
+          hold_(hold),
           deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds)),
           windowsOf_(windowsOfChild ? 0 : process.info.dwProcessId) {}
 
@@ -216,11 +240,31 @@ public:
         return false;
     }
 
+    // Once the cancel or the interrupt has landed, the held copying goes on when its effect shows:
+    // the question it brings up answered, the progress window hidden, or at once.
+    bool EffectShown(bool boxServed, HWND progress) const {
+        switch (plan_.Interrupt) {
+        case TInterrupt::None:
+        case TInterrupt::CloseBackdrop:
+        case TInterrupt::CloseWizard: return boxServed;
+        case TInterrupt::CloseProgress: return !IsWindowVisible(progress);
+        case TInterrupt::QuitLoop:
+        case TInterrupt::EndSession: return true;
+        }
+        return true;
+    }
+
     bool ToTheEnd(HWND wizard) {
-        bool progressShot = false, cancelled = false, interrupted = false;
+        bool progressShot = false, cancelled = false, interrupted = false, letGo = false;
+        HWND actedOn = nullptr;  // the progress window at the cancel or the interrupt
         std::chrono::steady_clock::time_point progressSeen{};
         while (TimeLeft() && process_.Running()) {
-            if (ServeBox(cancelled, interrupted)) {
+            const bool boxServed = ServeBox(cancelled, interrupted);
+            if (actedOn && !letGo && EffectShown(boxServed, actedOn)) {
+                hold_->LetGo();
+                letGo = true;
+            }
+            if (boxServed) {
                 progressSeen = {};  // the window hidden for the question is drawn anew afterwards
                 continue;
             }
@@ -235,24 +279,27 @@ public:
                     progressShot = true;
                     Shoot("progress");
                 }
-                if (plan_.Kind == TRunKind::CancelCopying && !cancelled &&
-                    WindowText(GetDlgItem(progress, IDC_PROCESSMESLABEL))
-                            .rfind(Pick("Копирование файлов", "Copy files"), 0) == 0) {
+                // Held half-way through the copying, which the window shows: the moment to act.
+                const bool copying = hold_ && hold_->Held() &&
+                                     WindowText(GetDlgItem(progress, IDC_PROCESSMESLABEL))
+                                             .rfind(Pick("Копирование файлов", "Copy files"), 0) == 0;
+                if (plan_.Kind == TRunKind::CancelCopying && !cancelled && copying) {
                     ClickButton(progress, IDC_BTNCANCEL);
                     cancelled = true;
+                    actedOn = progress;
                 }
-                if (plan_.Interrupt != TInterrupt::None && !interrupted &&
-                    WindowText(GetDlgItem(progress, IDC_PROCESSMESLABEL))
-                            .rfind(Pick("Копирование файлов", "Copy files"), 0) == 0) {
+                if (plan_.Interrupt != TInterrupt::None && !interrupted && copying) {
                     if (!Interrupt(wizard, progress)) return Fail("the window to close was not there");
                     interrupted = true;
+                    actedOn = progress;
                 }
             }
             Pause(kPoll);
         }
-        if (plan_.Kind == TRunKind::CancelCopying && !cancelled) return Fail("the copying was over before Cancel");
+        if (plan_.Kind == TRunKind::CancelCopying && !cancelled) return Fail("the copying was not held for Cancel");
         if (plan_.Interrupt != TInterrupt::None && !interrupted)
-            return Fail("the copying was over before the interrupt");
+            return Fail("the copying was not held for the interrupt");
+        if (actedOn && !letGo) return Fail("what the interrupt brings up never showed");
         if (process_.Running()) return Fail("setup.exe did not end");
         return true;
     }
@@ -314,6 +361,7 @@ private:
     const TShoot& shoot_;
     TProcess& process_;
     TRunResult& result_;
+    TCopyingHold* hold_;  // the copying's hold, for a run that cancels or interrupts; else null
     std::chrono::steady_clock::time_point deadline_;
     int shots_ = 0;
     DWORD windowsOf_;  // the process whose windows are driven; 0: any but this one
@@ -450,18 +498,25 @@ TRunResult Perform(const TRunPlan& plan, const std::string& command, const std::
     char previousTmp[MAX_PATH + 1] = {};
     const bool hadTmp = GetEnvironmentVariableA("TMP", previousTmp, sizeof previousTmp) > 0;
     if (!tempDir.empty()) SetEnvironmentVariableA("TMP", tempDir.c_str());
+    std::unique_ptr<TCopyingHold> hold;
+    if (plan.Kind == TRunKind::CancelCopying || plan.Interrupt != TInterrupt::None) {
+        hold = std::make_unique<TCopyingHold>();
+        SetEnvironmentVariableW(L"KOR_HOLD_COPYING", hold->Name().c_str());
+    }
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     TProcess process;
     const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                         workDir.c_str(), &startup, &process.info);
     if (!tempDir.empty()) SetEnvironmentVariableA("TMP", hadTmp ? previousTmp : nullptr);
+    SetEnvironmentVariableW(L"KOR_HOLD_COPYING", nullptr);
     if (!started) {
         result.Failure = "cannot start " + commandLine;
         return result;
     }
-    TDriver driver(plan, shoot, process, result, timeoutSeconds, !command.empty());
+    TDriver driver(plan, shoot, process, result, timeoutSeconds, !command.empty(), hold.get());
     driver.Run();
+    if (hold) hold->LetGo();  // a run that went wrong is not left held
     if (WaitForSingleObject(process.info.hProcess, 5000) == WAIT_TIMEOUT && result.Failure.empty())
         result.Failure = "setup.exe did not end";
     GetExitCodeProcess(process.info.hProcess, &result.ExitCode);

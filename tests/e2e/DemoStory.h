@@ -59,7 +59,9 @@ using TShoot = std::function<void(const std::string& name)>;
 // with its default button (the cancel question with Yes). When the command is the uninstaller,
 // the windows are those of the installer it starts. Every step waits for what it did to show,
 // never a fixed time; the run gives up after timeoutSeconds (generous: a loaded machine under
-// Wine may take minutes where another takes seconds).
+// Wine may take minutes where another takes seconds). A cancel or an interrupt needs the tests'
+// setup.exe that holds the copying half-way (HeldSetupMain.cpp): it lands there, and the
+// copying goes on once its effect shows, so it never comes too late on a busy machine.
 TRunResult Perform(const TRunPlan& plan, const std::string& commandLine, const std::string& workDir,
                    const std::string& tempDir, const TShoot& shoot, int timeoutSeconds = 300);
 

@@ -226,10 +226,10 @@ TEST_F(DemoProduct, ACustomInstallationChangedAndUninstalledLeavesNothing) {
     EXPECT_EQ(Describe(machine), Describe(TMachine{})) << LogTail();
 }
 
-// A product whose copying lasts long enough to be interrupted: one subsystem, one archive of
-// thousands of small files (creating files is what takes time), the installer and the
-// uninstaller beside it, in Russian.
-constexpr int kBigFiles = 4000;
+// A product whose copying is interrupted: one subsystem, one archive of many small files, the
+// installer and the uninstaller beside it, in Russian. The installer is the tests' own, which
+// holds the copying half-way while the driver cancels or interrupts it (HeldSetupMain.cpp).
+constexpr int kBigFiles = 100;
 
 class BigProduct : public DemoProduct {
 protected:
@@ -247,8 +247,8 @@ protected:
                             "[Big]\r\nShort name=Big\r\nArchive=big.zip\r\nMenuLink1=DATA\\part0.dat|||Big|Big "
                             "data\r\n");
         test::WriteFile(Work() + "\\licence.txt", "Licence\r\n");
-        for (const char* program : {"setup.exe", "zidaveru.exe"})
-            CopyFileA((WinePath(KOR_DEMO_DIR) + "\\" + program).c_str(), (Work() + "\\" + program).c_str(), FALSE);
+        CopyFileA(WinePath(KOR_HELD_SETUP_EXE).c_str(), (Work() + "\\setup.exe").c_str(), FALSE);
+        CopyFileA((WinePath(KOR_DEMO_DIR) + "\\zidaveru.exe").c_str(), (Work() + "\\zidaveru.exe").c_str(), FALSE);
         Clean(places_);
     }
     void TearDown() override {

@@ -213,9 +213,10 @@ TEST(LogFailure, NeverStopsTheCallerAndIsSaidByTheNextLine) {
     AppLog->FormatString = false;
     AppLog->SetFileName(dir / "later/korinst.log");
     EXPECT_NO_THROW(Log("missing folder"));  // a full round of retries, then lost
-    const auto start = std::chrono::steady_clock::now();
+    // While lines are lost, a line tries once and pauses never: with an hour between tries, a
+    // line that retried would hold the test up until ctest ends it.
+    AppLog->Timings.OpenPause = std::chrono::hours(1);
     EXPECT_NO_THROW(Log("still missing"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kQuick.OpenPause * (kQuick.OpenAttempts - 1) / 2);
     AppLog->SetFileName(dir / "korinst.log");
     {
         TScopedWriteLimit full(0);  // a full disk
@@ -281,13 +282,11 @@ TEST(LogRetry, WaitsForAWriterThatLetsGoAndGivesUpOnOneThatDoesNot) {
     }
     EXPECT_EQ(test::ReadFile(path), "after the other writer\r\n");
     {
-        THolder holder(path, retries * 20);
+        // A holder that never lets go: the write gives up on its own, after its 50 pauses.
+        THolder holder(path, std::chrono::hours(1));
         auto start = Clock::now();
         EXPECT_THROW(log.Write("lost"), EFOpenError);
-        auto waited = Clock::now() - start;
-        // 50 pauses: it gave up on its own, well before the holder would have let go.
-        EXPECT_GE(waited, retries * 9 / 10);
-        EXPECT_LT(waited, retries * 10);
+        EXPECT_GE(Clock::now() - start, retries * 9 / 10);
     }
     EXPECT_EQ(test::ReadFile(path), "after the other writer\r\n");
 }
