@@ -19,9 +19,20 @@ t() { local s=$SECONDS; "$@"; echo "### $(( SECONDS - s )) s: $*" >&2; }
 if [ "$(id -u)" = 0 ]; then t bash tools/setup-machine.sh; else t sudo bash tools/setup-machine.sh; fi
 
 jobs=$(nproc)
-build() { cmake --preset "$1" >/dev/null && nice -n "${2:-0}" cmake --build "build/$1" -j"$jobs"; }   # PRESET [NICENESS]
-build_win32() {
-  build win32 10
+build() {   # PRESET [NICENESS [TARGET...]]
+  local preset=$1 niceness=${2:-0}
+  shift $(($# < 2 ? $# : 2))
+  cmake --preset "$preset" >/dev/null && nice -n "$niceness" cmake --build "build/$preset" -j"$jobs" ${1:+--target "$@"}
+}
+# The i686 build: the whole tree where its tests run; where they cannot, only what ships and what
+# the checks read (the programs, the demo product and its package, the test libraries), as
+# compiling test programs that never run there tests nothing.
+build_win32() {   # [--shipped]
+  if [ "${1:-}" = --shipped ]; then
+    build win32 10 setup setupcheck zidaveru demo_product demo_package testlib testlib_performonly
+  else
+    build win32 10
+  fi
   bash tools/check-imports.sh build/win32   # manifests, only KnownDLLs imported
   bash tools/check-libraries.sh build/win32   # the libraries' undecorated stdcall exports
 }
@@ -63,8 +74,8 @@ if bash tools/can-run-32bit.sh; then
   run_wine_tests win32 build/win32
 else
   beside win64-tests run_wine_tests win64 build/win64
-  t build_win32
+  t build_win32 --shipped
   finish win64-tests
-  echo "=== this machine cannot execute 32-bit code: the i686 build was built and checked, its tests ran as x86_64" >&2
+  echo "=== this machine cannot execute 32-bit code: the shipped i686 build was built and checked, the tests ran as x86_64" >&2
 fi
 echo "all tests passed" >&2

@@ -27,4 +27,9 @@ fi
 # A wineserver that outlives this run (for the next test program, and gone a minute after the
 # last one: its desktop process holds the display); its output must not hold ctest's pipe.
 "$KOR_WINESERVER" -p60 >/dev/null 2>&1 </dev/null || true
-exec "$KOR_WINE" "$@"
+# Not exec'd: a program that ends without a word (Wine could not start it, or it died before its
+# first line) is named here with its exit code, which ctest would not show.
+status=0
+"$KOR_WINE" "$@" || status=$?
+[ $status -eq 0 ] || echo "wine-run.sh: $(basename "$1") ended with exit code $status" >&2
+exit $status
