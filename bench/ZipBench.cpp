@@ -1,9 +1,16 @@
 // Extraction benchmark: makes its archives (one large mixed file, 20,000 small files in a
 // tree, one large stored file), then times extracting each with setupcheck (the reader), with
-// unzip and with bsdtar, best of several runs, and prints the reader's time against the
-// faster of the two. With a Wine command it also times the Windows build of setupcheck.
+// unzip, with bsdtar and with a minimal extractor (this program again: the central directory,
+// raw inflate or a copy, the CRC, the file and its time, nothing else), best of several runs, and
+// prints the reader's time against the faster of unzip and bsdtar and against the minimal one.
+// With a Wine command it also times the Windows build of setupcheck.
 // Usage: zip_bench WORKDIR SETUPCHECK [WINE SETUPCHECK.EXE]
+//        zip_bench --minimal ARCHIVE OUTDIR     (the minimal extractor alone)
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -93,6 +100,99 @@ double Time(const std::string& command, const fs::path& out) {
     return best;
 }
 
+// --- The minimal extractor -------------------------------------------------------------------
+
+std::uint32_t Le(const unsigned char* p, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+void ReadAt(int fd, std::uint64_t offset, unsigned char* to, std::size_t size) {
+    while (size > 0) {
+        ssize_t got = ::pread(fd, to, size, static_cast<off_t>(offset));
+        if (got <= 0) throw std::runtime_error("minimal: short read");
+        to += got, offset += static_cast<std::uint64_t>(got), size -= static_cast<std::size_t>(got);
+    }
+}
+
+void WriteAll(int fd, const unsigned char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t put = ::write(fd, data, size);
+        if (put <= 0) throw std::runtime_error("minimal: write failed");
+        data += put, size -= static_cast<std::size_t>(put);
+    }
+}
+
+// Extracts every member of a ZIP file without ZIP64, spanning or encryption (what the bench's
+// archives are) into out; throws on anything else or a CRC mismatch.
+void ExtractMinimal(const std::string& archive, const fs::path& out) {
+    int zip = ::open(archive.c_str(), O_RDONLY);
+    if (zip < 0) throw std::runtime_error("minimal: cannot open " + archive);
+    const std::uint64_t size = static_cast<std::uint64_t>(::lseek(zip, 0, SEEK_END));
+    std::vector<unsigned char> tail(static_cast<std::size_t>(std::min<std::uint64_t>(size, 65557)));
+    ReadAt(zip, size - tail.size(), tail.data(), tail.size());
+    std::size_t end = tail.size() - 22;
+    while (Le(&tail[end], 4) != 0x06054B50)
+        if (end-- == 0) throw std::runtime_error("minimal: no end of central directory");
+    std::vector<unsigned char> directory(Le(&tail[end + 12], 4));
+    ReadAt(zip, Le(&tail[end + 16], 4), directory.data(), directory.size());
+
+    constexpr std::size_t kBlock = 256 * 1024;
+    std::vector<unsigned char> in(kBlock), inflated(kBlock);
+    std::size_t at = 0;
+    for (std::uint32_t n = Le(&tail[end + 10], 2); n > 0; --n) {
+        const unsigned char* entry = &directory[at];
+        const std::uint32_t method = Le(entry + 10, 2), crc = Le(entry + 16, 4), packed = Le(entry + 20, 4);
+        const std::uint32_t nameLength = Le(entry + 28, 2);
+        const std::string name(reinterpret_cast<const char*>(entry + 46), nameLength);
+        at += 46 + nameLength + Le(entry + 30, 2) + Le(entry + 32, 2);
+        const fs::path target = out / name;
+        if (name.back() == '/') {
+            fs::create_directories(target);
+            continue;
+        }
+        fs::create_directories(target.parent_path());
+        unsigned char local[30];
+        std::uint64_t offset = Le(entry + 42, 4);
+        ReadAt(zip, offset, local, 30);
+        offset += 30 + Le(local + 26, 2) + Le(local + 28, 2);
+
+        int file = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file < 0) throw std::runtime_error("minimal: cannot create " + target.string());
+        z_stream stream{};
+        if (method == 8) inflateInit2(&stream, -MAX_WBITS);
+        uLong check = crc32(0, nullptr, 0);
+        for (std::uint32_t left = packed; left > 0;) {
+            const std::size_t chunk = std::min<std::size_t>(left, kBlock);
+            ReadAt(zip, offset, in.data(), chunk);
+            offset += chunk, left -= static_cast<std::uint32_t>(chunk);
+            if (method == 0) {
+                check = crc32(check, in.data(), static_cast<uInt>(chunk));
+                WriteAll(file, in.data(), chunk);
+                continue;
+            }
+            stream.next_in = in.data();
+            stream.avail_in = static_cast<uInt>(chunk);
+            do {
+                stream.next_out = inflated.data();
+                stream.avail_out = static_cast<uInt>(kBlock);
+                const int result = inflate(&stream, Z_NO_FLUSH);
+                if (result != Z_OK && result != Z_STREAM_END) throw std::runtime_error("minimal: bad data in " + name);
+                const std::size_t made = kBlock - stream.avail_out;
+                check = crc32(check, inflated.data(), static_cast<uInt>(made));
+                WriteAll(file, inflated.data(), made);
+            } while (stream.avail_out == 0);
+        }
+        if (method == 8) inflateEnd(&stream);
+        struct timespec times[2] = {{0, UTIME_OMIT}, {1736602438, 0}};
+        ::futimens(file, times);
+        ::close(file);
+        if (check != crc) throw std::runtime_error("minimal: CRC mismatch in " + name);
+    }
+    ::close(zip);
+}
+
 struct TArchive {
     std::string Label;
     fs::path Path;
@@ -140,6 +240,15 @@ std::vector<TArchive> MakeArchives(const fs::path& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--minimal") {
+        try {
+            ExtractMinimal(argv[2], argv[3]);
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << "zip_bench: " << e.what() << "\n";
+            return 1;
+        }
+    }
     if (argc != 3 && argc != 5) {
         std::cerr << "usage: zip_bench WORKDIR SETUPCHECK [WINE SETUPCHECK.EXE]\n";
         return 2;
@@ -148,16 +257,19 @@ int main(int argc, char** argv) {
         fs::path work = fs::absolute(argv[1]);
         fs::create_directories(work);
         std::string setupcheck = fs::absolute(argv[2]).string();
+        const std::string minimal = fs::read_symlink("/proc/self/exe").string();
         fs::path out = work / "out";
         std::vector<TArchive> archives = MakeArchives(work);
-        std::printf("%-30s %10s %10s %10s %14s\n", "archive", "reader s", "unzip s", "bsdtar s", "reader/faster");
+        std::printf("%-30s %10s %10s %10s %14s %10s %15s\n", "archive", "reader s", "unzip s", "bsdtar s",
+                    "reader/faster", "minimal s", "reader/minimal");
         for (const TArchive& a : archives) {
             double reader =
                 Time("'" + setupcheck + "' zip extract " + Quote(a.Path) + " " + Quote(out) + " >/dev/null", out);
             double unzip = Time("unzip -q -o " + Quote(a.Path) + " -d " + Quote(out), out);
             double bsdtar = Time("bsdtar -xf " + Quote(a.Path) + " -C " + Quote(out), out);
-            std::printf("%-30s %10.3f %10.3f %10.3f %14.2f\n", a.Label.c_str(), reader, unzip, bsdtar,
-                        reader / std::min(unzip, bsdtar));
+            double least = Time("'" + minimal + "' --minimal " + Quote(a.Path) + " " + Quote(out), out);
+            std::printf("%-30s %10.3f %10.3f %10.3f %14.2f %10.3f %15.2f\n", a.Label.c_str(), reader, unzip, bsdtar,
+                        reader / std::min(unzip, bsdtar), least, reader / least);
             std::fflush(stdout);
         }
         if (argc == 5) {

@@ -31,8 +31,9 @@ constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint32_t kAllOnes32 = 0xFFFFFFFF;
 constexpr std::uint16_t kAllOnes16 = 0xFFFF;
 constexpr std::size_t kEndSearchWindow = 65528, kInputBlock = 16000;
-// Physical reads and writes are larger than the logical blocks: a megabyte at a time.
-constexpr std::size_t kReadBuffer = 1 << 20, kWriteBuffer = 1 << 20;
+// Physical reads and writes are larger than the logical blocks: a megabyte at a time. A read of
+// at least kDirectRead bytes into an empty read buffer goes straight to its destination.
+constexpr std::size_t kReadBuffer = 1 << 20, kWriteBuffer = 1 << 20, kDirectRead = 256 << 10;
 constexpr std::int64_t kScanCancelInterval = 10240, kExeScanStart = 14000;
 constexpr int kLastPart = 65536;     // disk numbers are 16 bits
 constexpr int kMaxDiskPrompts = 25;  // a spanned set gives up after this many wrong disks
@@ -187,6 +188,19 @@ public:
         left_ -= got;
         return got;
     }
+    // A stored member's next span, read straight to where it is written from: what the read
+    // buffer still holds first, then reads of the file itself. The cancellation is checked
+    // before it as before a block; the caller checks it between the span's blocks.
+    std::size_t ReadSpan(std::uint8_t* buffer, std::size_t capacity) {
+        if (left_ == 0) return 0;
+        reader_.CheckCanceled(kOperationCanceled);
+        std::size_t wanted = reader_.Limited(static_cast<std::size_t>(std::min<std::uint64_t>(capacity, left_)));
+        if (reader_.bufferPos_ < reader_.bufferEnd_) wanted = std::min(wanted, reader_.bufferEnd_ - reader_.bufferPos_);
+        std::size_t got = reader_.ReadAcross(buffer, wanted);
+        if (got < wanted) throw EFatalUnzipError("Premature end of file reached");
+        left_ -= got;
+        return got;
+    }
 
 private:
     TZipReader& reader_;
@@ -213,16 +227,26 @@ public:
                 std::memcpy(buffer_.data() + pending_, data, count);
                 pending_ += count;
             }
-            crc_ = crc32(crc_, data, static_cast<uInt>(count));
-            left_ -= count;
-            reader_.bytesWritten_ += count;
-            if (reader_.OnTotalPercentDone) {
-                int percent = 0;
-                if (reader_.totalToWrite_ > 0)
-                    percent = static_cast<int>(std::min<double>(
-                        100, std::round(static_cast<double>(reader_.bytesWritten_) * 100 / reader_.totalToWrite_)));
-                reader_.OnTotalPercentDone(reader_, percent);
-            }
+            Account(data, count);
+        }
+        if (tooBig) throw EBiggerThanUncompressed("File is larger than uncompressed size!");
+    }
+    // Where a stored member's next span is read to: the free part of the write buffer, emptied
+    // first when too little of it is free for a read that passes the read buffer by.
+    std::uint8_t* Room(std::size_t& size) {
+        if (kWriteBuffer - pending_ < kDirectRead) Flush();
+        if (buffer_.size() < kWriteBuffer) buffer_.resize(kWriteBuffer);
+        size = kWriteBuffer - pending_;
+        return buffer_.data() + pending_;
+    }
+    // Takes count bytes that were read to Room() as Write takes a block, without a copy.
+    void Commit(std::size_t count) {
+        bool tooBig = count > left_;
+        if (tooBig) count = left_;
+        if (count > 0) {
+            const std::uint8_t* data = buffer_.data() + pending_;
+            pending_ += count;
+            Account(data, count);
         }
         if (tooBig) throw EBiggerThanUncompressed("File is larger than uncompressed size!");
     }
@@ -234,6 +258,20 @@ public:
     std::uint32_t Crc() const { return static_cast<std::uint32_t>(crc_); }
 
 private:
+    // The CRC and the progress of a block taken.
+    void Account(const std::uint8_t* data, std::size_t count) {
+        crc_ = crc32(crc_, data, static_cast<uInt>(count));
+        left_ -= count;
+        reader_.bytesWritten_ += count;
+        if (reader_.OnTotalPercentDone) {
+            int percent = 0;
+            if (reader_.totalToWrite_ > 0)
+                percent = static_cast<int>(std::min<double>(
+                    100, std::round(static_cast<double>(reader_.bytesWritten_) * 100 / reader_.totalToWrite_)));
+            reader_.OnTotalPercentDone(reader_, percent);
+        }
+    }
+
     TZipReader& reader_;
     TFile& file_;
     std::vector<std::uint8_t>& buffer_;
@@ -318,7 +356,7 @@ std::size_t TZipReader::ReadBuffered(void* buffer, std::size_t count) {
             bufferFilePos_ += static_cast<std::int64_t>(bufferEnd_);
             bufferPos_ = bufferEnd_ = 0;
             if (bufferFilePos_ < 0 || file_.Seek(bufferFilePos_, TSeekOrigin::Begin) != bufferFilePos_) break;
-            if (count - done >= readBuffer_.size()) {  // large reads bypass the buffer
+            if (count - done >= std::min(kDirectRead, readBuffer_.size())) {  // large reads bypass the buffer
                 std::size_t n = file_.Read(out + done, Limited(count - done));
                 bufferFilePos_ += static_cast<std::int64_t>(n);
                 done += n;
@@ -778,11 +816,22 @@ void TZipReader::ExtractMember(int index, TZipHeaderInfo& member, int& result) {
     try {
         TMemberInput input(*this, member.CompressedSize);
         switch (member.Method) {
-        case 0: {
-            std::uint8_t block[kInputBlock];
-            for (std::size_t n; (n = input.ReadBlock(block, sizeof block)) > 0;) output.Write(block, n);
+        case 0:
+            // Straight from the archive into the write buffer, without a copy between. The span
+            // is taken in blocks of the input's size: a cancellation lands as it does elsewhere.
+            for (;;) {
+                std::size_t room = 0;
+                std::uint8_t* at = output.Room(room);
+                const std::size_t n = input.ReadSpan(at, room);
+                if (n == 0) break;
+                for (std::size_t done = 0; done < n;) {
+                    if (done > 0) CheckCanceled(kOperationCanceled);
+                    const std::size_t block = std::min(kInputBlock, n - done);
+                    output.Commit(block);
+                    done += block;
+                }
+            }
             break;
-        }
         case 1: Unshrink(input, output); break;
         case 2:
         case 3:

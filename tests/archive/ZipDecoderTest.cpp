@@ -101,20 +101,25 @@ INSTANTIATE_TEST_SUITE_P(Methods, ZipChunkedInputTest,
                          });
 
 // Large, highly compressible members make zlib fill whole output blocks and hand over blocks
-// big enough to bypass the write buffer: every byte must still land in its place.
-TEST(ZipDeflate, LargeCompressibleMembersComeOutByteForByte) {
+// big enough to bypass the write buffer; large stored members are read straight into the write
+// buffer, partly from what the read buffer holds, partly from the file: every byte must still
+// land in its place.
+TEST(ZipLargeMembers, ComeOutByteForByte) {
     const std::vector<std::string> contents = {
         MixedData(20000, 3) + std::string(880000, '\0'),  // a small block, then a huge one
         std::string(1048581, '\0'),                       // ends just past a full output block
         MixedData(1500000, 4) + std::string(2100000, 'x') + MixedData(700000, 5),
     };
-    std::vector<TMemberSpec> members;
-    for (std::size_t i = 0; i < contents.size(); ++i) {
-        TMemberSpec m = Stored("big" + std::to_string(i) + ".bin", contents[i]);
-        m.Method = 8;
-        members.push_back(m);
+    for (std::uint16_t method : {8, 0}) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        std::vector<TMemberSpec> members;
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            TMemberSpec m = Stored("big" + std::to_string(i) + ".bin", contents[i]);
+            m.Method = method;
+            members.push_back(m);
+        }
+        ExpectExtractedWhole(members, contents, "big");
     }
-    ExpectExtractedWhole(members, contents, "big");
 }
 
 // Damaged streams of every method end in a failed check or a reader error: never a crash or
