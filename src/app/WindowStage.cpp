@@ -3,9 +3,12 @@
 
 #include <windows.h>
 
+#include "app/SETUP.h"
+#include "engine/Restart.h"
 #include "model/AnswerReporter.h"
 #include "platform/CommonControls.h"
 #include "platform/LogFiles.h"
+#include "platform/SystemLibraries.h"
 #include "wizard/BackGrnd.h"
 #include "wizard/BoxReporter.h"
 #include "wizard/InstProc.h"
@@ -110,6 +113,20 @@ void RunInstallerWindows(TRunSettings& settings, TReporter& boxes,
     } else if (settings.ChosenAnswers) {
         settings.ChosenAnswers->Questions = recorder.Answers();
     }
+}
+
+int RunSetupProgram(const std::function<void(TProgress& progress)>& watchProgress) {
+    LimitLibrarySearchToSystem();
+    // A person's messages are message boxes owned by the application window.
+    TBoxReporter boxes;
+    TStartupStages stages;
+    stages.Reporter = &boxes;
+    stages.RemoveContinuationShortcut = RemoveContinuationShortcut;
+    stages.RunWindows = [&boxes, &watchProgress](TRunSettings& settings) {
+        RunInstallerWindows(settings, boxes, watchProgress);
+    };
+    stages.RestartWindows = [] { RestartWindows(SystemExitWindows); };
+    return RunSetup(SplitCommandLine(GetCommandLineA()), stages);
 }
 
 }  // namespace kor

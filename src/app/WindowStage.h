@@ -28,4 +28,9 @@ void RunWindowStage(TRunSettings& settings, const TWizardServices& services, TTh
 void RunInstallerWindows(TRunSettings& settings, TReporter& boxes,
                          const std::function<void(TProgress& progress)>& watchProgress = {});
 
+// setup.exe's whole run from its command line: the library search limited to the system, start-up
+// with the shipped stages (message boxes, these windows, the system's restart), the exit code.
+// watchProgress goes on to RunInstallerWindows (the test build of setup.exe holds the copying).
+int RunSetupProgram(const std::function<void(TProgress& progress)>& watchProgress = {});
+
 }  // namespace kor

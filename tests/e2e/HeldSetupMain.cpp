@@ -9,12 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "app/SETUP.h"
 #include "app/WindowStage.h"
-#include "engine/Restart.h"
 #include "platform/Handles.h"
-#include "platform/SystemLibraries.h"
-#include "wizard/BoxReporter.h"
 
 namespace {
 
@@ -54,19 +50,7 @@ void HoldHalfWayThroughTheCopying(kor::TProgress& progress, std::shared_ptr<THol
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    kor::LimitLibrarySearchToSystem();
-    kor::TBoxReporter boxes;
-    kor::TStartupStages stages;
-    stages.Reporter = &boxes;
-    stages.RemoveContinuationShortcut = kor::RemoveContinuationShortcut;
     const std::shared_ptr<THold> hold = OpenHold();
-    stages.RunWindows = [&boxes, hold](kor::TRunSettings& settings) {
-        if (hold)
-            kor::RunInstallerWindows(
-                settings, boxes, [hold](kor::TProgress& progress) { HoldHalfWayThroughTheCopying(progress, hold); });
-        else
-            kor::RunInstallerWindows(settings, boxes);
-    };
-    stages.RestartWindows = [] { kor::RestartWindows(kor::SystemExitWindows); };
-    return kor::RunSetup(kor::SplitCommandLine(GetCommandLineA()), stages);
+    if (!hold) return kor::RunSetupProgram();
+    return kor::RunSetupProgram([hold](kor::TProgress& progress) { HoldHalfWayThroughTheCopying(progress, hold); });
 }
