@@ -29,7 +29,7 @@ build() {   # PRESET [NICENESS [TARGET...]]
 # compiling test programs that never run there tests nothing.
 build_win32() {   # [--shipped]
   if [ "${1:-}" = --shipped ]; then
-    build win32 10 setup setupcheck zidaveru demo_product demo_package testlib testlib_performonly
+    build win32 10 setup setupcheck zidaveru demo_product demo_package testlib testlib_performonly testlib_older
   else
     build win32 10
   fi
