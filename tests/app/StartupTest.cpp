@@ -224,9 +224,9 @@ TEST_F(StartupTest, AContinuationTakesTheSavedNameAndLanguageBeforeTheWindows) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteWork("state.inf", std::string("IDF-CPS-text\r\n\r\n") + c.state);
-        test::TScriptedMessages boxes;
-        Run({"state.inf"});
-        EXPECT_TRUE(boxes.Shown.empty());
+        test::TScriptedMessages& boxes = FreshScript();
+        EXPECT_EQ(Run({"state.inf"}), 0) << LogText();
+        EXPECT_TRUE(boxes.Shown.empty()) << boxes.Shown[0].Text;
         EXPECT_EQ(languageSeen_, c.language);
         EXPECT_EQ(systemNameSeen_, c.name);
     }
