@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 // Deterministic data: text-like runs (compress well), noise (does not) and zeros.
 class TGenerator {
@@ -83,18 +83,23 @@ int Run(const std::string& command) {
 
 std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
 
-// Best wall time of kRuns runs of command (which extracts into out), in seconds.
-double Time(const std::string& command, const fs::path& out) {
-    double best = 1e30;
+// Best wall times of the commands (each extracts into out), in seconds: kRuns rounds, each
+// running every command once, starting with the next one each round, so that a burst of load on
+// the machine hits them alike.
+std::vector<double> Time(const std::vector<std::string>& commands, const fs::path& out) {
+    std::vector<double> best(commands.size(), 1e30);
     for (int run = 0; run < kRuns; ++run) {
-        fs::remove_all(out);
-        fs::create_directories(out);
-        Run("sync");
-        auto start = std::chrono::steady_clock::now();
-        int code = Run(command);
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (code != 0) throw std::runtime_error("failed (" + std::to_string(code) + "): " + command);
-        best = std::min(best, seconds);
+        for (std::size_t turn = 0; turn < commands.size(); ++turn) {
+            const std::size_t which = (turn + static_cast<std::size_t>(run)) % commands.size();
+            fs::remove_all(out);
+            fs::create_directories(out);
+            Run("sync");
+            auto start = std::chrono::steady_clock::now();
+            int code = Run(commands[which]);
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (code != 0) throw std::runtime_error("failed (" + std::to_string(code) + "): " + commands[which]);
+            best[which] = std::min(best[which], seconds);
+        }
     }
     fs::remove_all(out);
     return best;
@@ -263,24 +268,26 @@ int main(int argc, char** argv) {
         std::printf("%-30s %10s %10s %10s %14s %10s %15s\n", "archive", "reader s", "unzip s", "bsdtar s",
                     "reader/faster", "minimal s", "reader/minimal");
         for (const TArchive& a : archives) {
-            double reader =
-                Time("'" + setupcheck + "' zip extract " + Quote(a.Path) + " " + Quote(out) + " >/dev/null", out);
-            double unzip = Time("unzip -q -o " + Quote(a.Path) + " -d " + Quote(out), out);
-            double bsdtar = Time("bsdtar -xf " + Quote(a.Path) + " -C " + Quote(out), out);
-            double least = Time("'" + minimal + "' --minimal " + Quote(a.Path) + " " + Quote(out), out);
-            std::printf("%-30s %10.3f %10.3f %10.3f %14.2f %10.3f %15.2f\n", a.Label.c_str(), reader, unzip, bsdtar,
-                        reader / std::min(unzip, bsdtar), least, reader / least);
+            const std::vector<double> t =
+                Time({"'" + setupcheck + "' zip extract " + Quote(a.Path) + " " + Quote(out) + " >/dev/null",
+                      "unzip -q -o " + Quote(a.Path) + " -d " + Quote(out),
+                      "bsdtar -xf " + Quote(a.Path) + " -C " + Quote(out),
+                      "'" + minimal + "' --minimal " + Quote(a.Path) + " " + Quote(out)},
+                     out);
+            std::printf("%-30s %10.3f %10.3f %10.3f %14.2f %10.3f %15.2f\n", a.Label.c_str(), t[0], t[1], t[2],
+                        t[0] / std::min(t[1], t[2]), t[3], t[0] / t[3]);
             std::fflush(stdout);
         }
         if (argc == 5) {
             std::string wine = argv[3], exe = argv[4];
             std::printf("\n%-30s %10s %10s %14s\n", "archive", "native s", "wine s", "wine/native");
             for (const TArchive& a : archives) {
-                double native =
-                    Time("'" + setupcheck + "' zip extract " + Quote(a.Path) + " " + Quote(out) + " >/dev/null", out);
-                double wined = Time(
-                    "'" + wine + "' '" + exe + "' zip extract " + Quote(a.Path) + " " + Quote(out) + " >/dev/null 2>&1",
-                    out);
+                const std::vector<double> t =
+                    Time({"'" + setupcheck + "' zip extract " + Quote(a.Path) + " " + Quote(out) + " >/dev/null",
+                          "'" + wine + "' '" + exe + "' zip extract " + Quote(a.Path) + " " + Quote(out) +
+                              " >/dev/null 2>&1"},
+                         out);
+                const double native = t[0], wined = t[1];
                 std::printf("%-30s %10.3f %10.3f %14.2f\n", a.Label.c_str(), native, wined, wined / native);
                 std::fflush(stdout);
             }
