@@ -25,11 +25,11 @@ build() {   # PRESET [NICENESS [TARGET...]]
   cmake --preset "$preset" >/dev/null && nice -n "$niceness" cmake --build "build/$preset" -j"$jobs" ${1:+--target "$@"}
 }
 # The i686 build: the whole tree where its tests run; where they cannot, only what ships and what
-# the checks read (the programs, the demo product and its package, the test libraries), as
-# compiling test programs that never run there tests nothing.
+# the checks read (the target "checked": the programs, the demo product and its package, the test
+# libraries), as compiling test programs that never run there tests nothing.
 build_win32() {   # [--shipped]
   if [ "${1:-}" = --shipped ]; then
-    build win32 10 setup setupcheck zidaveru demo_product demo_package testlib testlib_performonly testlib_older
+    build win32 10 checked
   else
     build win32 10
   fi
