@@ -106,23 +106,8 @@ void FindDescriptionBesideProgram(TRunSettings& settings) {
 std::optional<TRunSwitchError> TakeSwitches(const TRunSwitches& switches, TRunSettings& settings) {
     settings.Unattended = switches.Screen != TScreenLevel::Wizard;
     settings.ProgressHidden = switches.Screen == TScreenLevel::VerySilent;
-    TRunAnswers fromFile;
-    if (switches.LoadAnswers) {
-        const std::string file = FromStartDir(*switches.LoadAnswers, settings.StartDir);
-        std::string bytes;
-        try {
-            bytes = ReadWholeFile(file);
-        } catch (const Exception& e) {
-            return TRunSwitchError{"Файл ответов " + AnsiToUtf8(file) + " не прочитан: " + e.Message(),
-                                   "The answer file " + AnsiToUtf8(file) + " cannot be read: " + e.Message()};
-        }
-        TAnswerFileReading reading = ReadAnswerFile(bytes);
-        if (reading.Error) return reading.Error;
-        fromFile = std::move(reading.Answers);
-        Log(" answers read from " + file);
-    }
-    settings.Answers = MergeAnswers(fromFile, switches.Answers);
-    if (auto error = CheckQuestionAnswers(settings.Answers.Questions)) return error;
+    const std::string file = switches.LoadAnswers ? FromStartDir(*switches.LoadAnswers, settings.StartDir) : "";
+    if (auto error = LoadRunAnswers(file, switches.Answers, settings.Answers)) return error;
     const std::optional<std::string>& dir = settings.Answers.Directory;
     if (dir && !IsRootedDirectory(WithoutTrailingBackslash(*dir)))
         return TRunSwitchError{"Каталог установки " + AnsiToUtf8(*dir) + " должен начинаться с буквы диска",

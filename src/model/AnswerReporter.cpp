@@ -3,7 +3,10 @@
 
 #include <iterator>
 
+#include "platform/Errors.h"
+#include "platform/FileIO.h"
 #include "platform/LogFiles.h"
+#include "platform/TextConv.h"
 #include "platform/TextUtil.h"
 
 namespace kor {
@@ -84,6 +87,26 @@ std::optional<TRunSwitchError> CheckQuestionAnswers(const std::map<std::string, 
                                        WordsOf(*rule) + ")"};
     }
     return std::nullopt;
+}
+
+std::optional<TRunSwitchError> LoadRunAnswers(const std::string& file, const TRunAnswers& switches,
+                                              TRunAnswers& answers) {
+    TRunAnswers fromFile;
+    if (!file.empty()) {
+        std::string bytes;
+        try {
+            bytes = ReadWholeFile(file);
+        } catch (const Exception& e) {
+            return TRunSwitchError{"Файл ответов " + AnsiToUtf8(file) + " не прочитан: " + e.Message(),
+                                   "The answer file " + AnsiToUtf8(file) + " cannot be read: " + e.Message()};
+        }
+        TAnswerFileReading reading = ReadAnswerFile(bytes);
+        if (reading.Error) return reading.Error;
+        fromFile = std::move(reading.Answers);
+        Log(" answers read from " + file);
+    }
+    answers = MergeAnswers(fromFile, switches);
+    return CheckQuestionAnswers(answers.Questions);
 }
 
 TAnswerReporter::TAnswerReporter(std::map<std::string, std::string> questions) : questions_(std::move(questions)) {}

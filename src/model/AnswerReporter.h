@@ -20,6 +20,12 @@ namespace kor {
 // that question takes; why not, in both languages.
 std::optional<TRunSwitchError> CheckQuestionAnswers(const std::map<std::string, std::string>& questions);
 
+// The answers a run takes: the answer file's (none when file is empty; ANSI path), the switches'
+// put over them (MergeAnswers), the questions' answers checked. setup.exe and the plan of
+// setupcheck read them so; why not, in both languages.
+std::optional<TRunSwitchError> LoadRunAnswers(const std::string& file, const TRunAnswers& switches,
+                                              TRunAnswers& answers);
+
 class TAnswerReporter : public TReporter {
 public:
     explicit TAnswerReporter(std::map<std::string, std::string> questions);

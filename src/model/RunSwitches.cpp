@@ -259,6 +259,7 @@ TRunAnswers MergeAnswers(const TRunAnswers& fromFile, const TRunAnswers& fromSwi
     if (fromSwitches.Components) merged.Components = fromSwitches.Components;
     if (fromSwitches.Language) merged.Language = fromSwitches.Language;
     for (const auto& [name, answer] : fromSwitches.Questions) merged.Questions[name] = answer;
+    if (merged.Components) merged.Kind = TInstallKind::Custom;  // a selection is a custom installation
     return merged;
 }
 

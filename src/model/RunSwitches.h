@@ -90,7 +90,8 @@ struct TAnswerFileReading {
 TAnswerFileReading ReadAnswerFile(std::string_view bytes);
 std::string WriteAnswerFile(const TRunAnswers& answers);
 
-// The answers of the file with every answer the switches give put over them.
+// The answers of the file with every answer the switches give put over them; a selection they
+// leave makes the installation custom.
 TRunAnswers MergeAnswers(const TRunAnswers& fromFile, const TRunAnswers& fromSwitches);
 
 }  // namespace kor

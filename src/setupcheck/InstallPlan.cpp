@@ -301,21 +301,9 @@ std::string JoinWords(const std::vector<std::string>& words, const char* separat
 }  // namespace
 
 void TakeRunAnswers(const std::string& answerFile, const TRunAnswers& switches, TPlanRequest& request) {
-    TRunAnswers answers = switches;
-    if (!answerFile.empty()) {
-        std::string bytes;
-        try {
-            bytes = ReadWholeFile(answerFile);
-        } catch (const Exception& error) {
-            throw EPlanError("the answer file " + answerFile + " cannot be read: " + error.what());
-        }
-        TAnswerFileReading reading = ReadAnswerFile(bytes);
-        std::optional<TRunSwitchError> refusal = std::move(reading.Error);
-        if (!refusal) refusal = CheckQuestionAnswers(reading.Answers.Questions);
-        if (refusal) throw EPlanError(answerFile + ": " + refusal->English);
-        answers = MergeAnswers(reading.Answers, switches);
-    }
-    if (answers.Components) answers.Kind = TInstallKind::Custom;
+    TRunAnswers answers;
+    if (auto refusal = LoadRunAnswers(answerFile, switches, answers))
+        throw EPlanError(answerFile + ": " + refusal->English);
     if (answers.Kind) request.Custom = *answers.Kind == TInstallKind::Custom;
     if (answers.Directory) request.InstallDir = *answers.Directory;
     if (answers.ProgramGroup) request.ProgramGroup = *answers.ProgramGroup;

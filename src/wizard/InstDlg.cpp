@@ -224,11 +224,8 @@ void TfmInstDlg::TakeAnswers() {
     const TRunAnswers& answers = settings_.Answers;
     if (answers.Directory) choices_.InstallDir = WithoutTrailingBackslash(*answers.Directory);
     if (answers.ProgramGroup) choices_.ProgramGroup = *answers.ProgramGroup;
-    // A selection without a type asks for the custom installation that selection is.
-    const std::optional<TInstallKind> kind =
-        answers.Kind ? answers.Kind : answers.Components ? std::optional(TInstallKind::Custom) : std::nullopt;
-    if (kind) {
-        fullInstall_ = *kind == TInstallKind::Full;
+    if (answers.Kind) {
+        fullInstall_ = *answers.Kind == TInstallKind::Full;
         CheckRadioButton(Handle(), IDC_TYPEFULL, IDC_TYPECUSTOM, fullInstall_ ? IDC_TYPEFULL : IDC_TYPECUSTOM);
     }
 }

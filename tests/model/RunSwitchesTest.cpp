@@ -134,6 +134,12 @@ TEST(RunSwitches, TheCommandLineWinsOverTheAnswerFile) {
     merged = MergeAnswers(file, switches);
     EXPECT_EQ(merged.Kind, TInstallKind::Full);
     EXPECT_FALSE(merged.Components);
+
+    // A selection with no type given (setupcheck's --select) is a custom installation.
+    TRunAnswers selection;
+    selection.Components = Words{"Tools"};
+    merged = MergeAnswers({}, selection);
+    EXPECT_EQ(merged.Kind, TInstallKind::Custom);
 }
 
 }  // namespace
