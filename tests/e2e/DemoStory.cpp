@@ -116,6 +116,19 @@ public:
         if (info.hThread) CloseHandle(info.hThread);
     }
     bool Running() const { return WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT; }
+    // Starts the command in workDir with TMP pointing at tempDir (when one is given), as a person
+    // starting it from a prompt set so would; false when it cannot be started.
+    bool Start(std::string commandLine, const std::string& workDir, const std::string& tempDir) {
+        char previousTmp[MAX_PATH + 1] = {};
+        const bool hadTmp = GetEnvironmentVariableA("TMP", previousTmp, sizeof previousTmp) > 0;
+        if (!tempDir.empty()) SetEnvironmentVariableA("TMP", tempDir.c_str());
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                            workDir.c_str(), &startup, &info);
+        if (!tempDir.empty()) SetEnvironmentVariableA("TMP", hadTmp ? previousTmp : nullptr);
+        return started;
+    }
     PROCESS_INFORMATION info{};
 };
 
@@ -494,21 +507,14 @@ std::vector<std::string> GroupFolders(const std::string& group) {
 TRunResult Perform(const TRunPlan& plan, const std::string& command, const std::string& workDir,
                    const std::string& tempDir, const TShoot& shoot, int timeoutSeconds) {
     TRunResult result;
-    std::string commandLine = command.empty() ? "\"" + WithBackslash(workDir) + "setup.exe\"" : command;
-    char previousTmp[MAX_PATH + 1] = {};
-    const bool hadTmp = GetEnvironmentVariableA("TMP", previousTmp, sizeof previousTmp) > 0;
-    if (!tempDir.empty()) SetEnvironmentVariableA("TMP", tempDir.c_str());
+    const std::string commandLine = command.empty() ? "\"" + WithBackslash(workDir) + "setup.exe\"" : command;
     std::unique_ptr<TCopyingHold> hold;
     if (plan.Kind == TRunKind::CancelCopying || plan.Interrupt != TInterrupt::None) {
         hold = std::make_unique<TCopyingHold>();
         SetEnvironmentVariableW(L"KOR_HOLD_COPYING", hold->Name().c_str());
     }
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
     TProcess process;
-    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                        workDir.c_str(), &startup, &process.info);
-    if (!tempDir.empty()) SetEnvironmentVariableA("TMP", hadTmp ? previousTmp : nullptr);
+    const bool started = process.Start(commandLine, workDir, tempDir);
     SetEnvironmentVariableW(L"KOR_HOLD_COPYING", nullptr);
     if (!started) {
         result.Failure = "cannot start " + commandLine;
@@ -564,17 +570,8 @@ TSilentRun RunSilently(const std::string& commandLine, const std::string& workDi
     TVisibleWindows windows;
     EnumWindows(NoteVisibleWindow, reinterpret_cast<LPARAM>(&windows));  // what was there before
     windows.New.clear();
-    char previousTmp[MAX_PATH + 1] = {};
-    const bool hadTmp = GetEnvironmentVariableA("TMP", previousTmp, sizeof previousTmp) > 0;
-    SetEnvironmentVariableA("TMP", tempDir.c_str());
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
     TProcess process;
-    std::string command = commandLine;
-    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, workDir.c_str(),
-                                        &startup, &process.info);
-    SetEnvironmentVariableA("TMP", hadTmp ? previousTmp : nullptr);
-    if (!started) {
+    if (!process.Start(commandLine, workDir, tempDir)) {
         run.Failure = "cannot start " + commandLine;
         return run;
     }
