@@ -179,30 +179,28 @@ class TZipReader::TMemberInput : public TCompressedInput {
 public:
     TMemberInput(TZipReader& reader, std::uint64_t size) : reader_(reader), left_(size) {}
     std::size_t ReadBlock(std::uint8_t* buffer, std::size_t capacity) override {
-        if (left_ == 0) return 0;
-        reader_.CheckCanceled(kOperationCanceled);
-        std::size_t wanted =
-            reader_.Limited(static_cast<std::size_t>(std::min<std::uint64_t>({capacity, kInputBlock, left_})));
-        std::size_t got = reader_.ReadAcross(buffer, wanted);
-        if (got < wanted) throw EFatalUnzipError("Premature end of file reached");
-        left_ -= got;
-        return got;
+        return Read(buffer, std::min(capacity, kInputBlock), false);
     }
     // A stored member's next span, read straight to where it is written from: what the read
     // buffer still holds first, then reads of the file itself. The cancellation is checked
     // before it as before a block; the caller checks it between the span's blocks.
-    std::size_t ReadSpan(std::uint8_t* buffer, std::size_t capacity) {
+    std::size_t ReadSpan(std::uint8_t* buffer, std::size_t capacity) { return Read(buffer, capacity, true); }
+
+private:
+    // Up to capacity bytes of what is left, after the cancellation check; only what the read
+    // buffer holds when that is asked for and it holds any.
+    std::size_t Read(std::uint8_t* buffer, std::size_t capacity, bool bufferedFirst) {
         if (left_ == 0) return 0;
         reader_.CheckCanceled(kOperationCanceled);
         std::size_t wanted = reader_.Limited(static_cast<std::size_t>(std::min<std::uint64_t>(capacity, left_)));
-        if (reader_.bufferPos_ < reader_.bufferEnd_) wanted = std::min(wanted, reader_.bufferEnd_ - reader_.bufferPos_);
+        if (bufferedFirst && reader_.bufferPos_ < reader_.bufferEnd_)
+            wanted = std::min(wanted, reader_.bufferEnd_ - reader_.bufferPos_);
         std::size_t got = reader_.ReadAcross(buffer, wanted);
         if (got < wanted) throw EFatalUnzipError("Premature end of file reached");
         left_ -= got;
         return got;
     }
 
-private:
     TZipReader& reader_;
     std::uint64_t left_;
 };
