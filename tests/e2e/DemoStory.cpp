@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -597,6 +598,11 @@ TSilentRun RunSilently(const std::string& commandLine, const std::string& workDi
     }
     GetExitCodeProcess(process.info.hProcess, &run.ExitCode);
     return run;
+}
+
+bool OnItsUsersCodePage(bool english) {
+    const char* acp = std::getenv("KOR_EXPECT_ACP");
+    return !acp || std::string(acp) == (english ? "1252" : "1251");
 }
 
 std::string WinePath(std::string path) {

@@ -97,6 +97,11 @@ struct TSystemPlaces {
     std::string SystemName;
 };
 
+// The suite runs every program under both ANSI code pages; a story of several minutes is worth
+// having once: each language under the code page of its users' machines (KOR_EXPECT_ACP names
+// the page of this run; without it, every language runs).
+bool OnItsUsersCodePage(bool english);
+
 // A path the build passes (a Unix one) as the Windows programs see it: Wine maps the Unix root to
 // drive Z:.
 std::string WinePath(std::string path);

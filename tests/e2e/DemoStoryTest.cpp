@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -68,13 +67,6 @@ protected:
         CreateDirectoryA(Work().c_str(), nullptr);
     }
     void TearDown() override { Clean(kDemo); }
-
-    // The suite runs every program under both ANSI code pages; a run of several minutes is
-    // worth having once: each language under the code page of its users' machines.
-    bool OnItsCodePage(bool english) const {
-        const char* acp = std::getenv("KOR_EXPECT_ACP");
-        return !acp || std::string(acp) == (english ? "1252" : "1251");
-    }
 
     // A copy of the demo product as the build assembled it, in the language given.
     void CopyProduct(bool english) { ASSERT_EQ(CopyDemoProduct(KOR_DEMO_DIR, Work(), english), ""); }
@@ -147,7 +139,7 @@ std::set<std::string> LinkNames(const TMachine& machine) {
 }
 
 TEST_F(DemoProduct, AFullInstallationLeavesTheWholeSystemRegistered) {
-    if (!OnItsCodePage(true)) GTEST_SKIP() << "English runs under code page 1252";
+    if (!OnItsUsersCodePage(true)) GTEST_SKIP() << "English runs under code page 1252";
     CopyProduct(true);
     TRunResult run = Run({TRunKind::Full, {}, kDemo.SystemName, true});
     EXPECT_EQ(Texts(run),
@@ -182,7 +174,7 @@ TEST_F(DemoProduct, AFullInstallationLeavesTheWholeSystemRegistered) {
 // samples added and the tools removed, then the uninstallation from the list of installed
 // programs, which leaves nothing, not even its entry in that list.
 TEST_F(DemoProduct, ACustomInstallationChangedAndUninstalledLeavesNothing) {
-    if (!OnItsCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
+    if (!OnItsUsersCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
     CopyProduct(false);
     TRunResult custom = Run({TRunKind::Custom, {"Samples", "Extras"}, kDemo.SystemName, false});
     ASSERT_FALSE(custom.Boxes.empty());
@@ -263,7 +255,7 @@ const std::string kCancelQuestion =
     "Установка не закончена.\r\nСистема будет установлена некорректно.\r\n\r\nПрервать установку?";
 
 TEST_F(BigProduct, CancelDuringTheCopyingRegistersNothing) {
-    if (!OnItsCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
+    if (!OnItsUsersCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
     TRunResult run = Run({TRunKind::CancelCopying, {}, places_.SystemName, false});
     EXPECT_EQ(Texts(run), (std::vector<std::string>{kCancelQuestion, "Установка была прервана"})) << LogTail();
     const std::string log = test::ReadFile(Temp() + "\\korinst.log");
@@ -291,7 +283,7 @@ struct TInterruptCase {
 class InterruptedCopying : public BigProduct, public testing::WithParamInterface<TInterruptCase> {};
 
 TEST_P(InterruptedCopying, LosesNothing) {
-    if (!OnItsCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
+    if (!OnItsUsersCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
     const TInterruptCase& c = GetParam();
     TRunResult run = Run({TRunKind::Full, {}, places_.SystemName, false, c.Interrupt, c.StopWhenAsked});
     EXPECT_EQ(Texts(run), c.Boxes) << LogTail();
@@ -334,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
 // An uninstallation started in the wizard, not through the uninstaller, takes the system's entry
 // out of the list of installed programs as well: it would name a deleted uninst.idf.
 TEST_F(DemoProduct, AnUninstallationFromTheWizardTakesTheEntryAway) {
-    if (!OnItsCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
+    if (!OnItsUsersCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
     const TSystemPlaces places{dir_ / "target", "Small Group", "Small Demo"};
     test::BuildZipFile(Work() + "\\small.zip", {test::Stored("DATA/small.dat", "small")});
     test::WriteFile(Work() + "\\setup.idf",

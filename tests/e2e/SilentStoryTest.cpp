@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
-#include <cstdlib>
 
 #include "DemoStory.h"
 #include "TestSupport.h"
@@ -34,9 +33,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 class SilentDemo : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        const char* acp = std::getenv("KOR_EXPECT_ACP");
-        if (acp && std::string(acp) != (English() ? "1252" : "1251"))
-            GTEST_SKIP() << "each language runs under the code page of its users";
+        if (!OnItsUsersCodePage(English())) GTEST_SKIP() << "each language runs under the code page of its users";
         Clean(kDemo);
         CreateDirectoryA(Temp().c_str(), nullptr);
         CreateDirectoryA(Work().c_str(), nullptr);
@@ -46,9 +43,7 @@ protected:
 
     bool English() const { return GetParam(); }
 
-    std::string Setup(const std::string& switches) const {
-        return "\"" + Work() + "\\setup.exe\" " + switches;
-    }
+    std::string Setup(const std::string& switches) const { return "\"" + Work() + "\\setup.exe\" " + switches; }
 
     // The wizard driven as a person drives it, answering every box with its default button.
     void RunWizard(const TRunPlan& plan, const std::string& command) {
