@@ -29,7 +29,10 @@ fi
 "$KOR_WINESERVER" -p60 >/dev/null 2>&1 </dev/null || true
 # Not exec'd: a program that ends without a word (Wine could not start it, or it died before its
 # first line) is named here with its exit code, which ctest would not show.
+# Without address space randomisation: Wine maps the shared user data at the one address
+# Windows gives it, and a library or stack the kernel placed there at random fails the start
+# ("failed to map the shared user data", exit code 1, about one start in a thousand).
 status=0
-"$KOR_WINE" "$@" || status=$?
+setarch "$(uname -m)" -R "$KOR_WINE" "$@" || status=$?
 [ $status -eq 0 ] || echo "wine-run.sh: $(basename "$1") ended with exit code $status" >&2
 exit $status
