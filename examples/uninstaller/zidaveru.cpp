@@ -54,12 +54,21 @@ void CopyOrThrow(const std::string& from, const std::string& to) {
 }
 
 // The installation directory the system's registry key records, when it is one a removal may
-// take (a full path, not a root nor a folder of the system or of the users); empty otherwise,
-// with the reason in the log. Read before the installer runs: its uninstallation deletes the key.
-std::string RecordedInstallDir() {
+// take (a full path, not a root nor a folder of the system or of the users), and whether the key
+// says it was there before the first installation; no directory otherwise, with the reason in the
+// log. Read before the installer runs: its uninstallation deletes the key.
+struct TRecordedInstallation {
+    std::string Dir;
+    std::optional<bool> ExistedBefore;
+};
+
+TRecordedInstallation RecordedInstallation() {
     TRegKey key;
-    std::optional<std::string> path;
-    if (key.Open(HKEY_LOCAL_MACHINE, kSystemKey)) path = key.ReadString(kPathValue);
+    std::optional<std::string> path, existed;
+    if (key.Open(HKEY_LOCAL_MACHINE, kSystemKey)) {
+        path = key.ReadString(kPathValue);
+        existed = key.ReadString(kExistedBeforeValue);
+    }
     if (!path || path->empty()) {
         Log(" uninstaller: the registry records no installation directory: no directory will be deleted");
         return {};
@@ -69,28 +78,48 @@ std::string RecordedInstallDir() {
             "\" is not the system's own: no directory will be deleted");
         return {};
     }
-    return *path;
+    TRecordedInstallation recorded{*path, std::nullopt};
+    if (existed == "0" || existed == "1") recorded.ExistedBefore = existed == "1";
+    return recorded;
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {
     return ComparableFolderForm(FullPathName(a)) == ComparableFolderForm(FullPathName(b));
 }
 
+// What is left of a directory that was there before the first installation: the installer has
+// deleted what the installations recorded; the rest is the user's. The directory goes only when
+// nothing is left in it.
+void RemoveIfEmpty(const std::string& dir) {
+    if (RemoveDirectoryOrLink(dir)) return;
+    for (const TDirEntry& entry : ListDirectory(dir))
+        Log(" uninstaller: kept " + IncludeTrailingBackslash(dir) + entry.Name);
+}
+
 // Removes what is left of the directories the description lists that are the installation
 // directory the registry recorded; what cannot be removed stays (a file still in use, for
-// example), and a link in it is removed, never followed. Any other directory stays, said in
-// the log: the description is a file in that directory, and whoever can write there could
-// name any folder in it.
-void RemoveInstallDirs(const TIDFTextFile& description, const std::string& installDir) {
+// example), and a link in it is removed, never followed. A directory the installer made goes
+// whole; one that was there before goes only when empty; where the registry does not say which
+// it is (an installation of an older installer), it stays. Any other directory stays, said in
+// the log: the description is a file in that directory, and whoever can write there could name
+// any folder in it.
+void RemoveInstallDirs(const TIDFTextFile& description, const TRecordedInstallation& recorded) {
     const TIDFSection* dirs = description.SectionByName("Directories");
     for (int i = 0; dirs && i < dirs->ParamCount(); ++i) {
         const std::string& dir = dirs->GetParam(i)->Name;
-        if (installDir.empty() || !SameFolder(dir, installDir)) {
+        if (recorded.Dir.empty() || !SameFolder(dir, recorded.Dir)) {
             Log(" uninstaller: \"" + dir + "\" is not the installation directory the registry records: not deleted");
             continue;
         }
         if (!DirectoryExists(dir)) continue;
-        for (const std::string& path : DeleteTree(dir)) Log(" uninstaller: not deleted " + path);
+        if (!recorded.ExistedBefore) {
+            Log(" uninstaller: the registry does not say whether \"" + dir +
+                "\" was there before the installation: what is left of it stays");
+        } else if (*recorded.ExistedBefore) {
+            RemoveIfEmpty(dir);
+        } else {
+            for (const std::string& path : DeleteTree(dir)) Log(" uninstaller: not deleted " + path);
+        }
     }
 }
 
@@ -138,7 +167,8 @@ DWORD Uninstall(const std::string& descriptionPath, const std::string& switches,
         throw EInOutError("The uninstall description names no installer: \"" + AnsiToUtf8(descriptionPath) + "\"");
     const TIDFParam* arguments = uninstall->ParamByName("ParamStr");
 
-    const std::string installDir = RecordedInstallDir();
+    const TRecordedInstallation recorded = RecordedInstallation();
+    const std::string& installDir = recorded.Dir;
 
     // The installer takes its description from its current folder: copy both out of the way.
     const std::string installer = fileName->AsString();
@@ -162,7 +192,7 @@ DWORD Uninstall(const std::string& descriptionPath, const std::string& switches,
     if (handOver.Open(HKEY_CURRENT_USER, kHandOverKey)) systemName = handOver.ReadString("SystemName");
     handOver.Close();
     if (systemName) {
-        RemoveInstallDirs(description, installDir);
+        RemoveInstallDirs(description, recorded);
         // An empty name would make the entry's key the whole list.
         if (!systemName->empty()) DeleteRegistryTree(HKEY_LOCAL_MACHINE, kUninstallEntries + *systemName);
         DeleteRegistryTree(HKEY_CURRENT_USER, kHandOverKey);

@@ -8,6 +8,8 @@
 #include "engine/InstallAccess.h"
 #include "engine/InstallRecord.h"
 #include "engine/Steps.h"
+#include "model/InstIDF.h"
+#include "model/LibraryPlaces.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/FileTree.h"
@@ -122,7 +124,10 @@ TStepResult MAKEDIRSTRUCT(TStepContext& context, const std::string& installDir) 
     std::int32_t raise = 0;
     if (DirectoryExists(SystemPath(root))) {
         Log(" directory " + root + " exists: installing into it as it is");
-        context.DirRecord = ClearLeftoverInstallation(root);
+        const std::vector<std::string> libraries = context.Settings.SetupDescription
+                                                       ? DescribedLibraryFiles(*context.Settings.SetupDescription)
+                                                       : std::vector<std::string>();
+        context.DirRecord = ClearLeftoverInstallation(root, context.Choices.Registered, OwnFileNames(libraries));
     } else {
         raise = 20;
     }

@@ -1,5 +1,6 @@
 // Extraction of the subsystems' archives into the installation directory, and the uninstall
 // file that records which archive brought which files and how many subsystems use it.
+#include <set>
 #include <string>
 
 #include "archive/Archives.h"
@@ -113,11 +114,17 @@ bool ExtractArchives(TStepContext& context, TIDFTextFile& uninstall) {
 
         bool complete = false;
         TFolderWatch folders(installDir);
+        // An addition that fails takes back the files it wrote where none was: those that were
+        // there are another archive's or the user's, and stay.
+        const bool addition = context.Choices.ActionMode == amAddRemove;
+        std::set<std::string> existing;
         // What the reader wrote is this run's, however the extraction ended.
         auto noteCreated = [&] {
             for (const std::string& folder : folders.Made()) context.Created.Folders.push_back(folder);
-            for (int index : unzipper.WrittenMembers())
-                context.Created.Files.push_back(unzipper.InstalledPath(installDir, index));
+            for (int index : unzipper.WrittenMembers()) {
+                std::string path = unzipper.InstalledPath(installDir, index);
+                if (!existing.contains(path)) context.Created.Files.push_back(std::move(path));
+            }
         };
         try {
             unzipper.SetZipName(name);
@@ -126,10 +133,14 @@ bool ExtractArchives(TStepContext& context, TIDFTextFile& uninstall) {
             unzipper.SetDestDir(NormalizeDir(installDir));
             unzipper.RetainAttributes = true;
             unzipper.FilesList.assign(1, "*.*");
-            // Only a directory that was there before keeps a list of the folders made in it.
-            if (context.DirRecord)
-                for (int index = 0; index < unzipper.MemberCount(); ++index)
-                    folders.Expect(unzipper.InstalledPath(installDir, index));
+            // Only a directory that was there before keeps a list of the folders made in it, and
+            // only an addition takes back what it made when it fails.
+            if (context.DirRecord || addition)
+                for (int index = 0; index < unzipper.MemberCount(); ++index) {
+                    const std::string path = unzipper.InstalledPath(installDir, index);
+                    folders.Expect(path);
+                    if (addition && FileExists(SystemPath(path))) existing.insert(path);
+                }
             complete = unzipper.ExtractAll();
         } catch (const EFOpenError&) {
             std::string shown = AnsiToUtf8(name);
@@ -176,14 +187,25 @@ bool EXTRACTCOMPONENTSFILES(TStepContext& context) {
             // A directory that existed before the first installation keeps its record, with the
             // folders each run makes in it added.
             if (!context.DirRecord) context.DirRecord = ReadInstallRecord(uninstall);
+            // A change of an installed system whose uninstall file is gone (or older than the
+            // record) takes the mark from the system's key, so the file it writes keeps it.
+            if (!context.DirRecord && context.Choices.ActionMode != amInstall &&
+                context.Choices.Registered.ExistedBefore == true)
+            {
+                context.DirRecord.emplace();
+                context.DirRecord->ExistedBefore = true;
+            }
             if (ExtractArchives(context, uninstall)) {
                 if (context.DirRecord) {
                     for (const std::string& folder : context.Created.Folders)
                         context.DirRecord->Folders.push_back(folder);
                     WriteInstallRecord(uninstall, *context.DirRecord);
                 }
+                // A first installation's uninstall file is the run's own, taken back with its files.
+                const bool newFile = !FileExists(SystemPath(uninstallPath));
                 if (!SaveInstallationRecord(uninstall, uninstallPath, context.Choices.InstallDir))
                     throw EFCreateError("Cannot create file \"" + AnsiToUtf8(uninstallPath) + "\"");
+                if (newFile && context.Choices.ActionMode == amInstall) context.Created.Files.push_back(uninstallPath);
                 result = true;
             }
         }
@@ -196,6 +218,9 @@ bool EXTRACTCOMPONENTSFILES(TStepContext& context) {
         }
         result = false;
     }
+    // The uninstall file was not saved: what a failed addition wrote is recorded nowhere and
+    // would stay for good. (A first installation takes back its whole run itself.)
+    if (!result && context.Choices.ActionMode == amAddRemove) RemoveRunCreations(context.Created, context.Choices.InstallDir);
     return result;
 }
 

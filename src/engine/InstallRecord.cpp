@@ -10,16 +10,13 @@
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/FileTree.h"
+#include "platform/FolderGuard.h"
 #include "platform/LogFiles.h"
 #include "platform/TextUtil.h"
 
 namespace kor {
 
 namespace {
-
-// What the uninstaller's registration writes inside the installation: the description always,
-// the copies of the installer and its description only where none is.
-constexpr const char* kOwnFileNames[] = {"uninst.idf", "EXE\\setup.exe", "EXE\\setup.idf"};
 
 bool IsDelimiter(char c) { return c == '\\' || c == '/'; }
 
@@ -104,26 +101,67 @@ std::vector<std::string> TFolderWatch::Made() const {
     return made;
 }
 
-TInstallRecord ClearLeftoverInstallation(const std::string& root) {
+std::vector<std::string> OwnFileNames(const std::vector<std::string>& libraries) {
+    std::vector<std::string> names = {kUninstallDescription, "EXE\\setup.exe", "EXE\\setup.idf"};
+    for (const std::string& library : libraries) AddOnce(names, "EXE\\" + library);
+    return names;
+}
+
+namespace {
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    return ComparableFolderForm(FullPathName(a)) == ComparableFolderForm(FullPathName(b));
+}
+
+// Moves a file the installation must not take over out of its way, under a name of its own
+// beside it; nothing is deleted. False when it could not be moved (the name stays taken).
+bool MoveAside(const std::string& path) {
+    for (int n = 1; n < 100; ++n) {
+        const std::string aside = path + ".unknown" + (n == 1 ? std::string() : std::to_string(n));
+        if (FileExists(SystemPath(aside)) || DirectoryExists(SystemPath(aside))) continue;
+        if (!RenameWithoutReplacing(SystemPath(path), SystemPath(aside))) break;
+        Log(" file " + path + " was moved to " + aside);
+        return true;
+    }
+    Log(" file " + path + " cannot be moved aside");
+    return false;
+}
+
+}  // namespace
+
+TInstallRecord ClearLeftoverInstallation(const std::string& root, const TRegisteredInstallation& registered,
+                                         const std::vector<std::string>& ownNames) {
     TInstallRecord record;
-    record.ExistedBefore = true;
+    const bool registeredHere = !registered.InstallDir.empty() && SameFolder(registered.InstallDir, root);
+    // The directory is this system's own only where the registry says the installer made it.
+    record.ExistedBefore = !registeredHere || registered.ExistedBefore.value_or(true);
     const std::string path = UninstallFilePath(root);
     TIDFTextFile leftover;
     const TUninstallFileState state = LoadUninstallFile(root, leftover);
     if (state != TUninstallFileState::Missing) {
         Log(" earlier uninstall file " + path + " found");
-        if (state == TUninstallFileState::Loaded) {
+        if (!registeredHere) {
+            // Anyone who can write the directory could have put it there, naming other users' files.
+            Log(" the registry records no installation of this system in " + root + ": the files " + path +
+                " records are left alone");
+            MoveAside(path);
+        } else if (state == TUninstallFileState::Loaded) {
             for (const std::string& file : RecordedFiles(leftover)) DeleteRecorded(file, root);
-            if (std::optional<TInstallRecord> earlier = ReadInstallRecord(leftover))
+            if (std::optional<TInstallRecord> earlier = ReadInstallRecord(leftover)) {
+                record.ExistedBefore = earlier->ExistedBefore || registered.ExistedBefore.value_or(false);
                 for (const std::string& folder : earlier->Folders)
                     if (IsStrictlyInside(folder, root)) AddOnce(record.Folders, folder);
+            }
+            // Its counts belong to an installation that is gone: the new one starts its own file.
+            DeleteOne(path);
+        } else {
+            // Unread, it tells nothing of what is whose: it stays, and the extraction says so.
+            Log(" the earlier uninstall file " + path + " cannot be read: it stays");
         }
-        // Its counts belong to an installation that is gone: the new one starts its own file.
-        DeleteOne(path);
     }
-    for (const char* name : kOwnFileNames) {
+    for (const std::string& name : ownNames) {
         const std::string own = Join(root, name);
-        if (std::string(name) == "uninst.idf" || !FileExists(SystemPath(own))) record.OwnFiles.push_back(own);
+        if (name == kUninstallDescription || !FileExists(SystemPath(own))) record.OwnFiles.push_back(own);
     }
     return record;
 }

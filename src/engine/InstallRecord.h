@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/InstallChoices.h"
 #include "model/UninstallRecord.h"
 
 namespace kor {
@@ -45,11 +46,20 @@ private:
     std::vector<std::string> missing_;
 };
 
-// Before a first installation into the existing root: deletes the files an earlier
-// installation's uninstall file there records (only those strictly inside the root) and the
-// file itself, and returns the record the new installation starts from (the directory existed;
-// the folders the earlier one made are carried over). Every deletion is logged.
-TInstallRecord ClearLeftoverInstallation(const std::string& root);
+// Before a first installation into the existing root: where the registry's record of an earlier
+// installation of this system names the root, deletes the files the earlier installation's
+// uninstall file there records (only those strictly inside the root) and the file itself, and
+// carries its record over (whether the directory was there before it, the folders it made).
+// An uninstall file the registry does not vouch for may be anybody's (a shared folder's, planted):
+// its files stay and the file is moved aside under a new name, so the new installation starts a
+// file of its own. ownNames are the installer's own files (relative to the root) it will write
+// there; those not there yet are recorded as the installation's. Every deletion is logged.
+TInstallRecord ClearLeftoverInstallation(const std::string& root, const TRegisteredInstallation& registered,
+                                         const std::vector<std::string>& ownNames);
+// The installer's own files written into an installation beside the archives' members, relative
+// to it: the uninstall description, the installer copy with its description, and each library
+// the product's description names, kept beside the copy.
+std::vector<std::string> OwnFileNames(const std::vector<std::string>& libraries);
 
 // Takes back what a failed run of a first installation made: the files it wrote, the folders it
 // made when they are empty, and the root with everything in it only when the run made it.

@@ -61,6 +61,24 @@ void GiveBackUnrecordedUses(TStepContext& context) {
     context.UnrecordedUses.clear();
 }
 
+std::string WithoutTrailingBackslash(std::string dir) {
+    if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+    return dir;
+}
+
+// What a first installation did before its libraries ran, taken back in reverse when a later
+// step fails or the run is cancelled, whatever the cancellation says: its PATH entries, the
+// system's key, then the files and folders the run made. The machine is left as it was (but for
+// an earlier key a description that installs anew had deleted).
+void TakeBackFirstInstallation(TStepContext& context, bool pathWritten) {
+    Log(" taking back the installation");
+    const std::string& installDir = context.Choices.InstallDir;
+    if (pathWritten) (void)DELPATH(context, WithoutTrailingBackslash(installDir));
+    (void)ClearRegistry(context);
+    RemoveRunCreations(context.Created, installDir);
+    context.Success = false;
+}
+
 }  // namespace
 
 void INSTALL(TStepContext& context) {
@@ -80,10 +98,15 @@ void INSTALL(TStepContext& context) {
         INSTALLCONTINUE(context);
         return done();
     }
-    if (!NotFailed(WRITEREG(context))) return done();
-    std::string withoutBackslash = installDir;
-    if (!withoutBackslash.empty() && withoutBackslash.back() == '\\') withoutBackslash.pop_back();
-    if (!WasDone(REGISTERCOMPONENTPATH(context, withoutBackslash))) return done();
+    // From here on a step that fails or is cancelled takes back what the run did.
+    if (!WasDone(WRITEREG(context))) {
+        TakeBackFirstInstallation(context, false);
+        return done();
+    }
+    if (!WasDone(REGISTERCOMPONENTPATH(context, WithoutTrailingBackslash(installDir)))) {
+        TakeBackFirstInstallation(context, true);
+        return done();
+    }
     if (context.PlatformId == kPlatformNT) {
         Log(" OS platform is Windows NT");
         INSTALLCONTINUE(context);
@@ -91,7 +114,10 @@ void INSTALL(TStepContext& context) {
         Log(" OS platform is Windows 9x");
         // Without the saved state and its shortcut nothing would continue after the restart:
         // the run fails (MAKESAVEINT has said why) and Windows is not restarted.
-        if (!MAKESAVEINT(context)) return done();
+        if (!MAKESAVEINT(context)) {
+            TakeBackFirstInstallation(context, true);
+            return done();
+        }
         RebootMessage(context.Reporter);
         context.Settings.RestartRequested = true;
         Log(" reboot windows");
@@ -104,14 +130,30 @@ void INSTALLCONTINUE(TStepContext& context) {
     context.Success = true;
     TLinkLists before = CollectLinkLists(context.Choices.InstallTree);
     Log(" created lists of links");
-    if (PROCDLLS(context, TLibraryMode::Install) && HasTopLevelSubsystem(context.Choices.InstallTree)) {
-        // Machine-wide records that could not be written: the step has said why and the run does
-        // not count as done. The uninstaller is registered all the same, so that what was
-        // installed can still be taken off.
+    // A first installation, not its continuation after a restart, holds the record of what its
+    // run made and takes it back when the libraries' run is cancelled (the libraries have taken
+    // back their own work when told of the abort). Failed, the libraries' run has rolled the
+    // installation back itself.
+    const bool takesBack = context.Settings.InstallTypeCheck && !context.Settings.ContinueMode;
+    if (!PROCDLLS(context, TLibraryMode::Install)) {
+        if (takesBack && context.Progress.Terminated()) TakeBackFirstInstallation(context, true);
+    } else if (HasTopLevelSubsystem(context.Choices.InstallTree)) {
+        // Machine-wide records that could not be written: the step has said why. Without them
+        // the system could be neither changed nor removed: the installation is rolled back, its
+        // libraries told to remove what they set up.
         const bool recorded = !context.Settings.InstallTypeCheck || NotFailed(REGISTERCOMP(context));
-        CreateSetUpLinks(context, std::move(before));
-        const bool registered = !context.Settings.InstallTypeCheck || UNINSTALLCOPY(context);
-        if (!recorded || !registered) context.Success = false;
+        bool registered = false;
+        if (recorded) {
+            CreateSetUpLinks(context, std::move(before));
+            registered = !context.Settings.InstallTypeCheck || UNINSTALLCOPY(context);
+        }
+        if (!recorded || !registered) {
+            context.Success = false;
+            if (context.Settings.InstallTypeCheck) {
+                RollbackInstall(context);
+                DeleteUninstallEntry(context.Settings.SystemName);
+            }
+        }
     }
     Log(" OUT procedure INSTALLCONTINUE");
 }

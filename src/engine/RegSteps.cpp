@@ -9,6 +9,7 @@
 #include "platform/Registry.h"
 #include "shell/InstRecords.h"
 #include "shell/SysProcess.h"
+#include "shell/SystemKey.h"
 
 namespace kor {
 
@@ -64,8 +65,10 @@ TStepResult WRITEREG(TStepContext& context) {
     } else if (!context.Progress.SetPosition(20)) {
         result = TStepResult::Cancelled;
     } else {
+        const bool existedBefore = context.DirRecord && context.DirRecord->ExistedBefore;
         if (!key.WriteString(kProgramGroupValue, context.Choices.ProgramGroup) ||
-            !key.WriteString(kDestDirValue, CurrentDirectory()))
+            !key.WriteString(kDestDirValue, CurrentDirectory()) ||
+            !key.WriteString(kExistedBeforeValue, existedBefore ? "1" : "0"))
             fail();
         if (result == TStepResult::Done) context.Progress.SetPosition(40);
     }
@@ -134,8 +137,9 @@ TStepResult ADDDELREGCOMP(TStepContext& context, bool registerMode) {
 }
 
 TStepResult ClearRegistry(TStepContext& context) {
-    if (!context.Progress.SetStep(0, LanguageText("Изменение реестра", "change of the registry")))
-        return TStepResult::Cancelled;
+    // The key goes whatever the cancellation says, as the PATH entries do: a cancelled
+    // installation's takeback clears it too. Cancellation is looked at once it is gone.
+    context.Progress.SetStep(0, LanguageText("Изменение реестра", "change of the registry"));
     if (!RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystemKey)) return TStepResult::Done;
     if (!DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey)) {
         context.Reporter.Bilingual("Ошибка удаления данных из реестра", "error of deleting of the data from registry",
@@ -156,6 +160,17 @@ std::string ReadInstallPath() {
         return {};
     }
     return key.ReadString("Path").value_or("");
+}
+
+TRegisteredInstallation ReadRegisteredInstallation() {
+    TRegisteredInstallation registered;
+    TRegKey key;
+    if (!key.Open(HKEY_LOCAL_MACHINE, kSystemKey, KEY_READ)) return registered;
+    registered.InstallDir = key.ReadString(kPathValue).value_or("");
+    registered.ProgramGroup = key.ReadString(kProgramGroupValue).value_or("");
+    const std::optional<std::string> existed = key.ReadString(kExistedBeforeValue);
+    if (existed == "0" || existed == "1") registered.ExistedBefore = existed == "1";
+    return registered;
 }
 
 }  // namespace kor

@@ -78,15 +78,27 @@ bool DeleteInstallDir(TStepContext& context) {
     }
     // A directory that was there before the first installation is the user's: only what the
     // installations recorded goes, and the directory only when nothing else is left in it.
-    // An uninstall file that cannot be read tells nothing of whose the directory is: it stays.
+    // Which it is, the uninstall file's record says, and the system's key says as well (the file
+    // may be gone: on a FAT volume any user may delete it). Where neither says, the directory is
+    // kept: an uninstall file that cannot be read tells nothing of whose it is either.
     TIDFTextFile uninstall;
-    if (LoadUninstallFile(directory, uninstall) == TUninstallFileState::Unreadable) {
+    const TUninstallFileState state = LoadUninstallFile(directory, uninstall);
+    if (state == TUninstallFileState::Unreadable) {
         Log(" the uninstall file of \"" + directory + "\" cannot be read: directory not deleted");
         context.Progress.SetPosition(100);
         return true;
     }
-    const std::optional<TInstallRecord> record = ReadInstallRecord(uninstall);
-    if (record && record->ExistedBefore) {
+    const std::optional<bool> keyExistedBefore = ReadRegisteredInstallation().ExistedBefore;
+    std::optional<TInstallRecord> record = ReadInstallRecord(uninstall);
+    if (state == TUninstallFileState::Missing && !keyExistedBefore) {
+        Log(" neither an uninstall file nor the registry says whose \"" + directory +
+            "\" is: directory not deleted");
+        context.Progress.SetPosition(100);
+        return true;
+    }
+    if ((record && record->ExistedBefore) || keyExistedBefore == true) {
+        if (!record) record.emplace();
+        record->ExistedBefore = true;
         for (const std::string& path : DeleteRecordedInstallation(directory, uninstall, *record)) Log(" kept " + path);
         context.Progress.SetPosition(100);
         return true;

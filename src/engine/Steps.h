@@ -63,10 +63,15 @@ enum class TStepResult { Done, Failed, Cancelled };
 [[nodiscard]] TStepResult REGISTERCOMP(TStepContext& context);
 // registerMode true registers the added subsystems, false unregisters the removed ones.
 TStepResult ADDDELREGCOMP(TStepContext& context, bool registerMode);
-// Reports "change of the registry" and stops when the run is cancelled, like every step.
+// Deletes the system's key, reporting "change of the registry"; a cancelled run's key goes too,
+// and the cancellation is reported after.
 TStepResult ClearRegistry(TStepContext& context);
 // The installation directory the system's key records; empty when there is no key or value.
 [[nodiscard]] std::string ReadInstallPath();
+// The installation directory the system's key records, and whether it says the directory was
+// there before the first installation (nothing when there is no key or it does not say, as in an
+// older installation's).
+[[nodiscard]] TRegisteredInstallation ReadRegisteredInstallation();
 // The message of a machine-wide registry record that cannot be written (a key that cannot be
 // opened for writing, a value refused).
 void ShowRegistryChangeError(TReporter& reporter);

@@ -6,12 +6,15 @@
 
 #include "engine/InstallAccess.h"
 #include "engine/Steps.h"
+#include "libs/LibraryFiles.h"
 #include "model/InstIDF.h"
+#include "model/LibraryPlaces.h"
 #include "model/SetupParams.h"
 #include "platform/FileTree.h"
 #include "platform/FileIO.h"
 #include "platform/LogFiles.h"
 #include "platform/Registry.h"
+#include "platform/TextConv.h"
 #include "platform/TextUtil.h"
 #include "shell/SystemKey.h"
 #include "shell/UninstallEntry.h"
@@ -37,6 +40,28 @@ std::string WindowsDirectory() {
 void CopyOwnInstaller(const std::string& source, const std::string& target) {
     if (SameNameAsciiCase(FullPathName(source), FullPathName(target))) return;
     CopyFileA(source.c_str(), target.c_str(), FALSE);
+}
+
+// The libraries the product's description names, kept beside the installer copy: a change or
+// the removal runs that copy (or a copy of it the uninstaller makes), which looks for libraries
+// beside itself and in the installation, never in the product's folder the first run came from.
+// A library found beside the running installer is copied; one that is already the copy's stays.
+void KeepLibrariesBesideCopy(const TStepContext& context, const std::string& exeDir) {
+    const TRunSettings& settings = context.Settings;
+    if (!settings.SetupDescription) return;
+    const std::string from = context.ProgramFolder.empty() ? Utf8ToAnsi(RunningProgramFolder()) : context.ProgramFolder;
+    if (from.empty() || SameNameAsciiCase(FullPathName(from), FullPathName(exeDir))) return;
+    for (const std::string& library : DescribedLibraryFiles(*settings.SetupDescription)) {
+        const std::string source = Join(from, library);
+        if (!FileExists(source)) continue;
+        const std::string copy = Join(exeDir, library);
+        if (CopyFileA(source.c_str(), copy.c_str(), FALSE)) {
+            Log(" library " + library + " kept at " + copy);
+            ProtectTrustedFile(context.Choices.InstallDir, copy);
+        } else {
+            Log(" library " + library + " cannot be kept at " + copy);
+        }
+    }
 }
 
 void WriteUninstallDescription(const std::string& installDir, int setupType) {
@@ -71,6 +96,7 @@ bool UNINSTALLCOPY(TStepContext& context) {
         CopyOwnInstaller(Join(settings.StartDir, name), copy);
         if (FileExists(copy)) ProtectTrustedFile(installDir, copy);
     }
+    KeepLibrariesBesideCopy(context, Join(installDir, "EXE"));
     WriteUninstallDescription(installDir, settings.SetupType);
     // Without a name the entry's key would be the list of installed programs itself.
     if (!systemName.empty()) {

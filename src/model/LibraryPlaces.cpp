@@ -1,6 +1,9 @@
 // Where extension libraries are looked for.
 #include "model/LibraryPlaces.h"
 
+#include "model/InstIDF.h"
+#include "platform/TextUtil.h"
+
 namespace kor {
 
 namespace {
@@ -50,6 +53,20 @@ std::optional<std::string> FindLibrary(std::string_view name, const std::vector<
         if (exists(path)) return path;
     }
     return std::nullopt;
+}
+
+std::vector<std::string> DescribedLibraryFiles(const TIDFTextFile& description) {
+    std::vector<std::string> files;
+    for (int s = 0; s < description.SectionCount(); ++s) {
+        const TIDFParam* library = description.GetSection(s)->ParamByName("Library");
+        const std::string name = library ? std::string(TrimControl(library->AsString())) : std::string();
+        if (!IsPlainLibraryName(name)) continue;
+        const std::string file = LibraryFileName(name);
+        bool known = false;
+        for (const std::string& other : files) known = known || SameNameAsciiCase(other, file);
+        if (!known) files.push_back(file);
+    }
+    return files;
 }
 
 }  // namespace kor

@@ -13,6 +13,8 @@
 
 namespace kor {
 
+class TIDFTextFile;
+
 // The run-time package libraries may share; looked for beside the program only.
 inline constexpr char kContainerPackageName[] = "vcontain.bpl";
 
@@ -36,5 +38,9 @@ std::string LibraryFileName(std::string_view name);
 // folder holds it or the name is not a plain one.
 std::optional<std::string> FindLibrary(std::string_view name, const std::vector<std::string>& folders,
                                        const std::function<bool(const std::string&)>& exists);
+
+// The file names of the libraries the product's description names ("Library" of any section), each
+// once (letter case ignored), in the order named; names that are no plain file name are left out.
+std::vector<std::string> DescribedLibraryFiles(const TIDFTextFile& description);
 
 }  // namespace kor

@@ -31,6 +31,9 @@ bool DeleteAnyFile(const std::string& path);
 std::string FullPathName(const std::string& path);
 // Removes one empty directory, or a directory link itself (never its target).
 bool RemoveDirectoryOrLink(const std::string& path);
+// Gives a file (or a link, itself) a new name in the same volume; false when anything stands at
+// the new name already, which is never replaced.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to);
 
 // What a tree deletion reports and how it treats a file it cannot delete.
 struct TTreeDeletion {

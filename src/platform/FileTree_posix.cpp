@@ -49,4 +49,9 @@ bool RemoveDirectoryOrLink(const std::string& path) {
     return IsLink(path) ? ::unlink(path.c_str()) == 0 : ::rmdir(path.c_str()) == 0;
 }
 
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    // A hard link at the new name fails when anything is there; the old name then goes.
+    return ::link(from.c_str(), to.c_str()) == 0 && ::unlink(from.c_str()) == 0;
+}
+
 }  // namespace kor

@@ -45,4 +45,8 @@ std::string FullPathName(const std::string& path) {
 
 bool RemoveDirectoryOrLink(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
 
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
+}
+
 }  // namespace kor

@@ -7,6 +7,10 @@
 
 #include "Commands.h"
 #include "InstallPlan.h"
+#ifdef _WIN32
+#include "platform/Registry.h"
+#include "shell/SystemKey.h"
+#endif
 
 namespace kor::check {
 namespace {
@@ -27,6 +31,15 @@ void AppendNames(const std::string& list, std::vector<std::string>& names) {
 // An empty value leaves the answer file's choice, the description's or the default.
 void SetUnlessEmpty(std::optional<std::string>& answer, const std::string& value) {
     if (!value.empty()) answer = value;
+}
+
+// The installation directory the system's registry key records; none without a registry.
+std::string RegisteredInstallDir() {
+#ifdef _WIN32
+    TRegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, kSystemKey)) return key.ReadString(kPathValue).value_or("");
+#endif
+    return {};
 }
 
 int PlanCommand(const std::vector<std::string>& args, std::ostream& out) {
@@ -64,6 +77,7 @@ int PlanCommand(const std::vector<std::string>& args, std::ostream& out) {
         return 2;
     }
     request.DescriptionDir = args[0];
+    request.RegisteredInstallDir = RegisteredInstallDir();
     if (!select.empty()) switches.Components = select;
     TInstallPlan plan;
     try {

@@ -23,6 +23,8 @@
 #include "model/UninstallRecord.h"
 #include "model/WorkTrees.h"
 #include "platform/FileIO.h"
+#include "platform/FileTree.h"
+#include "platform/FolderGuard.h"
 #include "platform/Messages.h"
 #include "platform/TextUtil.h"
 #include "shell/PathRules.h"
@@ -216,6 +218,7 @@ void PlanRegistry(const TPlanRequest& request, const TSetupParams& params, TSysT
     plan.Registry.push_back({systemKey, kPathValue, plan.InstallDir});
     plan.Registry.push_back({systemKey, kProgramGroupValue, plan.ProgramGroup});
     plan.Registry.push_back({systemKey, kDestDirValue, StartDirectory(request.DescriptionDir)});
+    plan.Registry.push_back({systemKey, kExistedBeforeValue, plan.DirectoryExists ? "1" : "0"});
     MarkAll(install);
     std::vector<std::string> names;
     ListMarkedNames(install, names);
@@ -238,13 +241,22 @@ void PlanRegistry(const TPlanRequest& request, const TSetupParams& params, TSysT
     if (FileExists(InDescription(request, kRegistryImportFile))) plan.RegistryImport = kRegistryImportFile;
 }
 
-// An earlier installation's uninst.inf in the existing directory (its system's registry key is
-// gone): the files it records strictly inside the directory are removed before the
-// installation, and the file itself.
-void PlanLeftover(TInstallPlan& plan) {
+// An earlier installation's uninst.inf in the existing directory, where the system's registry key
+// records this directory: the files it records strictly inside the directory are removed before
+// the installation, and the file itself. Where the key does not name the directory, the file may
+// be anybody's: its files stay, and the file is moved aside.
+void PlanLeftover(const TPlanRequest& request, TInstallPlan& plan) {
     if (!plan.DirectoryExists) return;
     const std::string path = UnderInstallDir(plan.InstallDir, kUninstallFile);
     if (!FileExists(SystemPath(path))) return;
+    const bool registeredHere =
+        !request.RegisteredInstallDir.empty() &&
+        ComparableFolderForm(FullPathName(request.RegisteredInstallDir)) == ComparableFolderForm(FullPathName(plan.InstallDir));
+    if (!registeredHere) {
+        plan.Notes.push_back(path + " records no installation the registry knows: the files it names stay, and it is "
+                                    "moved aside (" + std::string(kUninstallFile) + ".unknown)");
+        return;
+    }
     TIDFTextFile leftover;
     bool loaded = false;
     try {
@@ -252,20 +264,25 @@ void PlanLeftover(TInstallPlan& plan) {
     } catch (const Exception&) {
         loaded = false;
     }
-    if (loaded)
-        for (const std::string& file : RecordedFiles(leftover))
-            if (IsStrictlyInside(file, plan.InstallDir) && FileExists(SystemPath(file)))
-                plan.RemovedBefore.push_back(file);
+    if (!loaded) {
+        plan.Notes.push_back(path + " cannot be read: it stays, and the installation fails at the extraction");
+        return;
+    }
+    for (const std::string& file : RecordedFiles(leftover))
+        if (IsStrictlyInside(file, plan.InstallDir) && FileExists(SystemPath(file))) plan.RemovedBefore.push_back(file);
     plan.RemovedBefore.push_back(path);
 }
 
-void PlanOwnFiles(const TPlanRequest& request, TInstallPlan& plan) {
+void PlanOwnFiles(const TPlanRequest& request, const TIDFTextFile& description, TInstallPlan& plan) {
     plan.OwnFiles.push_back(UnderInstallDir(plan.InstallDir, kUninstallFile));
     if (!plan.Registered) return;
     plan.OwnFiles.push_back(UnderInstallDir(plan.InstallDir, kUninstallDescription));
-    // Copies of the installer and its description, made only where none is yet.
-    for (const char* name : {"setup.exe", kDescriptionFile}) {
-        const std::string copy = UnderInstallDir(plan.InstallDir, std::string("EXE\\") + name);
+    // Copies of the installer and its description, made only where none is yet; the libraries
+    // shipped beside it are kept beside the copy, for the changes and the removal.
+    std::vector<std::string> names = {"setup.exe", kDescriptionFile};
+    for (const std::string& library : DescribedLibraryFiles(description)) names.push_back(library);
+    for (const std::string& name : names) {
+        const std::string copy = UnderInstallDir(plan.InstallDir, "EXE\\" + name);
         if (FileExists(InDescription(request, name)) && !PlannedFileExists(plan, copy)) plan.OwnFiles.push_back(copy);
     }
 }
@@ -357,8 +374,8 @@ TInstallPlan BuildInstallPlan(const TPlanRequest& request) {
     } else {
         plan.Notes.push_back("\"Install type\" 0: no registry values, no PATH entries, no uninstaller entry");
     }
-    PlanOwnFiles(request, plan);
-    PlanLeftover(plan);
+    PlanOwnFiles(request, description, plan);
+    PlanLeftover(request, plan);
     return plan;
 }
 

@@ -26,6 +26,10 @@ struct TPlanRequest {
     std::vector<std::string> Unselect;
     std::string InstallDir;    // empty: the description's "System path" or the wizard's default
     std::string ProgramGroup;  // empty: the description's "Program Group" or the wizard's default
+    // The directory the system's registry key records (setupcheck reads it where there is a
+    // registry): an uninst.inf left in the chosen directory is taken as an earlier installation's
+    // only where this names the directory.
+    std::string RegisteredInstallDir;
 };
 
 struct TPlannedSubsystem {

@@ -15,6 +15,10 @@ inline constexpr char kSubSystemsKey[] = "\\Software\\Korvelane\\SubSystems";
 inline constexpr char kPathValue[] = "Path";
 inline constexpr char kProgramGroupValue[] = "Program Group";
 inline constexpr char kDestDirValue[] = "DestDir";
+// "1" when the installation directory was there before the first installation (so it is the
+// user's, and its removal takes only what the installations recorded), "0" when the installer
+// made it. Kept beside the same mark in uninst.inf, which any user may delete on a FAT volume.
+inline constexpr char kExistedBeforeValue[] = "ExistedBefore";
 // The data of a subsystem's record.
 inline constexpr char kInstalledRecord[] = "Installed";
 // The registry file the system's registry tool imports after an installation.

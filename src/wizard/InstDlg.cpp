@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 
+#include "engine/Steps.h"
 #include "model/Selection.h"
 #include "model/SetupParams.h"
 #include "model/WebAddress.h"
@@ -14,6 +15,8 @@
 #include "platform/AppWindow.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
+#include "platform/FileTree.h"
+#include "platform/FolderGuard.h"
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
 #include "platform/TextConv.h"
@@ -310,7 +313,10 @@ const TfmInstDlg::TPageHandlers& TfmInstDlg::Handlers(TWizardPage page) {
 TFlowFacts TfmInstDlg::Facts() const {
     TFlowFacts facts;
     facts.Installed = installed_;
-    facts.NewCopyRequested = settings_.SetupType == 1 && !settings_.UninstallRequested;
+    // A selection handed to an unattended run names what the installed system is to keep: a
+    // change, whatever the description says of installing anew.
+    const bool changeAnswered = settings_.Unattended && settings_.Answers.Components.has_value();
+    facts.NewCopyRequested = settings_.SetupType == 1 && !settings_.UninstallRequested && !changeAnswered;
     facts.FullInstall = fullInstall_;
     facts.ActionMode = choices_.ActionMode;
     return facts;
@@ -395,6 +401,7 @@ void TfmInstDlg::NextFromWelcome() {
         return;
     }
     installedK_ = 0;
+    choices_.Registered = ReadRegisteredInstallation();
     installed_ = settings_.InstallTypeCheck &&
                  ReadRegistrySettings(choices_.InstallDir, choices_.ProgramGroup, settings_.DestDirSetting);
     if (installed_) {
@@ -456,7 +463,16 @@ void TfmInstDlg::NextFromType() {
         SetFocus(Item(IDC_EDITSELDIR));
         return;
     }
-    if (!CheckInstallDir(dir, onlyNewDir_, Reporter())) return;
+    // Nobody is there to answer whether to install into the directory an installed system
+    // records: installed anew, the system goes where it is.
+    const bool systemsOwn = settings_.Unattended && installed_ && !choices_.Registered.InstallDir.empty() &&
+                            GuardedFolderKind(dir) == TGuardedFolder::None &&
+                            ComparableFolderForm(FullPathName(dir)) ==
+                                ComparableFolderForm(FullPathName(choices_.Registered.InstallDir));
+    if (systemsOwn)
+        Log(" directory " + dir + " is the installed system's own: installing anew into it");
+    else if (!CheckInstallDir(dir, onlyNewDir_, Reporter()))
+        return;
     // A full installation is the whole description, whatever was ticked on a visit to the
     // selection page before.
     if (fullInstall_) MarkAll(descriptionTree_);
@@ -513,6 +529,11 @@ void TfmInstDlg::NextFromGroup() {
         std::wstring item(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
         item.resize(static_cast<std::size_t>(SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
         if (lstrcmpiW(item.c_str(), wanted.c_str()) != 0) continue;
+        // As with the directory: installed anew unattended, the system keeps its own group.
+        if (settings_.Unattended && installed_ && SameNameAsciiCase(group, choices_.Registered.ProgramGroup)) {
+            Log(" program group " + group + " is the installed system's own: installing anew into it");
+            break;
+        }
         if (Show(Reporter(), GroupExistsQuestion(name), kMbYesNo | kMbIconExclamation,
                  question::kExistingProgramGroup) != kIdYes)
             return;

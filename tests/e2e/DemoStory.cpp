@@ -657,6 +657,23 @@ TMachine Inspect(const TSystemPlaces& places) {
     return machine;
 }
 
+TUninstInf ParseUninstInf(const std::string& text) {
+    TUninstInf inf;
+    std::stringstream in(text);
+    std::string section;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 2 && line.front() == '[') {
+            section = line.substr(1, line.size() - 2);
+        } else if (line.rfind("UsesCount=", 0) == 0) {
+            inf.Uses[section] = std::stoi(line.substr(10));
+        } else if (!section.empty() && !line.empty()) {
+            inf.Files[section].insert(line.substr(0, line.find('=')));
+        }
+    }
+    return inf;
+}
+
 std::string Describe(const TMachine& machine) {
     std::ostringstream out;
     out << "files (" << machine.Files.size() << "):\n";

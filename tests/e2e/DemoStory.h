@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,13 @@ std::string WinePath(std::string path);
 std::string CopyDemoProduct(const std::string& productDir, const std::string& workDir, bool english);
 
 TMachine Inspect(const TSystemPlaces& places);
+
+// The archives' use counts in uninst.inf ("name" -> UsesCount), and the files each lists.
+struct TUninstInf {
+    std::map<std::string, int> Uses;
+    std::map<std::string, std::set<std::string>> Files;
+};
+TUninstInf ParseUninstInf(const std::string& text);
 std::string Describe(const TMachine& machine);
 // Takes away whatever an earlier run left of the system, so the next starts on a clean machine.
 void Clean(const TSystemPlaces& places);

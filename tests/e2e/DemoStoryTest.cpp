@@ -24,29 +24,6 @@ using namespace story;
 
 const TSystemPlaces kDemo{"C:\\Korvelane Demo", "Korvelane Demo", "Korvelane Demo"};
 
-// The archives' use counts in uninst.inf ("name" -> UsesCount), and the files each lists.
-struct TUninstInf {
-    std::map<std::string, int> Uses;
-    std::map<std::string, std::set<std::string>> Files;
-};
-
-TUninstInf ParseUninstInf(const std::string& text) {
-    TUninstInf inf;
-    std::stringstream in(text);
-    std::string section;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > 2 && line.front() == '[') {
-            section = line.substr(1, line.size() - 2);
-        } else if (line.rfind("UsesCount=", 0) == 0) {
-            inf.Uses[section] = std::stoi(line.substr(10));
-        } else if (!section.empty() && !line.empty()) {
-            inf.Files[section].insert(line.substr(0, line.find('=')));
-        }
-    }
-    return inf;
-}
-
 std::set<std::string> Keys(const std::map<std::string, unsigned long long>& files) {
     std::set<std::string> keys;
     for (const auto& file : files) keys.insert(file.first);
@@ -109,6 +86,8 @@ const std::set<std::string> kFullFiles = {"DATA\\doc\\manual-en.txt",
                                           "DATA\\samples\\sample1.dat",
                                           "DATA\\samples\\sample2.dat",
                                           "DATA\\samples\\sample3.dat",
+                                          "EXE\\demoask.dll",
+                                          "EXE\\demoprog.dll",
                                           "EXE\\demotool.cmd",
                                           "EXE\\demotool.txt",
                                           "EXE\\setup.exe",
@@ -116,7 +95,6 @@ const std::set<std::string> kFullFiles = {"DATA\\doc\\manual-en.txt",
                                           "EXE\\viewer.txt",
                                           "SYSTEM\\common.dat",
                                           "SYSTEM\\demoask.dll",
-                                          "SYSTEM\\demoprog.dll",
                                           "SYSTEM\\runtime-tables.dat",
                                           "SYSTEM\\runtime.dat",
                                           "USER\\extras.txt",

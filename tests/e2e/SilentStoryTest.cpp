@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <set>
 
 #include "DemoStory.h"
 #include "TestSupport.h"
@@ -147,6 +148,91 @@ TEST_P(SilentDemo, RunsThatMustNotGoOnEndWithTheirCodeAndChangeNothing) {
         EXPECT_EQ(machine.Files.size(), 1u) << Describe(machine);
         EXPECT_EQ(test::ReadFile(kDemo.InstallDir + "\\mine.txt"), "the user's own");
     }
+}
+
+std::set<std::string> Subsystems(const TMachine& machine) {
+    std::set<std::string> names;
+    for (const auto& [name, value] : machine.Registry)
+        if (name.rfind("SubSystems\\", 0) == 0 && value == "Installed") names.insert(name.substr(11));
+    return names;
+}
+
+// A folder that was there before the product, with the user's files in it: the product is
+// installed into it, changed by the installer copy the installation keeps (which finds the tools'
+// library, shipped only beside setup.exe, beside itself), and removed by the quiet removal
+// command of the list of installed programs. What is left is what was there before.
+TEST_P(SilentDemo, AFolderThatWasThereKeepsTheUsersFilesThroughAChangeAndTheRemoval) {
+    ASSERT_TRUE(CreateDirectoryA(kDemo.InstallDir.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((kDemo.InstallDir + "\\DATA").c_str(), nullptr));
+    test::WriteFile(kDemo.InstallDir + "\\mine.txt", "the user's own");
+    test::WriteFile(kDemo.InstallDir + "\\DATA\\notes.txt", "the user's notes");
+    const TMachine before = Inspect(kDemo);
+    test::WriteFile(Work() + "\\yes.inf", "IDF-CPS-text\r\n\r\n[Questions]\r\nExistingDirectory=Yes\r\n");
+    ASSERT_EQ(test::ReadFile(Work() + "\\demoprog.dll").empty(), false) << "the tools' library ships beside setup.exe";
+
+    RunSilent(Setup("/VERYSILENT /LOADINF=yes.inf"), 0);
+    TMachine machine = Inspect(kDemo);
+    EXPECT_EQ(machine.Registry["ExistedBefore"], "1");
+    EXPECT_EQ(machine.Files.count("EXE\\demoprog.dll"), 1u) << Describe(machine);
+    EXPECT_EQ(Subsystems(machine).count("Tools"), 1u);
+
+    // The change an administrator runs later, from the installation's own copy of the installer.
+    const std::string exe = kDemo.InstallDir + "\\EXE";
+    const TSilentRun change = RunSilently("\"" + exe + "\\setup.exe\" /VERYSILENT /COMPONENTS=Core,Viewer", exe, Temp());
+    EXPECT_EQ(change.Failure, "") << LogTail();
+    EXPECT_EQ(change.ExitCode, 0u) << LogTail();
+    machine = Inspect(kDemo);
+    EXPECT_EQ(Subsystems(machine).count("Tools"), 0u) << LogTail();
+    EXPECT_EQ(machine.Files.count("EXE\\demotool.cmd"), 0u);
+
+    const std::string quietRemoval = QuietUninstallCommand(kDemo.SystemName);
+    ASSERT_NE(quietRemoval, "");
+    RunSilent(quietRemoval, 0);
+    EXPECT_EQ(Describe(Inspect(kDemo)), Describe(before)) << LogTail();
+    EXPECT_EQ(test::ReadFile(kDemo.InstallDir + "\\DATA\\notes.txt"), "the user's notes");
+}
+
+// A product whose description installs an installed system anew ("SetupType" 1): an unattended
+// run given a selection changes the installed system to it; one given none installs the product
+// anew where the system is, without asking about the system's own folder. Either way the use
+// counts stay those of one installation, and the quiet removal leaves nothing.
+TEST_P(SilentDemo, AnUnattendedRunOnAnInstalledSystemChangesItWithASelectionAndInstallsAnewWithout) {
+    std::string description = test::ReadFile(Work() + "\\setup.idf");
+    const std::size_t params = description.find("[Params]");
+    ASSERT_NE(params, std::string::npos);
+    description.insert(description.find('\n', params) + 1, "SetupType=1\r\n");
+    test::WriteFile(Work() + "\\setup.idf", description);
+
+    RunSilent(Setup("/VERYSILENT /COMPONENTS=Core,Viewer"), 0);
+    TMachine machine = Inspect(kDemo);
+    EXPECT_EQ(Subsystems(machine), (std::set<std::string>{"Core", "Viewer", "Runtime"})) << LogTail();
+    EXPECT_EQ(machine.Registry["ExistedBefore"], "0");
+
+    RunSilent(Setup("/VERYSILENT /COMPONENTS=Core,Samples"), 0);
+    machine = Inspect(kDemo);
+    EXPECT_EQ(Subsystems(machine), (std::set<std::string>{"Core", "Viewer", "Samples", "Runtime"})) << LogTail();
+    EXPECT_EQ(machine.Files.count("DATA\\samples\\sample1.dat"), 1u);
+    TUninstInf inf = ParseUninstInf(machine.UninstInf);
+    EXPECT_EQ(inf.Uses["samples.zip"], 1);
+    EXPECT_EQ(inf.Uses["common.zip"], 2);
+
+    DeleteFileA((Temp() + "\\korinst.log").c_str());
+    RunSilent(Setup("/VERYSILENT"), 0);
+    EXPECT_NE(Log().find("is the installed system's own: installing anew into it"), std::string::npos) << LogTail();
+    machine = Inspect(kDemo);
+    EXPECT_EQ(Subsystems(machine).count("Extras"), 1u) << LogTail();
+    EXPECT_EQ(machine.Registry["ExistedBefore"], "0");
+    inf = ParseUninstInf(machine.UninstInf);
+    EXPECT_EQ(inf.Uses["samples.zip"], 1);
+    EXPECT_EQ(inf.Uses["common.zip"], 2);
+    EXPECT_EQ(inf.Uses["tools.zip"], 1);
+    EXPECT_EQ(machine.PathEntries,
+              (std::vector<std::string>{kDemo.InstallDir + "\\USER", kDemo.InstallDir + "\\SYSTEM"}));
+
+    const std::string quietRemoval = QuietUninstallCommand(kDemo.SystemName);
+    ASSERT_NE(quietRemoval, "");
+    RunSilent(quietRemoval, 0);
+    EXPECT_EQ(Describe(Inspect(kDemo)), Describe(TMachine{})) << LogTail();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SilentDemo, testing::Values(true, false),

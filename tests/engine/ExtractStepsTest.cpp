@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -308,27 +309,59 @@ TEST_F(DirStructure, BuildsTheSkeletonAroundAnExistingTreeWithoutDeletingIt) {
     }
 }
 
-// An earlier installation's uninstall file left in the directory (its system's registry key is
-// gone): the files it records inside the directory go, with the file itself; a recorded path
-// outside the directory, or one climbing out of it, and the user's own files stay.
+// An earlier installation's uninstall file left in the directory is trusted only where the
+// system's registry key records this directory: the files it records inside the directory go,
+// with the file itself; a recorded path outside the directory, or one climbing out of it, and the
+// user's own files stay. One the registry does not vouch for (planted in a shared folder, say)
+// names nothing that is deleted: it is moved aside and the installation starts its own; one that
+// cannot be read stays as it is.
 TEST_F(DirStructure, ALeftoverInstallationLosesOnlyItsRecordedFilesInsideTheDirectory) {
-    const std::string root = InstallDir;
-    const std::string outside = dir_ / "outside.txt";
-    ASSERT_TRUE(ForceDirectories(SystemPath(root + "\\EXE")));
-    for (const std::string& path : {root + "\\EXE\\old.exe", root + "\\old.dll", root + "\\mine.txt", outside})
-        test::WriteFile(SystemPath(path), "x");
-    test::WriteFile(SystemPath(root + "\\uninst.inf"), "IDF-CPS-text\r\n\r\n[old.zip]\r\nUsesCount=1\r\n" + root +
-                                                           "\\EXE\\old.exe=\r\n" + root + "\\old.dll=\r\n" + outside +
-                                                           "=\r\n" + root + "\\..\\outside.txt=\r\n");
+    struct TCase {
+        const char* Name;
+        bool Registered;
+        std::optional<bool> KeyExistedBefore;
+        bool Readable;
+        bool FilesGo;
+        bool ExistedBefore;  // the new installation's record
+    };
+    const TCase cases[] = {
+        {"recorded by the registry, which made it", true, false, true, true, false},
+        {"recorded by the registry, which found it", true, true, true, true, true},
+        {"recorded by the registry, not said", true, std::nullopt, true, true, true},
+        {"unknown to the registry", false, false, true, false, true},
+        {"recorded, unreadable", true, false, false, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::TEngineFixture run;
+        const std::string root = run.InstallDir;
+        const std::string outside = run / "outside.txt";
+        ASSERT_TRUE(ForceDirectories(SystemPath(root + "\\EXE")));
+        for (const std::string& path : {root + "\\EXE\\old.exe", root + "\\old.dll", root + "\\mine.txt", outside})
+            test::WriteFile(SystemPath(path), "x");
+        const std::string leftover = c.Readable ? "IDF-CPS-text\r\n\r\n[old.zip]\r\nUsesCount=1\r\n" + root +
+                                                      "\\EXE\\old.exe=\r\n" + root + "\\old.dll=\r\n" + outside +
+                                                      "=\r\n" + root + "\\..\\outside.txt=\r\n"
+                                                : std::string("no description at all");
+        test::WriteFile(SystemPath(root + "\\uninst.inf"), leftover);
+        if (c.Registered) run.Choices.Registered = {root, "", c.KeyExistedBefore};
 
-    ASSERT_EQ(MAKEDIRSTRUCT(*Context, root), TStepResult::Done);
+        ASSERT_EQ(MAKEDIRSTRUCT(*run.Context, root), TStepResult::Done);
 
-    EXPECT_FALSE(FileExists(SystemPath(root + "\\EXE\\old.exe")));
-    EXPECT_FALSE(FileExists(SystemPath(root + "\\old.dll")));
-    EXPECT_FALSE(FileExists(SystemPath(root + "\\uninst.inf")));
-    EXPECT_TRUE(FileExists(SystemPath(root + "\\mine.txt")));
-    EXPECT_TRUE(FileExists(SystemPath(outside)));
-    EXPECT_TRUE(Messages.Shown.empty());
+        EXPECT_NE(FileExists(SystemPath(root + "\\EXE\\old.exe")), c.FilesGo);
+        EXPECT_NE(FileExists(SystemPath(root + "\\old.dll")), c.FilesGo);
+        EXPECT_TRUE(FileExists(SystemPath(root + "\\mine.txt")));
+        EXPECT_TRUE(FileExists(SystemPath(outside)));
+        // What was not taken stays whole: at its name when it is the system's, else beside it.
+        const bool aside = !c.Registered;
+        EXPECT_EQ(FileExists(SystemPath(root + "\\uninst.inf")), !c.FilesGo && !aside);
+        if (!c.FilesGo) {
+            EXPECT_EQ(test::ReadFile(SystemPath(root + (aside ? "\\uninst.inf.unknown" : "\\uninst.inf"))), leftover);
+        }
+        ASSERT_TRUE(run.Context->DirRecord);
+        EXPECT_EQ(run.Context->DirRecord->ExistedBefore, c.ExistedBefore);
+        EXPECT_TRUE(run.Messages.Shown.empty());
+    }
 }
 
 TEST(InstallRecord, OnlyAPathStrictlyInsideTheDirectoryIsInside) {

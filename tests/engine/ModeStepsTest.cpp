@@ -12,6 +12,7 @@
 #include "engine/ModeSteps.h"
 #include "model/WorkTrees.h"
 #include "platform/FileIO.h"
+#include "platform/FileTree.h"
 #include "ZipTestTools.h"  // from tests/archive
 
 namespace kor {
@@ -60,7 +61,7 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
          {{"MAKESAVEINT", false}},
          1,
          {true, false},
-         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "MAKESAVEINT"},
+         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "MAKESAVEINT", "DELPATH " + dir, "ClearRegistry"},
          false,
          true},
         {"install type 0",
@@ -72,15 +73,33 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
          true,
          true},
         {"search aborted", true, {{"SEARCHFILES", false}}, 2, {true, false}, {"SEARCHFILES"}, false, false},
-        {"registry failed", true, {{"WRITEREG", false}}, 2, {true, false}, {"SEARCHFILES", "WRITEREG"}, false, true},
-        // The subsystems' records and the uninstall entry are machine-wide: unwritten, the run failed.
+        // A failure after the files are in takes back what the run did, in reverse.
+        {"registry failed",
+         true,
+         {{"WRITEREG", false}},
+         2,
+         {true, false},
+         {"SEARCHFILES", "WRITEREG", "ClearRegistry"},
+         false,
+         true},
+        {"PATH failed",
+         true,
+         {{"REGISTERCOMPONENTPATH " + dir, false}},
+         2,
+         {true, false},
+         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "DELPATH " + dir, "ClearRegistry"},
+         false,
+         true},
+        // The subsystems' records and the uninstall entry are machine-wide: unwritten, the system
+        // could be neither changed nor removed, and the libraries are told to remove their work.
         {"subsystem records failed",
          true,
          {{"REGISTERCOMP", false}},
          2,
          {true, false},
          {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "RunLibraries 1", "REGISTERCOMP",
-          "MAKEPRGGRPHOLDER", "UNINSTALLCOPY"},
+          "RunLibraries 2", "ReadInstallPath", "ReadInstallPath", "DELPATH " + dir, "DeleteProgramGroup",
+          "ClearRegistry", "DeleteUninstallEntry"},
          false,
          true},
         {"uninstall entry failed",
@@ -89,7 +108,8 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
          2,
          {true, false},
          {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "RunLibraries 1", "REGISTERCOMP",
-          "MAKEPRGGRPHOLDER", "UNINSTALLCOPY"},
+          "MAKEPRGGRPHOLDER", "UNINSTALLCOPY", "RunLibraries 2", "ReadInstallPath", "ReadInstallPath",
+          "DELPATH " + dir, "DeleteProgramGroup", "ClearRegistry", "DeleteUninstallEntry"},
          false,
          true},
         {"libraries failed",
@@ -107,7 +127,8 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
          {},
          2,
          {false, true},
-         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "RunLibraries 1"},
+         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "RunLibraries 1", "DELPATH " + dir,
+          "ClearRegistry"},
          false,
          true},
     };
@@ -121,10 +142,15 @@ TEST_F(ModeSteps, AFirstInstallationRunsItsStepsInOrderAndStopsAtTheFirstFailure
         run.Settings.InstallTypeCheck = c.TypeCheck;
         test::Steps().Results = c.Results;
         test::Steps().Libraries = c.Libraries;
+        // A libraries' run that ends through its clean-ups was cancelled.
+        if (c.Libraries.Exited)
+            test::Steps().LibraryAction = [](TStepContext& context, TLibraryMode) { context.Progress.Terminate(); };
         std::uint32_t platform = c.Platform;
-        test::Steps().Actions["REGISTERCOMPONENTPATH " + dir] = [platform](TStepContext& context) {
+        const auto path = c.Results.find("REGISTERCOMPONENTPATH " + dir);
+        const bool pathWritten = path == c.Results.end() || path->second;
+        test::Steps().Actions["REGISTERCOMPONENTPATH " + dir] = [platform, pathWritten](TStepContext& context) {
             context.PlatformId = platform;
-            return true;
+            return pathWritten;
         };
         run.Context->Success = true;  // as EXTERNALPERFORM leaves it
 
@@ -157,9 +183,13 @@ TEST_F(ModeSteps, ACancelledStepStopsItsProcedureOnlyWhereGoingOnWouldActOnItsWo
                               "RunLibraries 1", "REGISTERCOMP", "MAKEPRGGRPHOLDER",
                               "UNINSTALLCOPY"};
     const TCase cases[] = {
-        {"WRITEREG", false, installation, true},
+        // A first installation cancelled before its libraries ran is taken back there.
+        {"WRITEREG", false, {"SEARCHFILES", "WRITEREG", "ClearRegistry"}, false},
         {"REGISTERCOMP", false, installation, true},
-        {"REGISTERCOMPONENTPATH " + dir, false, {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir}, false},
+        {"REGISTERCOMPONENTPATH " + dir,
+         false,
+         {"SEARCHFILES", "WRITEREG", "REGISTERCOMPONENTPATH " + dir, "DELPATH " + dir, "ClearRegistry"},
+         false},
         {"DELPATH " + dir, true, {"RunLibraries 2", "ReadInstallPath", "ReadInstallPath", "DELPATH " + dir}, false},
         {"ClearRegistry",
          true,
@@ -280,6 +310,74 @@ TEST_F(ModeSteps, AFailedExtractionTakesBackOnlyWhatTheRunMade) {
     }
 }
 
+// Whichever step of a first installation fails after the files are in (or is cancelled), the
+// run takes back what it did: its files and folders go, the user's file and folder stay with a
+// directory that was there, and a directory the run made goes whole. (The registry and PATH
+// steps are the scripted ones here; the calls above show their takeback.)
+TEST_F(ModeSteps, AFirstInstallationThatFailsAtAnyStepLeavesTheDirectoryAsItWas) {
+    struct TCase {
+        const char* Name;
+        std::map<std::string, bool> Results;
+        std::uint32_t Platform;
+        bool LibrariesCancelled;
+    };
+    const TCase cases[] = {
+        {"registry", {{"WRITEREG", false}}, 2, false},
+        {"PATH", {{"REGISTERCOMPONENTPATH ", false}}, 2, false},
+        {"libraries cancelled", {}, 2, true},
+        {"9x state", {{"MAKESAVEINT", false}}, 1, false},
+    // After the libraries the rollback is the uninstallation's, which deletes only in a directory
+    // with a drive: a Windows path.
+#ifdef _WIN32
+        {"subsystem records", {{"REGISTERCOMP", false}}, 2, false},
+        {"uninstall entry", {{"UNINSTALLCOPY", false}}, 2, false},
+#endif
+    };
+    for (const TCase& c : cases) {
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (existing ? ", existing directory" : ", directory made"));
+            test::TEngineFixture run;
+            test::ResetSteps();
+            const std::string root = run.InstallDir;
+            auto at = [&root](const std::string& name) { return SystemPath(root + "\\" + name); };
+            if (existing) {
+                ASSERT_TRUE(ForceDirectories(at("DATA")));
+                test::WriteFile(at("mine.txt"), "the user's");
+                test::WriteFile(at("DATA\\note.txt"), "the user's");
+            }
+            test::WriteFile(run / "good.zip", test::BuildZip({test::Stored("TOOLS/deep/t.txt", "t"),
+                                                              test::Stored("DATA/base.dat", "d")}));
+            run.AddSubsystem(1, "Base", "good.zip");
+            test::Steps().InstallPath = root;
+            test::Steps().Results = c.Results;
+            const std::uint32_t platform = c.Platform;
+            const bool pathWritten = !c.Results.contains("REGISTERCOMPONENTPATH ");
+            test::Steps().Actions["REGISTERCOMPONENTPATH " + root] = [platform, pathWritten](TStepContext& context) {
+                context.PlatformId = platform;
+                return pathWritten;
+            };
+            if (c.LibrariesCancelled) {
+                test::Steps().Libraries = {false, true};
+                test::Steps().LibraryAction = [](TStepContext& context, TLibraryMode) { context.Progress.Terminate(); };
+            }
+
+            INSTALL(*run.Context);
+            ReportResult(*run.Context);
+
+            EXPECT_FALSE(run.Choices.Succeeded);
+            EXPECT_EQ(DirectoryExists(SystemPath(root)), existing);
+            if (existing) {
+                std::vector<std::string> left;
+                for (const TDirEntry& entry : ListDirectory(SystemPath(root))) left.push_back(entry.Name);
+                std::sort(left.begin(), left.end());
+                EXPECT_EQ(left, (std::vector<std::string>{"DATA", "mine.txt"}));
+                EXPECT_EQ(test::ReadFile(at("DATA\\note.txt")), "the user's");
+                EXPECT_FALSE(FileExists(at("DATA\\base.dat")));
+            }
+        }
+    }
+}
+
 // The removal runs twice: inside the libraries' follow-up, and again on what that pass left.
 TEST_F(ModeSteps, AnAdditionExtractsRunsTheLibrariesRegistersThenRemoves) {
     struct TCase {
@@ -369,6 +467,9 @@ TEST_F(ModeSteps, AnAdditionExtractsRunsTheLibrariesRegistersThenRemoves) {
         }
         test::Steps().Results = c.Results;
         test::Steps().Libraries = c.Libraries;
+        // A libraries' run that ends through its clean-ups was cancelled.
+        if (c.Libraries.Exited)
+            test::Steps().LibraryAction = [](TStepContext& context, TLibraryMode) { context.Progress.Terminate(); };
         test::Steps().RemovalLibraries = c.RemovalLibraries;
 
         DispatchActionMode(*run.Context);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,14 @@
 #include "EngineFixture.h"
 #include "ScratchRegistry.h"
 #include "ZipTestTools.h"  // from tests/archive
+#include "engine/DirTools.h"
+#include "engine/InstallRecord.h"
 #include "engine/ModeSteps.h"
 #include "engine/Steps.h"
 #include "model/InstIDF.h"
 #include "platform/AppWindow.h"
 #include "platform/FileIO.h"
+#include "platform/FileTree.h"
 #include "platform/Handles.h"
 #include "platform/Registry.h"
 #include "platform/ScopeGuard.h"
@@ -90,6 +94,7 @@ protected:
         Choices.InstallTree.DeleteChildren();
         Choices.RemoveTree.DeleteChildren();
         Choices.Succeeded = false;
+        Choices.Registered = ReadRegisteredInstallation();  // as the wizard reads it at its start
         onBuild();
         Context = std::make_unique<TStepContext>(Choices, Settings, Messages);
         Context->ProgramFolder = dir_.Path();  // where CopyLibrary puts the libraries
@@ -265,6 +270,52 @@ TEST_F(Maintenance, AnExistingDirectoryKeepsTheUsersOwnThroughTheWholeCycle) {
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(kept, (std::vector<std::string>{" kept " + Installed("DATA"), " kept " + Installed("mine.txt")}));
     EXPECT_TRUE(Messages.Shown.empty());
+}
+
+// An uninstall file lost (on a FAT volume any user may delete it) does not make a directory that
+// was there the installer's: the system's key says whose it is, a change writes the mark into the
+// file it starts again, and the uninstallation keeps the user's own. Where the key says the
+// installer made the directory it goes whole; where neither says, it stays, and the log says why.
+TEST_F(Maintenance, ALostUninstallFileLeavesWhoseTheDirectoryIsToTheRegistry) {
+    struct TCase {
+        const char* Name;
+        bool Existing;
+        bool KeyForgets;  // the key's mark gone too, as in an older installation's key
+        bool DirectoryGoes;
+    };
+    const TCase cases[] = {
+        {"there before", true, false, false},
+        {"made by the installer", false, false, true},
+        {"made, nothing says so", false, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Existing) PutUsersOwn();
+        Install({kBase});
+        ASSERT_TRUE(Choices.Succeeded);
+        EXPECT_EQ(TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, kSystemKey, "ExistedBefore"), c.Existing ? "1" : "0");
+        ASSERT_TRUE(DeleteAnyFile(Installed("uninst.inf")));
+        AddSubsystems({kExtra});
+        ASSERT_TRUE(Choices.Succeeded);
+        TIDFTextFile uninstall;
+        ASSERT_TRUE(uninstall.LoadFromFile(Installed("uninst.inf")));
+        const std::optional<TInstallRecord> record = ReadInstallRecord(uninstall);
+        EXPECT_EQ(record && record->ExistedBefore, c.Existing);
+        ASSERT_TRUE(DeleteAnyFile(Installed("uninst.inf")));
+        if (c.KeyForgets) {
+            TRegKey key;
+            ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, kSystemKey, KEY_READ | KEY_WRITE));
+            RegDeleteValueA(key.Get(), "ExistedBefore");
+        }
+
+        RemoveSubsystems(amUninstall, {kBase, kExtra});
+
+        EXPECT_EQ(DirectoryExists(InstallDir), !c.DirectoryGoes);
+        if (c.Existing) ExpectUsersOwn();
+        EXPECT_EQ(LogLinesStarting(" neither an uninstall file nor the registry says whose").size(),
+                  c.KeyForgets ? 1u : 0u);
+        ASSERT_TRUE(DeleteDirectory(InstallDir, nullptr) || !DirectoryExists(InstallDir));
+    }
 }
 
 // A failed library run of a first installation into a directory that was there takes back the

@@ -41,6 +41,9 @@ TStepResult ADDDELREGCOMP(TStepContext& c, bool registerMode) {
 }
 TStepResult ClearRegistry(TStepContext& c) { return Outcome("ClearRegistry", c); }
 std::string ReadInstallPath() { return Step("ReadInstallPath", nullptr), test::Steps().InstallPath; }
+TRegisteredInstallation ReadRegisteredInstallation() {
+    return {test::Steps().InstallPath, {}, test::Steps().InstallDirExistedBefore};
+}
 
 TStepResult REGISTERCOMPONENTPATH(TStepContext& c, const std::string& dir) {
     const TStepResult result = Outcome("REGISTERCOMPONENTPATH " + dir, c);

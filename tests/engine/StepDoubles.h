@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,8 +28,9 @@ struct TStepScript {
     TLibraryRunResult Libraries{true, false};
     TLibraryRunResult RemovalLibraries{true, false};
     std::function<void(TStepContext&, TLibraryMode mode)> LibraryAction;
-    // What ReadInstallPath answers.
+    // What ReadInstallPath and ReadRegisteredInstallation answer.
     std::string InstallPath;
+    std::optional<bool> InstallDirExistedBefore = false;
     // The install directory PrefixLinks and MAKEPRGGRPHOLDER saw, for the shortcut tests.
     std::vector<std::string> CreatedDesktop, CreatedMenu;
 };

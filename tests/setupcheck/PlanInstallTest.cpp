@@ -337,8 +337,10 @@ TEST_F(PlanAgainstInstallation, DemoProductLeavesWhatThePlanSays) {
                   std::string::npos)
             << library.Name;
 
-    // Planned again, the installation's directory exists now: a new installation goes into it
-    // as it is, after removing what this one's uninst.inf records, and that file.
+    // Planned again, the installation's directory exists now and the registry records it: a new
+    // installation goes into it as it is, after removing what this one's uninst.inf records, and
+    // that file.
+    request.RegisteredInstallDir = installDir;
     const TInstallPlan again = BuildInstallPlan(request);
     EXPECT_NE(std::find(again.Notes.begin(), again.Notes.end(),
                         "directory " + installDir +

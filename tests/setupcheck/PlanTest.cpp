@@ -405,7 +405,8 @@ TEST_F(Plan, LibrariesAreFoundOnlyInTheInstallersFolders) {
 
 #ifdef _WIN32
 // An existing directory is installed into as it is: the plan says so, and lists as removed first
-// only what an earlier installation's uninst.inf there records inside it, and that file.
+// only what an earlier installation's uninst.inf there records inside it, and that file; only an
+// uninst.inf of the installation the registry records, as one anybody put there may name anything.
 TEST_F(Plan, AnExistingDirectoryKeepsItsOwnFilesAndLosesOnlyARecordedLeftover) {
     const std::string dir = dir_ / "existing";
     const std::string outside = dir_ / "outside.txt";
@@ -424,6 +425,12 @@ TEST_F(Plan, AnExistingDirectoryKeepsItsOwnFilesAndLosesOnlyARecordedLeftover) {
 
     WriteFile(dir + "\\uninst.inf", Idf({"[old.zip]", "UsesCount=1", dir + "\\EXE\\old.exe=", outside + "=",
                                          dir + "\\..\\outside.txt=", dir + "\\gone.txt="}));
+    const TInstallPlan unknown = BuildInstallPlan(request);
+    EXPECT_TRUE(unknown.RemovedBefore.empty());
+    EXPECT_TRUE(std::any_of(unknown.Notes.begin(), unknown.Notes.end(), [](const std::string& note) {
+        return note.find("records no installation the registry knows") != std::string::npos;
+    }));
+    request.RegisteredInstallDir = dir;
     const TInstallPlan plan = BuildInstallPlan(request);
     EXPECT_EQ(plan.RemovedBefore, (std::vector<std::string>{dir + "\\EXE\\old.exe", dir + "\\uninst.inf"}));
     std::ostringstream tsv, text;

@@ -85,6 +85,7 @@ protected:
         TRegKey key;
         ASSERT_TRUE(key.Create(HKEY_LOCAL_MACHINE, kSystemKey));
         ASSERT_TRUE(key.WriteString("Path", Install()));
+        ASSERT_TRUE(key.WriteString("ExistedBefore", "0"));  // the installer made it
     }
     void TearDown() override {
         DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey);
@@ -121,9 +122,10 @@ protected:
 
     // Runs the uninstaller on the description with the temporary folder in the scratch
     // directory; prepare sees the process's id before it runs. Its exit code.
-    DWORD Run(const std::function<void(DWORD pid)>& prepare = {}, const std::string& switches = "") {
+    DWORD Run(const std::function<void(DWORD pid)>& prepare = {}, const std::string& switches = "",
+              const std::string& description = "") {
         std::string command = "\"" + WinePath(KOR_UNINSTALLER_EXE) + "\" " + switches + (switches.empty() ? "" : " ") +
-                              Install() + "\\uninst.idf";
+                              (description.empty() ? Install() + "\\uninst.idf" : description);
         SetEnvironmentVariableA("TMP", Temp().c_str());
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
@@ -250,6 +252,59 @@ TEST_F(Uninstaller, DeletesOnlyTheDirectoryTheRegistryRecords) {
         EXPECT_NE(log.find("\"" + other + "\" is not the installation directory the registry records: not deleted"),
                   std::string::npos)
             << log;
+        MakeInstallation();  // for the next case
+    }
+}
+
+// What the installer's uninstallation left of the recorded directory: all of it goes where the
+// installer made the directory; where it was there before, it is the user's and the directory goes
+// only when empty; where the registry does not say (an older installation), it stays.
+TEST_F(Uninstaller, TakesWhatIsLeftOfTheDirectoryOnlyWhereTheInstallerMadeIt) {
+    struct TCase {
+        const char* What;
+        const char* ExistedBefore;  // the key's value; nullptr: none
+        bool UserFile;
+        bool DirectoryGoes;
+    };
+    const TCase cases[] = {
+        {"made by the installer, with a file of the user's", "0", true, true},
+        {"there before, with a file of the user's", "1", true, false},
+        {"there before, nothing left", "1", false, true},
+        {"not said, nothing left", nullptr, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TRegKey key;
+        ASSERT_TRUE(key.Create(HKEY_LOCAL_MACHINE, kSystemKey));
+        if (c.ExistedBefore) {
+            ASSERT_TRUE(key.WriteString("ExistedBefore", c.ExistedBefore));
+        } else {
+            RegDeleteValueA(key.Get(), "ExistedBefore");
+        }
+        key.Close();
+        fs::remove(Temp() + "\\korinst.log");
+        // By the time the installer ends, what it recorded is gone and only the user's files are
+        // left (the installer here is the probe, kept outside the installation, which deletes
+        // nothing).
+        const std::string probe = dir_ / "probe";
+        CreateDirectoryA(probe.c_str(), nullptr);
+        CopyFileA((Install() + "\\EXE\\Setup.exe").c_str(), (probe + "\\Setup.exe").c_str(), FALSE);
+        CopyFileA((Install() + "\\EXE\\setup.idf").c_str(), (probe + "\\setup.idf").c_str(), FALSE);
+        fs::remove_all(Install());
+        CreateDirectoryA(Install().c_str(), nullptr);
+        if (c.UserFile) test::WriteFile(Install() + "\\mine.txt", "the user's own");
+        TIDFTextFile description;
+        TIDFSection* uninstall = description.AddSection("Uninstall");
+        uninstall->AddParam("FileName")->SetString(probe + "\\Setup.exe");
+        uninstall->AddParam("ParamStr")->SetString("\"" + Report() + "\" \"" + kSystemName + "\"");
+        description.AddSection("Directories")->AddParam(Install());
+        ASSERT_TRUE(description.SaveToFile(dir_ / "uninst.idf"));
+        EXPECT_EQ(Run({}, "", dir_ / "uninst.idf"), 0u);
+        EXPECT_EQ(fs::exists(Install()), !c.DirectoryGoes) << test::ReadFile(Temp() + "\\korinst.log");
+        if (c.UserFile && !c.DirectoryGoes) {
+            EXPECT_EQ(test::ReadFile(Install() + "\\mine.txt"), "the user's own");
+        }
+        fs::remove_all(Install());
         MakeInstallation();  // for the next case
     }
 }
