@@ -378,6 +378,35 @@ TEST_F(ModeSteps, AFirstInstallationThatFailsAtAnyStepLeavesTheDirectoryAsItWas)
     }
 }
 
+// An addition whose extraction fails saves no record of what it wrote: the files it wrote where
+// none was go again, with the folders it made; a file that was there (another archive's) stays,
+// and the uninstall file is as it was.
+TEST_F(ModeSteps, AFailedAdditionTakesBackTheFilesItWroteWhereNoneWas) {
+    Choices.ActionMode = amAddRemove;
+    auto at = [this](const std::string& name) { return SystemPath(InstallDir + "\\" + name); };
+    ASSERT_TRUE(ForceDirectories(at("SYSTEM")));
+    test::WriteFile(at("SYSTEM\\shared.dll"), "shared");
+    const std::string recorded =
+        "IDF-CPS-text\r\n\r\n[base.zip]\r\nUsesCount=1\r\n" + InstallDir + "\\SYSTEM\\shared.dll=\r\n";
+    test::WriteFile(at("uninst.inf"), recorded);
+    test::TMemberSpec damaged = test::Stored("EXE/c.exe", "damaged");
+    damaged.OverrideCrc = true;
+    damaged.Crc = 1;
+    test::WriteFile(*this / "good.zip", test::BuildZip({test::Stored("NEW/deep/n.txt", "n"),
+                                                        test::Stored("SYSTEM/shared.dll", "shared")}));
+    test::WriteFile(*this / "bad.zip", test::BuildZip({test::Stored("EXE/a.exe", "a"), damaged}));
+    AddSubsystem(1, "Added", "good.zip, bad.zip");
+
+    DispatchActionMode(*Context);
+    ReportResult(*Context);
+
+    EXPECT_FALSE(Choices.Succeeded);
+    for (const char* name : {"NEW\\deep\\n.txt", "EXE\\a.exe"}) EXPECT_FALSE(FileExists(at(name))) << name;
+    EXPECT_FALSE(DirectoryExists(at("NEW")));
+    EXPECT_TRUE(FileExists(at("SYSTEM\\shared.dll")));
+    EXPECT_EQ(test::ReadFile(at("uninst.inf")), recorded);
+}
+
 // The removal runs twice: inside the libraries' follow-up, and again on what that pass left.
 TEST_F(ModeSteps, AnAdditionExtractsRunsTheLibrariesRegistersThenRemoves) {
     struct TCase {
