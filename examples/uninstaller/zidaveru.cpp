@@ -83,10 +83,6 @@ TRecordedInstallation RecordedInstallation() {
     return recorded;
 }
 
-bool SameFolder(const std::string& a, const std::string& b) {
-    return ComparableFolderForm(FullPathName(a)) == ComparableFolderForm(FullPathName(b));
-}
-
 // What is left of a directory that was there before the first installation: the installer has
 // deleted what the installations recorded; the rest is the user's. The directory goes only when
 // nothing is left in it.
@@ -107,7 +103,7 @@ void RemoveInstallDirs(const TIDFTextFile& description, const TRecordedInstallat
     const TIDFSection* dirs = description.SectionByName("Directories");
     for (int i = 0; dirs && i < dirs->ParamCount(); ++i) {
         const std::string& dir = dirs->GetParam(i)->Name;
-        if (recorded.Dir.empty() || !SameFolder(dir, recorded.Dir)) {
+        if (recorded.Dir.empty() || !IsSameFolder(dir, recorded.Dir)) {
             Log(" uninstaller: \"" + dir + "\" is not the installation directory the registry records: not deleted");
             continue;
         }

@@ -109,10 +109,6 @@ std::vector<std::string> OwnFileNames(const std::vector<std::string>& libraries)
 
 namespace {
 
-bool SameFolder(const std::string& a, const std::string& b) {
-    return ComparableFolderForm(FullPathName(a)) == ComparableFolderForm(FullPathName(b));
-}
-
 // Moves a file the installation must not take over out of its way, under a name of its own
 // beside it; nothing is deleted. False when it could not be moved (the name stays taken).
 bool MoveAside(const std::string& path) {
@@ -132,7 +128,7 @@ bool MoveAside(const std::string& path) {
 TInstallRecord ClearLeftoverInstallation(const std::string& root, const TRegisteredInstallation& registered,
                                          const std::vector<std::string>& ownNames) {
     TInstallRecord record;
-    const bool registeredHere = !registered.InstallDir.empty() && SameFolder(registered.InstallDir, root);
+    const bool registeredHere = IsSameFolder(registered.InstallDir, root);
     // The directory is this system's own only where the registry says the installer made it.
     record.ExistedBefore = !registeredHere || registered.ExistedBefore.value_or(true);
     const std::string path = UninstallFilePath(root);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/FileTree.h"
 #include "platform/TextUtil.h"
 
 namespace kor {
@@ -44,6 +45,10 @@ std::string ComparableFolderForm(std::string_view path) {
     std::string form = head;
     for (std::size_t i = 0; i < parts.size(); ++i) form += (i ? "\\" : "") + parts[i];
     return form;
+}
+
+bool IsSameFolder(const std::string& a, const std::string& b) {
+    return !a.empty() && !b.empty() && ComparableFolderForm(FullPathName(a)) == ComparableFolderForm(FullPathName(b));
 }
 
 bool IsVolumeRootForm(const std::string& comparable) {

@@ -16,6 +16,9 @@ enum class TGuardedFolder { None, VolumeRoot, WindowsFolder, ProgramFiles, Profi
 // each component without the trailing dots and blanks Windows drops, no trailing "\", ASCII
 // letters upper case. Portable: the system's own resolving comes first under Windows.
 std::string ComparableFolderForm(std::string_view path);
+// True when the two spellings name one folder once each is made a full path and compared in the
+// comparable form; never when either is empty.
+bool IsSameFolder(const std::string& a, const std::string& b);
 // A drive ("C:") or a share ("\\SERVER\SHARE", "\\SERVER") in the comparable form.
 bool IsVolumeRootForm(const std::string& comparable);
 

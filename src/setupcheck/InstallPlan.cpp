@@ -23,7 +23,6 @@
 #include "model/UninstallRecord.h"
 #include "model/WorkTrees.h"
 #include "platform/FileIO.h"
-#include "platform/FileTree.h"
 #include "platform/FolderGuard.h"
 #include "platform/Messages.h"
 #include "platform/TextUtil.h"
@@ -249,10 +248,7 @@ void PlanLeftover(const TPlanRequest& request, TInstallPlan& plan) {
     if (!plan.DirectoryExists) return;
     const std::string path = UnderInstallDir(plan.InstallDir, kUninstallFile);
     if (!FileExists(SystemPath(path))) return;
-    const bool registeredHere =
-        !request.RegisteredInstallDir.empty() &&
-        ComparableFolderForm(FullPathName(request.RegisteredInstallDir)) == ComparableFolderForm(FullPathName(plan.InstallDir));
-    if (!registeredHere) {
+    if (!IsSameFolder(request.RegisteredInstallDir, plan.InstallDir)) {
         plan.Notes.push_back(path + " records no installation the registry knows: the files it names stay, and it is "
                                     "moved aside (" + std::string(kUninstallFile) + ".unknown)");
         return;

@@ -15,7 +15,6 @@
 #include "platform/AppWindow.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
-#include "platform/FileTree.h"
 #include "platform/FolderGuard.h"
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
@@ -465,10 +464,8 @@ void TfmInstDlg::NextFromType() {
     }
     // Nobody is there to answer whether to install into the directory an installed system
     // records: installed anew, the system goes where it is.
-    const bool systemsOwn = settings_.Unattended && installed_ && !choices_.Registered.InstallDir.empty() &&
-                            GuardedFolderKind(dir) == TGuardedFolder::None &&
-                            ComparableFolderForm(FullPathName(dir)) ==
-                                ComparableFolderForm(FullPathName(choices_.Registered.InstallDir));
+    const bool systemsOwn = settings_.Unattended && installed_ && IsSameFolder(dir, choices_.Registered.InstallDir) &&
+                            GuardedFolderKind(dir) == TGuardedFolder::None;
     if (systemsOwn)
         Log(" directory " + dir + " is the installed system's own: installing anew into it");
     else if (!CheckInstallDir(dir, onlyNewDir_, Reporter()))
