@@ -581,6 +581,7 @@ TEST_F(Maintenance, ACancelAnywhereInARemovalLeavesAStateTheUninstallationCleans
 // A file that cannot be deleted stops nothing: the rest goes, and the log names what is left.
 TEST_F(Maintenance, UninstallationLogsWhatItCouldNotDelete) {
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane", "Path", InstallDir);
+    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane", "ExistedBefore", "0");  // made by the installer
     for (const char* name : {"a\\busy", "a\\zz1", "a\\zz2", "b\\free", "z.txt"}) {
         ASSERT_TRUE(ForceDirectories(Installed(name).substr(0, Installed(name).rfind('\\'))));
         test::WriteFile(Installed(name), name);
