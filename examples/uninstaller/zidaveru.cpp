@@ -19,6 +19,7 @@
 
 #include "model/ChoiceRules.h"
 #include "model/InstIDF.h"
+#include "model/LibraryPlaces.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
 #include "platform/FileTree.h"
@@ -136,19 +137,17 @@ DWORD RunAndWait(const std::string& program, const std::string& arguments, const
 
 // The installer looks for the subsystems' libraries beside itself, then in the installation's
 // SYSTEM and USER folders, and runs here from a folder of its own: put beside it every library
-// the product's description names, from the installation's SYSTEM or EXE folder, so that one
-// the product keeps in EXE is found too.
+// the product's description names, from the installation's SYSTEM or EXE folder (where the
+// installation keeps those shipped beside setup.exe). Only plain file names: a name with a path
+// would copy from and to anywhere; the installer refuses it itself and says so.
 void CopyLibraries(const std::string& temp, const std::string& installDir) {
     TIDFTextFile product;
     if (installDir.empty() || !product.LoadFromFile(temp + "\\setup.idf")) return;
-    for (int s = 0; s < product.SectionCount(); ++s) {
-        const TIDFParam* library = product.GetSection(s)->ParamByName("Library");
-        const std::string name = library ? library->AsString() : std::string();
-        if (name.empty() || FileExists(temp + "\\" + name)) continue;
-        for (const char* folder : {"\\SYSTEM\\", "\\EXE\\"}) {
-            const std::string from = IncludeTrailingBackslash(installDir) + (folder + 1) + name;
-            if (!FileExists(temp + "\\" + name) && FileExists(from))
-                CopyFileA(from.c_str(), (temp + "\\" + name).c_str(), FALSE);
+    for (const std::string& name : DescribedLibraryFiles(product)) {
+        const std::string to = temp + "\\" + name;
+        for (const char* folder : {"SYSTEM\\", "EXE\\"}) {
+            const std::string from = IncludeTrailingBackslash(installDir) + folder + name;
+            if (!FileExists(to) && FileExists(from)) CopyFileA(from.c_str(), to.c_str(), FALSE);
         }
     }
 }

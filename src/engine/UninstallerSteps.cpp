@@ -12,6 +12,7 @@
 #include "model/SetupParams.h"
 #include "platform/FileTree.h"
 #include "platform/FileIO.h"
+#include "platform/FolderGuard.h"
 #include "platform/LogFiles.h"
 #include "platform/Registry.h"
 #include "platform/TextConv.h"
@@ -42,6 +43,11 @@ void CopyOwnInstaller(const std::string& source, const std::string& target) {
     CopyFileA(source.c_str(), target.c_str(), FALSE);
 }
 
+// The folder of the running setup.exe: the product's own folder in a first installation.
+std::string ProgramFolderOf(const TStepContext& context) {
+    return context.ProgramFolder.empty() ? Utf8ToAnsi(RunningProgramFolder()) : context.ProgramFolder;
+}
+
 // The libraries the product's description names, kept beside the installer copy: a change or
 // the removal runs that copy (or a copy of it the uninstaller makes), which looks for libraries
 // beside itself and in the installation, never in the product's folder the first run came from.
@@ -49,8 +55,8 @@ void CopyOwnInstaller(const std::string& source, const std::string& target) {
 void KeepLibrariesBesideCopy(const TStepContext& context, const std::string& exeDir) {
     const TRunSettings& settings = context.Settings;
     if (!settings.SetupDescription) return;
-    const std::string from = context.ProgramFolder.empty() ? Utf8ToAnsi(RunningProgramFolder()) : context.ProgramFolder;
-    if (from.empty() || SameNameAsciiCase(FullPathName(from), FullPathName(exeDir))) return;
+    const std::string from = ProgramFolderOf(context);
+    if (from.empty() || IsSameFolder(from, exeDir)) return;
     for (const std::string& library : DescribedLibraryFiles(*settings.SetupDescription)) {
         const std::string source = Join(from, library);
         if (!FileExists(source)) continue;
@@ -84,12 +90,12 @@ bool UNINSTALLCOPY(TStepContext& context) {
     const std::string& systemName = settings.SystemName;
     std::string windowsDir = WindowsDirectory();
     std::string uninstaller = Join(windowsDir, kUninstallerFile);
-    if (!windowsDir.empty() && !FileExists(uninstaller)) {
-        if (FileExists(Join(installDir, kUninstallerFile)))
-            CopyFileA(Join(installDir, kUninstallerFile).c_str(), uninstaller.c_str(), FALSE);
-        else if (FileExists(Join(settings.StartDir, kUninstallerFile)))
-            CopyFileA(Join(settings.StartDir, kUninstallerFile).c_str(), uninstaller.c_str(), FALSE);
-    }
+    // The uninstaller runs elevated later, often as SYSTEM: it is taken only from beside the
+    // running setup.exe (the product's own folder), never from the installation, where anyone
+    // who can write the directory could have put a program of that name since the skeleton.
+    const std::string shipped = Join(ProgramFolderOf(context), kUninstallerFile);
+    if (!windowsDir.empty() && !FileExists(uninstaller) && FileExists(shipped))
+        CopyFileA(shipped.c_str(), uninstaller.c_str(), FALSE);
     // The copy and its description are what the elevated uninstallation runs and reads.
     for (const char* name : {"setup.exe", kDescriptionFile}) {
         const std::string copy = Join(installDir, std::string("EXE\\") + name);

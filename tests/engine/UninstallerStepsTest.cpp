@@ -33,6 +33,7 @@ protected:
         test::WriteFile(dir_ / "start\\setup.exe", "the installer");
         test::WriteFile(dir_ / "start\\setup.idf", "the description");
         settings_.StartDir = dir_ / "start";
+        context_.ProgramFolder = dir_ / "start";  // setup.exe runs from the product's folder
         settings_.SystemName = "Demo System";
     }
     std::string Inst() const { return dir_ / "inst"; }
@@ -42,6 +43,8 @@ TEST_F(UninstallerStepsTest, CopiesRegistersAndDescribesTheUninstallation) {
     const std::string uninstaller = IncludeTrailingBackslash(WindowsDir()) + "zidaveru.exe";
     const bool wasThere = FileExists(uninstaller);
     test::WriteFile(dir_ / "start\\zidaveru.exe", "the uninstaller");
+    // Anyone who could write the installation directory put one there: never taken.
+    test::WriteFile(Inst() + "\\zidaveru.exe", "planted in the installation");
     test::WriteFile(Inst() + "\\EXE\\setup.exe", "put there before the installation");
     choices_.InstallDir = Inst();
     settings_.SetupType = 1;

@@ -309,6 +309,20 @@ TEST_F(Uninstaller, TakesWhatIsLeftOfTheDirectoryOnlyWhereTheInstallerMadeIt) {
     }
 }
 
+// The product's description names the libraries to put beside the installer: a name with a
+// path would copy a file from anywhere to anywhere the uninstaller (often SYSTEM) may write.
+TEST_F(Uninstaller, CopiesOnlyLibrariesNamedByAPlainFileName) {
+    TIDFTextFile product;
+    product.AddSection("Tools")->AddParam("Library")->SetString("plant.dll");
+    product.AddSection("Escape")->AddParam("Library")->SetString("..\\escaped.dll");
+    ASSERT_TRUE(product.SaveToFile(Install() + "\\EXE\\setup.idf"));
+    test::WriteFile(Install() + "\\escaped.dll", "from outside SYSTEM");
+    WriteDescription({Install()});
+    EXPECT_EQ(Run(), 0u);
+    EXPECT_EQ(ReadReport(Report())["library"], "installed");
+    EXPECT_FALSE(fs::exists(Temp() + "\\escaped.dll"));
+}
+
 // A deployment tool's quiet removal: the switches reach the installer, whose exit code comes back.
 TEST_F(Uninstaller, PassesTheSwitchesOnAndReturnsTheInstallersExitCode) {
     WriteDescription({Install()});
