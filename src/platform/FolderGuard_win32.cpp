@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/FileIO.h"
 #include "platform/FolderGuard.h"
 #include "platform/Registry.h"
 
@@ -25,13 +26,30 @@ std::string WithoutDevicePrefix(const std::string& path) {
     return path;
 }
 
-// The long full path in the comparable form; short names become long ones where the system
-// knows GetLongPathName and the folder exists.
+// What the system opens at an existing folder's path: a junction, symbolic link or mount point
+// on the way is followed, so a "C:\x" linked to a user's profile is that profile. The path itself
+// where the folder does not exist or the system cannot say (systems before GetFinalPathNameByHandle).
+std::string FinalPath(const std::string& path) {
+    using TGetFinalPath = DWORD(WINAPI*)(HANDLE, LPSTR, DWORD, DWORD);
+    static const auto getFinal = reinterpret_cast<TGetFinalPath>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA")));
+    if (!getFinal) return path;
+    // No access asked: the handle only names the folder, whoever may read it.
+    const TFileHandle folder(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.IsValid()) return path;
+    char final[MAX_PATH * 2] = {};
+    const DWORD n = getFinal(folder.Get(), final, sizeof final, 0);
+    return n > 0 && n < sizeof final ? WithoutDevicePrefix(std::string(final, n)) : path;
+}
+
+// The long full path in the comparable form, links followed where the folder exists; short
+// names become long ones where the system knows GetLongPathName and the folder exists.
 std::string Resolved(const std::string& path) {
     const std::string plain = WithoutDevicePrefix(path);
     char full[MAX_PATH * 2] = {};
     DWORD n = GetFullPathNameA(plain.c_str(), sizeof full, full, nullptr);
-    std::string result = n > 0 && n < sizeof full ? std::string(full, n) : plain;
+    std::string result = FinalPath(n > 0 && n < sizeof full ? std::string(full, n) : plain);
     using TGetLongPathName = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
     // Looked up at run time: the first systems of the 9x family lack it.
     static const auto getLong = reinterpret_cast<TGetLongPathName>(

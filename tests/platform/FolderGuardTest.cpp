@@ -5,6 +5,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "ZipTestTools.h"  // from tests/archive
 #include "platform/FolderGuard.h"
 
 #ifdef _WIN32
@@ -89,6 +90,32 @@ TEST(FolderGuard, TheSystemsRootsAndFoldersAreRecognisedHoweverSpelled) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dir);
         EXPECT_EQ(GuardedFolderKind(c.dir), c.kind);
+    }
+}
+
+// A folder that is a link to a guarded one is that folder: a "C:\x" linked to a user's profile
+// would otherwise pass as an ordinary folder, and its removal delete the profile.
+TEST(FolderGuard, ALinkToAGuardedFolderIsThatFolder) {
+    char windows[MAX_PATH] = {};
+    ASSERT_NE(GetWindowsDirectoryA(windows, sizeof windows), 0u);
+    test::TScratchDir scratch;
+    const struct {
+        std::string target;
+        TGuardedFolder kind;
+    } cases[] = {
+        {Environment("USERPROFILE"), TGuardedFolder::UserProfile},
+        {windows, TGuardedFolder::WindowsFolder},
+        {scratch / "plain", TGuardedFolder::None},
+    };
+    CreateDirectoryA((scratch / "plain").c_str(), nullptr);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string link = scratch / ("link" + std::to_string(++n));
+        ASSERT_TRUE(test::MakeDirectoryLink(link, c.target));
+        EXPECT_EQ(GuardedFolderKind(link), c.kind);
+        EXPECT_EQ(GuardedFolderKind(link + "\\"), c.kind);
+        test::RemoveDirectoryLink(link, scratch.Path());
     }
 }
 #endif
