@@ -135,6 +135,9 @@ void SetMemberName(TZipHeaderInfo& info, const std::string& storedName, std::str
         name = ConvertOemToAnsi(storedName);
     }
     std::replace(name.begin(), name.end(), '/', '\\');
+    // "./DATA/x" and "DATA//x" are the file DATA\x: recorded in one spelling, the uninstall
+    // file's shared-file rule sees one file.
+    name = CanonicalName(name);
     std::string::size_type slash = name.rfind('\\');
     info.DirPart = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
     info.NamePart = slash == std::string::npos ? name : name.substr(slash + 1);

@@ -60,17 +60,23 @@ void DeleteRecordedFile(TReporter& reporter, const std::string& installDir, cons
     }
 }
 
-// True when a section other than those being emptied, still used, records the path too: two
-// archives may hold the same member, and the one still used needs its copy.
-bool StillRecorded(const TIDFTextFile& uninstall, const std::set<const TIDFSection*>& emptied,
-                   const std::string& path) {
+// A recorded path as Windows tells files apart: one spelling ("inst\.\DATA\\x" is
+// "inst\DATA\x"), letters a-z without regard to case.
+std::string RecordedFileKey(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return UpperAscii(CanonicalName(path));
+}
+
+// The files the sections other than those being emptied, still used, record: two archives may
+// hold the same member, and the one still used needs its copy.
+std::set<std::string> StillRecordedFiles(const TIDFTextFile& uninstall, const std::set<const TIDFSection*>& emptied) {
+    std::set<std::string> files;
     for (int s = 0; s < uninstall.SectionCount(); ++s) {
         const TIDFSection& section = *uninstall.GetSection(s);
         if (emptied.count(&section) || section.ParamCount() == 0 || section.GetParam(0)->AsInteger() <= 0) continue;
-        for (int p = 1; p < section.ParamCount(); ++p)
-            if (SameNameAsciiCase(section.GetParam(p)->Name, path)) return true;
+        for (int p = 1; p < section.ParamCount(); ++p) files.insert(RecordedFileKey(section.GetParam(p)->Name));
     }
-    return false;
+    return files;
 }
 
 }  // namespace
@@ -109,11 +115,12 @@ TReleaseOutcome ReleaseArchiveUses(TStepContext& context, const std::string& ins
         uses.SetInteger(remaining);
         if (remaining <= 0) emptied.push_back(section);
     }
-    const std::set<const TIDFSection*> emptiedSet(emptied.begin(), emptied.end());
+    const std::set<std::string> stillUsed =
+        StillRecordedFiles(uninstall, std::set<const TIDFSection*>(emptied.begin(), emptied.end()));
     for (TIDFSection* section : emptied) {
         for (int p = 1; p < section->ParamCount(); ++p) {
             const std::string& path = section->GetParam(p)->Name;
-            if (StillRecorded(uninstall, emptiedSet, path))
+            if (stillUsed.count(RecordedFileKey(path)))
                 Log(" not deleted (another archive still uses it): " + path);
             else
                 DeleteRecordedFile(context.Reporter, installDir, path);

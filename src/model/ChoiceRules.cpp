@@ -28,6 +28,8 @@ bool IsRootedDirectory(const std::string& dir) {
     return dir.size() >= 2 && IsLetter(dir[0]) && dir[1] == ':' && (dir.size() == 2 || dir[2] == '\\');
 }
 
+bool HoldsPathListSeparator(const std::string& dir) { return dir.find(';') != std::string::npos; }
+
 bool IsAcceptableGroupName(const std::string& name) {
     if (TrimControl(name).empty()) return false;
     std::size_t start = 0;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "model/ChoiceRules.h"
 #include "model/InstIDF.h"
+#include "platform/TextConv.h"
 #include "platform/TextUtil.h"
 
 namespace kor {
@@ -37,6 +39,16 @@ constexpr TSwitchName kSwitches[] = {
 TRunSwitchError Refusal(std::string russian, std::string english) { return {std::move(russian), std::move(english)}; }
 
 std::string Trimmed(std::string_view text) { return std::string(TrimControl(text)); }
+
+// An installation directory the wizard would refuse for its ";" (see HoldsPathListSeparator),
+// named with where it was given.
+TRunSwitchError SemicolonDirectoryRefusal(const std::string& dir, const std::string& where) {
+    const std::string name = AnsiToUtf8(dir);
+    return Refusal(
+        "Директория установки " + name + " (" + where + ") содержит точку с запятой, разделитель каталогов в PATH",
+        "The installation folder " + name + " (" + where +
+            ") contains a semicolon, the separator of the folders in the PATH");
+}
 
 // The words of a comma-separated list, each trimmed; empty words are passed over.
 std::vector<std::string> ListWords(std::string_view list) {
@@ -95,7 +107,10 @@ std::optional<TRunSwitchError> ApplySwitch(TSwitch which, const std::string& giv
     case TSwitch::Log: once = SetOnce(switches.LogFile, value); break;
     case TSwitch::LoadInf: once = SetOnce(switches.LoadAnswers, value); break;
     case TSwitch::SaveInf: once = SetOnce(switches.SaveAnswers, value); break;
-    case TSwitch::Directory: once = SetOnce(switches.Answers.Directory, value); break;
+    case TSwitch::Directory:
+        if (HoldsPathListSeparator(value)) return SemicolonDirectoryRefusal(value, given);
+        once = SetOnce(switches.Answers.Directory, value);
+        break;
     case TSwitch::Group: once = SetOnce(switches.Answers.ProgramGroup, value); break;
     case TSwitch::Type: {
         const std::optional<TInstallKind> kind = KindOfWord(value);
@@ -213,6 +228,10 @@ TAnswerFileReading ReadAnswerFile(std::string_view bytes) {
                     return reading;
                 }
             } else if (isAnswers && is("Directory")) {
+                if (HoldsPathListSeparator(value)) {
+                    reading.Error = SemicolonDirectoryRefusal(value, "Directory");
+                    return reading;
+                }
                 answers.Directory = value;
             } else if (isAnswers && is("Program Group")) {
                 answers.ProgramGroup = value;

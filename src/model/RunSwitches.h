@@ -70,8 +70,8 @@ struct TParsedCommandLine {
 };
 
 // Takes the switches out of the parameters (already split and unquoted). An unknown switch, a
-// value where none belongs or none where one does, an unknown type or an empty list, and a
-// switch repeated with another value are refused.
+// value where none belongs or none where one does, an unknown type or an empty list, a /DIR
+// holding ";" (see HoldsPathListSeparator), and a switch repeated with another value are refused.
 TParsedCommandLine ParseRunSwitches(const std::vector<std::string>& params);
 
 // The text /? and /HELP show: the switches and exit codes, in the language given (0 Russian,
@@ -82,7 +82,8 @@ std::string RunSwitchesHelp(std::uint8_t language);
 //   [Language]  Language=Russian|English
 //   [Answers]   Type=Full|Custom, Directory=..., Program Group=..., Components=a,b,c
 //   [Questions] one line per question: its name = its answer word
-// ANSI bytes, as every IDF file. Error when the bytes are no IDF file or a key or value is unknown.
+// ANSI bytes, as every IDF file. Error when the bytes are no IDF file, a key or value is unknown,
+// or the Directory holds ";".
 struct TAnswerFileReading {
     TRunAnswers Answers;
     std::optional<TRunSwitchError> Error;

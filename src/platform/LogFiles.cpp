@@ -47,6 +47,24 @@ void AppendZeroFilled(std::string& out, long value, int width) {
     while (count > 0) out += digits[--count];
 }
 
+// A message of several lines as one line of the log, so that every line of the file starts
+// with its stamp: each run of line breaks (CR LF, LF, CR), with the blanks around it, becomes
+// one space, and none is left at the end.
+std::string OneLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t lineBreak = text.find_first_of("\r\n", at);
+        line.append(text.substr(at, lineBreak - at));
+        if (lineBreak == std::string_view::npos) break;
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        at = text.find_first_not_of("\r\n ", lineBreak);
+        if (at == std::string_view::npos) break;
+        line += ' ';
+    }
+    return line;
+}
+
 }  // namespace
 
 TLocalTime CurrentLocalTime() {
@@ -125,6 +143,9 @@ std::string TLogFile::HeaderLine() const {
 }
 
 std::string TLogFile::FormatLine(std::string_view text) const {
+    // Most lines hold no break: they are taken as they are, without a copy.
+    std::string joined;
+    if (text.find_first_of("\r\n") != std::string_view::npos) text = joined = OneLine(text);
     if (!FormatString) return std::string(text);
     std::string stamp = TimeStamp();
     std::string line;

@@ -55,6 +55,8 @@ public:
     // "dd.mm.yyyy hh:mm:ss.ffff", local time.
     virtual std::string TimeStamp() const;
     virtual std::string HeaderLine() const;
+    // The line as written, without its CR LF: a text of several lines joined into one (its
+    // line breaks become spaces), after the stamp when FormatString.
     virtual std::string FormatLine(std::string_view text) const;
     // Opens the file at its end (creating it), writers denied; retries 50 times 100 ms apart
     // (Timings), and only once while lines are being lost (a log that cannot be written would

@@ -290,6 +290,9 @@ void ChooseDirectoryAndGroup(const TPlanRequest& request, const TSetupParams& pa
     if (!IsRootedDirectory(plan.InstallDir))
         throw EPlanError("folder " + plan.InstallDir +
                          " must begin with a drive letter (for example C:\\) or with \\\\");
+    if (HoldsPathListSeparator(plan.InstallDir))
+        throw EPlanError("folder " + plan.InstallDir +
+                         " contains a semicolon, the separator of the folders in the PATH");
     // An existing directory is installed into as it is: only an earlier installation's recorded
     // files go first (PlanLeftover).
     plan.DirectoryExists = DirectoryExists(SystemPath(plan.InstallDir));

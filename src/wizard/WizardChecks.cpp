@@ -40,6 +40,15 @@ std::pair<std::string, std::string> GuardedFolderReason(TGuardedFolder kind) {
     return {};
 }
 
+// Says why the folder cannot be the installation folder; the reason in both languages.
+void RefuseInstallDir(TReporter& reporter, const std::string& name, const std::pair<std::string, std::string>& reason) {
+    reporter.Bilingual(
+        "Директория " + name + " " + reason.first + " и не может быть директорией установки. " +
+            "Выберите другую директорию",
+        "Folder " + name + " " + reason.second + " and cannot be the installation folder. " + "Choose another folder",
+        "", kMbTaskModal | kMbIconExclamation);
+}
+
 }  // namespace
 
 std::string ExecutableDir() {
@@ -52,15 +61,16 @@ std::string ExecutableDir() {
 
 bool CheckInstallDir(const std::string& dir, bool onlyNewDir, TReporter& reporter) {
     const std::string name = AnsiToUtf8(dir);
+    if (HoldsPathListSeparator(dir)) {
+        RefuseInstallDir(reporter, name,
+                         {"содержит точку с запятой, разделитель каталогов в PATH,",
+                          "contains a semicolon, the separator of the folders in the PATH,"});
+        return false;
+    }
     // An installation deletes and replaces its directory, and its removal deletes it again:
     // a root or a folder of the system or of the users is never one.
     if (const TGuardedFolder kind = GuardedFolderKind(dir); kind != TGuardedFolder::None) {
-        const auto [russian, english] = GuardedFolderReason(kind);
-        reporter.Bilingual(
-            "Директория " + name + " " + russian + " и не может быть директорией установки. " +
-                "Выберите другую директорию",
-            "Folder " + name + " " + english + " and cannot be the installation folder. " + "Choose another folder", "",
-            kMbTaskModal | kMbIconExclamation);
+        RefuseInstallDir(reporter, name, GuardedFolderReason(kind));
         return false;
     }
     if (!DirectoryExists(dir)) return true;

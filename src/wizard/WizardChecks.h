@@ -16,8 +16,9 @@ namespace kor {
 // The directory of the running program with a trailing backslash (ANSI bytes).
 std::string ExecutableDir();
 
-// Whether the wizard may install into dir: refuses, saying why, a root or a folder of the
-// system or of the users (GuardedFolderKind), asks the user about an existing directory, and
+// Whether the wizard may install into dir: refuses, saying why, a directory holding ";"
+// (HoldsPathListSeparator), a root or a folder of the system or of the users
+// (GuardedFolderKind), asks the user about an existing directory, and
 // refuses an existing directory when onlyNewDir. The refusals and the question go to reporter.
 bool CheckInstallDir(const std::string& dir, bool onlyNewDir, TReporter& reporter);
 

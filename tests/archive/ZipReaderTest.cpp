@@ -9,9 +9,14 @@
 #include "TestSupport.h"
 #include "ZipTestTools.h"
 #include "archive/InstZip.h"
+#include "archive/ZipNames.h"
 #include "archive/ZipReader.h"
 #include "platform/FileIO.h"
 #include "platform/LogFiles.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -53,6 +58,14 @@ std::string ErrorOf(const std::function<void()>& action) {
         return std::string(e.ClassName()) + ": " + e.what();
     }
     return "no error";
+}
+
+unsigned AnsiCodePage() {
+#ifdef _WIN32
+    return GetACP();
+#else
+    return 65001;  // names are UTF-8
+#endif
 }
 
 bool ZipToolAvailable() {
@@ -256,6 +269,68 @@ TEST(ZipReader, RefusesNamesThatLeadOutsideTheDestination) {
         EXPECT_TRUE(relative == "a.zip" || relative.rfind("out", 0) == 0) << relative;
         EXPECT_EQ(relative.find("escape"), std::string::npos) << relative;
     }
+}
+
+// Windows opens "./DATA/x", "DATA//x" and "DATA/x" as one file: the reader keeps one spelling of
+// each name, so the uninstall file records the file once however an archive spells it. A name
+// Windows would open under another one (a trailing dot or blank) or as a device (COM¹ as COM1)
+// is refused.
+TEST(ZipReader, AMemberNameHasOneSpellingOrIsRefused) {
+    constexpr std::uint16_t kUtf8Flag = 0x800;  // the superscripts reach the reader as UTF-8
+    const struct {
+        const char* Stored;
+        const char* Name;  // null: refused
+    } cases[] = {
+        {"./DATA/a.txt", "DATA\\a.txt"},
+        {"DATA//b.txt", "DATA\\b.txt"},
+        {".//DATA/./sub//./c.txt", "DATA\\sub\\c.txt"},
+        {"DATA\\.\\d.txt", "DATA\\d.txt"},
+        {"/./e.txt", "\\e.txt"},
+        {"DATA/./", "DATA\\"},
+        {"a..b.txt", "a..b.txt"},
+        {".profile", ".profile"},
+        {"COMMON.DLL", "COMMON.DLL"},
+        {"LPT.txt", "LPT.txt"},
+        {"DATA/x.", nullptr},
+        {"DATA/x ", nullptr},
+        {"DATA./y", nullptr},
+        {"DATA /y", nullptr},
+        {"COM\xC2\xB9", nullptr},
+        {"com\xC2\xB2.txt", nullptr},
+        {"LPT\xC2\xB3", nullptr},
+        {"lpt\xC2\xB9 .log", nullptr},
+        {"DATA/Com\xC2\xB3.dat", nullptr},
+    };
+    std::vector<TMemberSpec> members;
+    for (const auto& c : cases) {
+        members.push_back(Stored(c.Stored, "data"));
+        members.back().Flags = kUtf8Flag;
+    }
+    TReaderFixture f(BuildZip(members));
+    f.Reader.ReadDirectory();
+    ASSERT_EQ(f.Reader.MemberCount(), static_cast<int>(std::size(cases)));
+    int refused = 0;
+    for (int i = 0; i < f.Reader.MemberCount(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.Stored);
+        const TZipHeaderInfo& member = f.Reader.Member(i);
+        const TMemberFate fate = MemberFate(member, true);
+        if (!c.Name) {
+            EXPECT_EQ(fate, TMemberFate::Refused);
+            ++refused;
+            continue;
+        }
+        EXPECT_NE(fate, TMemberFate::Refused);
+        EXPECT_EQ(member.DirPart + member.NamePart, c.Name);
+    }
+    EXPECT_EQ(f.Reader.Extract(), f.Reader.MemberCount() - refused);
+    EXPECT_EQ(ReadFile(f.Out("DATA/sub/c.txt")), "data");
+
+    // Names in the ANSI code page: its bytes 0xB9, 0xB2, 0xB3 are the superscripts in 1252 only
+    // (in 1251 they are letters, "COM№" is a plain name; natively the names are UTF-8).
+    const bool superscriptPage = AnsiCodePage() == 1252;
+    for (const char* name : {"COM\xB9", "lpt\xB2.txt", "DATA\\LPT\xB3 .x"})
+        EXPECT_EQ(IsSafeRelativeName(name), !superscriptPage) << name;
 }
 
 // Without a destination the current directory receives the members, rooted names included;

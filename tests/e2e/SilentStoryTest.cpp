@@ -134,6 +134,7 @@ TEST_P(SilentDemo, RunsThatMustNotGoOnEndWithTheirCodeAndChangeNothing) {
         {"/SILENT", 1603, exists},
         {"/VERYSILENT /TYPE=FULL /DIR=\"" + std::string(windows) + "\"", 87, " exit code 87"},
         {"/VERYSILENT /DIR=relative\\folder", 87, "relative\\folder"},
+        {"/VERYSILENT /DIR=\"C:\\a;b\"", 87, "C:\\a;b (/DIR) contains a semicolon"},
         {"/VERYSILENT /LOADINF=yes.inf /COMPONENTS=NoSuchPart", 87, "/COMPONENTS: "},
     };
     for (const TCase& c : cases) {

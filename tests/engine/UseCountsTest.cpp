@@ -8,6 +8,7 @@
 
 #include "EngineFixture.h"
 #include "ZipTestTools.h"
+#include "engine/Steps.h"
 #include "engine/UseCounts.h"
 #include "platform/FileIO.h"
 
@@ -161,6 +162,52 @@ TEST_F(UseCounts, AFileAnotherArchiveStillUsesStays) {
     ASSERT_EQ(ReleaseArchiveUses(*Context, InstallDir, Archives({"core.zip"}), true), TReleaseOutcome::Saved);
     EXPECT_FALSE(Exists("SYSTEM\\common.dll"));
     EXPECT_FALSE(Exists("core.exe"));
+}
+
+// Two archives spell one file differently ("DATA/x", "./DATA/x"): the file is recorded once in
+// each, so removing either subsystem keeps it for the other, and the last removal deletes it.
+TEST_F(UseCounts, AFileTwoArchivesSpellDifferentlyStaysWhileEitherIsUsed) {
+    test::WriteFile(dir_ / "core.zip",
+                    test::BuildZip({test::Stored("DATA/x", "shared"), test::Stored("core.exe", "")}));
+    test::WriteFile(dir_ / "tools.zip",
+                    test::BuildZip({test::Stored("./DATA/x", "shared"), test::Stored("tools.exe", "")}));
+    AddSubsystem(1, "Core", "core.zip");
+    AddSubsystem(2, "Tools", "tools.zip");
+    ASSERT_TRUE(EXTRACTCOMPONENTSFILES(*Context));
+    EXPECT_EQ(test::ReadFile(UninstallFile()),
+              "IDF-CPS-text\r\n\r\n"
+              "[core.zip]\r\nUsesCount=1\r\n" +
+                  Installed("DATA\\x") + "=\r\n" + Installed("core.exe") +
+                  "=\r\n"
+                  "[tools.zip]\r\nUsesCount=1\r\n" +
+                  Installed("DATA\\x") + "=\r\n" + Installed("tools.exe") + "=\r\n");
+
+    ASSERT_EQ(ReleaseArchiveUses(*Context, InstallDir, Archives({"tools.zip"}), true), TReleaseOutcome::Saved);
+    EXPECT_EQ(test::ReadFile(SystemPath(Installed("DATA\\x"))), "shared");
+    EXPECT_FALSE(Exists("tools.exe"));
+    ASSERT_EQ(ReleaseArchiveUses(*Context, InstallDir, Archives({"core.zip"}), true), TReleaseOutcome::Saved);
+    EXPECT_FALSE(Exists("DATA\\x"));
+}
+
+// An uninstall file an earlier installer wrote may hold one file in several spellings: the one
+// the removed archive records is still the file the other archive uses.
+TEST_F(UseCounts, RecordsOfOneFileInOtherSpellingsAreOneFile) {
+    ASSERT_TRUE(ForceDirectories(SystemPath(Installed("DATA"))));
+    std::size_t kept = 0;
+    for (const char* spelling : {".\\DATA\\x", "DATA\\\\x", "DATA\\.\\x", "DATA/x", "\\DATA\\x"}) {
+        SCOPED_TRACE(spelling);
+        Put("DATA\\x");
+        test::WriteFile(UninstallFile(),
+                        "IDF-CPS-text\r\n\r\n"
+                        "[core.zip]\r\nUsesCount=1\r\n" +
+                            Installed("DATA\\x") +
+                            "=\r\n"
+                            "[tools.zip]\r\nUsesCount=1\r\n" +
+                            Installed(spelling) + "=\r\n");
+        ASSERT_EQ(ReleaseArchiveUses(*Context, InstallDir, Archives({"tools.zip"}), true), TReleaseOutcome::Saved);
+        EXPECT_TRUE(Exists("DATA\\x"));
+        EXPECT_EQ(LogLinesStarting(" not deleted (another archive still uses it): ").size(), ++kept);
+    }
 }
 
 #ifdef _WIN32

@@ -56,6 +56,11 @@ TEST(RunSwitches, ABadSwitchIsRefusedWithItsReasonInBothLanguages) {
         {{"/COMPONENTS=, ,"}, "The switch /COMPONENTS names no subsystem"},
         {{"/GROUP=A", "/GROUP=B"}, "The switch /GROUP is given twice with different values"},
         {{"/TYPE=FULL", "/COMPONENTS=Core"}, "A selection of subsystems (/COMPONENTS) needs a custom installation"},
+        // On the machine's PATH the folder would be split in pieces the removal never finds.
+        {{"/Dir=C:\\a;b"},
+         "The installation folder C:\\a;b (/Dir) contains a semicolon, the separator of the folders in the PATH"},
+        {{"/DIR=C:\\Demo;"},
+         "The installation folder C:\\Demo; (/DIR) contains a semicolon, the separator of the folders in the PATH"},
     };
     for (const auto& c : cases) {
         const TParsedCommandLine parsed = ParseRunSwitches(c.Params);
@@ -105,6 +110,8 @@ TEST(RunSwitches, AnAnswerFileWithAnUnknownKeyOrValueIsRefused) {
          "The answer file cannot be read: Language=German (Russian or English)"},
         {"IDF-CPS-text\r\n\r\n[Answers]\r\nType=Full\r\nComponents=Core\r\n",
          "A selection of subsystems (Components) needs a custom installation"},
+        {"IDF-CPS-text\r\n\r\n[Answers]\r\nDirectory=C:\\a;b\r\n",
+         "The installation folder C:\\a;b (Directory) contains a semicolon, the separator of the folders in the PATH"},
     };
     for (const auto& c : cases) {
         const TAnswerFileReading reading = ReadAnswerFile(c.Bytes);

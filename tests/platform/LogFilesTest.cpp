@@ -62,6 +62,42 @@ TEST(LogWrite, AppendsStampedLinesAndNeverTruncates) {
     EXPECT_TRUE(test::ReadFile(path).ends_with("INSTALL\r\nplain\r\n"));
 }
 
+// A message of several lines (a question's text) is logged as one line, in the run's log and in
+// the administrator's copy: a break inside it would start a line of the file without a stamp.
+TEST(LogWrite, AMessageOfSeveralLinesKeepsEveryLineStamped) {
+    test::TScratchDir dir;
+    const std::string own = dir / "korinst.log", copy = dir / "admin.log";
+    TLogFile log;
+    log.WriteHeader = false;
+    log.SetFileName(own);
+    auto admin = std::make_unique<TLogFile>();
+    admin->WriteHeader = false;
+    admin->SetFileName(copy);
+    log.SetCopy(std::move(admin));
+    const struct {
+        std::string text, logged;
+    } cases[] = {
+        {" Directory C:\\Demo exists.\r\n Continue?", " Directory C:\\Demo exists. Continue?"},
+        {" Installation is not complete.\r\nThe system will be installed uncorrectly.\r\n\r\nAbort installation?",
+         " Installation is not complete. The system will be installed uncorrectly. Abort installation?"},
+        {" one\ntwo\rthree \n\r four\r\n", " one two three four"},
+        {"\r\n", ""},
+    };
+    for (const auto& c : cases) log.Write(c.text);
+    for (const std::string& file : {own, copy}) {
+        SCOPED_TRACE(file);
+        const std::string text = test::ReadFile(file);
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+            lines.push_back(text.substr(at, end - at));
+        ASSERT_EQ(lines.size(), std::size(cases)) << text;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_TRUE(std::regex_match(lines[i], std::regex("\\[" + kStamp + "\\]:[^\r\n]*"))) << lines[i];
+            EXPECT_EQ(lines[i].substr(lines[i].find("]:") + 2), cases[i].logged);
+        }
+    }
+}
+
 TEST(LogWrite, WithoutFileNameDoesNothing) {
     TLogFile log;
     EXPECT_NO_THROW(log.Write("nowhere"));

@@ -208,6 +208,9 @@ TEST_F(Plan, RefusesWhatTheInstallationWouldRefuse) {
         {"unknown subsystem", [](TPlanRequest& r) { r.Select = {"Nothing"}; }, "no subsystem \"Nothing\""},
         {"hidden subsystem", [](TPlanRequest& r) { r.Unselect = {"Hidden"}; }, "no subsystem \"Hidden\""},
         {"relative directory", [](TPlanRequest& r) { r.InstallDir = "Plan"; }, "must begin with a drive letter"},
+        // On the machine's PATH it would be two entries, neither of which the removal finds.
+        {"directory with a semicolon", [](TPlanRequest& r) { r.InstallDir = "C:\\a;b"; },
+         "folder C:\\a;b contains a semicolon"},
         {"climbing group", [](TPlanRequest& r) { r.ProgramGroup = "..\\Start"; }, "is not allowed"},
         {"missing archive", [this](TPlanRequest&) { RemoveFile(dir_ / "viewer.zip"); },
          "archive viewer.zip is missing"},
@@ -319,6 +322,8 @@ TEST_F(Plan, AnswerFileSetupWouldRefuseIsAnError) {
         {"unknown key", Idf({"[Answers]", "Folder=D:\\X"}), "unknown key Folder in [Answers]"},
         {"unknown type", Idf({"[Answers]", "Type=Partial"}), "Type=Partial (Full or Custom)"},
         {"full with a selection", Idf({"[Answers]", "Type=Full", "Components=Tools"}), "needs a custom installation"},
+        {"directory with a semicolon", Idf({"[Answers]", "Directory=D:\\a;b"}),
+         "The installation folder D:\\a;b (Directory) contains a semicolon"},
         {"unknown question", Idf({"[Questions]", "Overwrite=Yes"}), "Unknown question Overwrite"},
         {"unknown answer", Idf({"[Questions]", "ExistingDirectory=Maybe"}),
          "Answer Maybe to question ExistingDirectory is invalid"},

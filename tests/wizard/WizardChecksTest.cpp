@@ -49,10 +49,11 @@ TEST_F(TWizardChecks, CheckInstallDirAsksAboutExistingDirectories) {
 
 // A root or a folder of the system or of the users is refused, saying why, before any question
 // about an existing directory, however it is spelled (the user's profile here is a scratch
-// folder the environment names).
+// folder the environment names); so is a folder with ";", which the machine's PATH would split.
 TEST_F(TWizardChecks, CheckInstallDirRefusesRootsAndSystemFolders) {
-    const std::string profile = dir_ / "Profile";
+    const std::string profile = dir_ / "Profile", semicolon = dir_ / "a;b";
     ASSERT_TRUE(CreateDirectoryA(profile.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(semicolon.c_str(), nullptr));
     char previous[MAX_PATH] = {};
     GetEnvironmentVariableA("USERPROFILE", previous, MAX_PATH);
     SetEnvironmentVariableA("USERPROFILE", profile.c_str());
@@ -72,6 +73,10 @@ TEST_F(TWizardChecks, CheckInstallDirRefusesRootsAndSystemFolders) {
         {windows, "является каталогом Windows", "is the Windows folder"},
         {shortName, "является каталогом программ", "is a Program Files folder"},
         {profile + " ", "является профилем пользователя", "is a user's profile folder"},
+        {semicolon, "содержит точку с запятой, разделитель каталогов в PATH,",
+         "contains a semicolon, the separator of the folders in the PATH,"},
+        {"C:\\Korvelane;", "содержит точку с запятой, разделитель каталогов в PATH,",
+         "contains a semicolon, the separator of the folders in the PATH,"},
     };
     for (int language : {0, 1}) {
         CurrentLanguage = language;
