@@ -201,6 +201,8 @@ bool EXTRACTCOMPONENTSFILES(TStepContext& context) {
                         context.DirRecord->Folders.push_back(folder);
                     WriteInstallRecord(uninstall, *context.DirRecord);
                 }
+                if (context.Choices.ActionMode == amInstall && !context.SourceDigests.empty())
+                    WriteSourceDigests(uninstall, context.SourceDigests);
                 // A first installation's uninstall file is the run's own, taken back with its files.
                 const bool newFile = !FileExists(SystemPath(uninstallPath));
                 if (!SaveInstallationRecord(uninstall, uninstallPath, context.Choices.InstallDir))

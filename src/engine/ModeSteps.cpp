@@ -88,6 +88,7 @@ void INSTALL(TStepContext& context) {
     const std::string& installDir = context.Choices.InstallDir;
     auto done = [] { Log(" OUT procedure INSTALL"); };
     if (!NotFailed(MAKEDIRSTRUCT(context, installDir))) return done();
+    NoteSourceDigests(context);
     if (!EXTRACTCOMPONENTSFILES(context)) {
         // Nothing is recorded yet: the run takes back the files it wrote and what it made.
         RemoveRunCreations(context.Created, installDir);
@@ -174,7 +175,7 @@ bool ADDCOMP(TStepContext& context) {
         Log(" OUT function ADDCOMP");
         return true;
     }
-    if (!FINDREQFILES(context)) return false;
+    if (!FINDREQFILES(context) || !ArchivesUnchanged(context)) return false;
     SaveMarks(tree);
     bool result = false;
     if (EXTRACTCOMPONENTSFILES(context)) {

@@ -20,10 +20,14 @@ constexpr unsigned kErrorFlags = kMbTaskModal | kMbIconError;
 // Imports the registry file that lies beside the description, if there is one. Only that one:
 // whatever file of the name the current directory holds would otherwise be written into the
 // registry with the installer's rights.
-bool ImportRegistryFile(const std::string& startDir, TReporter& reporter) {
+bool ImportRegistryFile(TStepContext& context) {
+    const std::string& startDir = context.Settings.StartDir;
+    TReporter& reporter = context.Reporter;
     if (startDir.empty()) return true;
     const std::string file = IncludeTrailingBackslash(startDir) + kRegistryImportFile;
     if (!FileExists(file)) return true;
+    // The file the installation noted, not one put in its place meanwhile or since.
+    if (!SourceUnchanged(context, kRegistryImportFile, file)) return false;
     // The system's own registry tool by its full path: a "reg" found first in the directory
     // the installer was started from would run with the installer's rights.
     const std::optional<unsigned long> exitCode =
@@ -95,7 +99,7 @@ TStepResult REGISTERCOMP(TStepContext& context) {
     // The records are written: a cancellation from here on changes nothing they hold.
     if (!context.Progress.Terminated()) context.Progress.SetPosition(100);
     key.Close();
-    if (!ImportRegistryFile(context.Settings.StartDir, context.Reporter)) return TStepResult::Failed;
+    if (!ImportRegistryFile(context)) return TStepResult::Failed;
     Log(" OUT function REGISTERCOMP");
     return TStepResult::Done;
 }

@@ -96,6 +96,9 @@ struct TStepContext {
     // a first installation into a directory that existed, or read by the extraction from the
     // uninstall file of an installed system; none for a directory the installer made.
     std::optional<TInstallRecord> DirRecord;
+    // The digests of the files the installation is made from (file name in upper case -> SHA-256):
+    // noted by a first installation, read from the uninstall file by a later run.
+    TSourceDigests SourceDigests;
 
     // Hiding and showing the progress window around the libraries' questions; both run the
     // work on the UI thread (directly when called there).

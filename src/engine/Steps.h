@@ -58,6 +58,16 @@ enum class TStepResult { Done, Failed, Cancelled };
 [[nodiscard]] TStepResult MAKEDIRSTRUCT(TStepContext& context, const std::string& installDir);
 [[nodiscard]] bool EXTRACTCOMPONENTSFILES(TStepContext& context);
 
+// --- The digests of the files installed from (SourceDigests.cpp) ---
+// A first installation: notes in SourceDigests the digest of every archive the description names
+// and of the registry file, as found where the run reads them; the extraction records them.
+void NoteSourceDigests(TStepContext& context);
+// True when the file still has the digest the installation recorded for name (or none were
+// recorded: an older installation's); else says which file was refused, with the message.
+[[nodiscard]] bool SourceUnchanged(TStepContext& context, const std::string& name, const std::string& path);
+// An addition: true when every archive it is to extract still has its recorded digest.
+[[nodiscard]] bool ArchivesUnchanged(TStepContext& context);
+
 // --- Registry records (RegSteps.cpp) ---
 [[nodiscard]] TStepResult WRITEREG(TStepContext& context);
 [[nodiscard]] TStepResult REGISTERCOMP(TStepContext& context);

@@ -10,6 +10,7 @@
 #include "archive/ZipNames.h"
 #include "engine/InstallAccess.h"
 #include "model/InstIDF.h"
+#include "model/UninstallRecord.h"
 #include "shell/SystemKey.h"
 #include "platform/Errors.h"
 #include "platform/FileIO.h"
@@ -73,7 +74,9 @@ std::set<std::string> StillRecordedFiles(const TIDFTextFile& uninstall, const st
     std::set<std::string> files;
     for (int s = 0; s < uninstall.SectionCount(); ++s) {
         const TIDFSection& section = *uninstall.GetSection(s);
-        if (emptied.count(&section) || section.ParamCount() == 0 || section.GetParam(0)->AsInteger() <= 0) continue;
+        if (!IsArchiveSection(section.Name) || emptied.count(&section) || section.ParamCount() == 0 ||
+            section.GetParam(0)->AsInteger() <= 0)
+            continue;
         for (int p = 1; p < section.ParamCount(); ++p) files.insert(RecordedFileKey(section.GetParam(p)->Name));
     }
     return files;

@@ -9,6 +9,7 @@
 namespace kor {
 
 const char kInstallRecordSection[] = "<installation directory>";
+const char kSourcesSection[] = "<sources>";
 
 namespace {
 
@@ -56,11 +57,30 @@ void WriteInstallRecord(TIDFTextFile& uninstall, const TInstallRecord& record) {
     for (const std::string& file : files) section->AddParam(kOwnFile)->SetString(file);
 }
 
+TSourceDigests ReadSourceDigests(const TIDFTextFile& uninstall) {
+    TSourceDigests digests;
+    if (const TIDFSection* section = uninstall.SectionByName(kSourcesSection))
+        for (int i = 0; i < section->ParamCount(); ++i)
+            digests[UpperAscii(section->GetParam(i)->Name)] = section->GetParam(i)->AsString();
+    return digests;
+}
+
+void WriteSourceDigests(TIDFTextFile& uninstall, const TSourceDigests& digests) {
+    TIDFSection* section = uninstall.SectionByName(kSourcesSection);
+    if (section)
+        section->ClearParams();
+    else
+        section = uninstall.AddSection(kSourcesSection);
+    for (const auto& [name, digest] : digests) section->AddParam(name)->SetString(digest);
+}
+
+bool IsArchiveSection(std::string_view name) { return name.empty() || name.front() != '<'; }
+
 std::vector<std::string> RecordedFiles(const TIDFTextFile& uninstall) {
     std::vector<std::string> files;
     for (int s = 0; s < uninstall.SectionCount(); ++s) {
         const TIDFSection& section = *uninstall.GetSection(s);
-        if (SameNameAsciiCase(section.Name, kInstallRecordSection)) continue;
+        if (!IsArchiveSection(section.Name)) continue;
         for (int p = 0; p < section.ParamCount(); ++p) {
             const TIDFParam& param = *section.GetParam(p);
             if (!SameNameAsciiCase(param.Name, "UsesCount")) files.push_back(param.Name);

@@ -4,8 +4,10 @@
 // checker (what a first installation would remove beforehand).
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kor {
@@ -30,6 +32,19 @@ struct TInstallRecord {
 std::optional<TInstallRecord> ReadInstallRecord(const TIDFTextFile& uninstall);
 // Writes the record's section, replacing an earlier one; the archives' sections are untouched.
 void WriteInstallRecord(TIDFTextFile& uninstall, const TInstallRecord& record);
+
+// The digests (SHA-256, hexadecimal) of the files a first installation was made from: each
+// archive of the description and the registry file, by file name as the description names them,
+// in a section of their own. A later run takes an archive or file only when it still has its
+// digest. None in a file written by an older installer.
+extern const char kSourcesSection[];
+using TSourceDigests = std::map<std::string, std::string>;
+TSourceDigests ReadSourceDigests(const TIDFTextFile& uninstall);
+// Writes the section, replacing an earlier one.
+void WriteSourceDigests(TIDFTextFile& uninstall, const TSourceDigests& digests);
+// True for a section that records an archive: the installer's own sections are named in "<>",
+// which no file name holds.
+bool IsArchiveSection(std::string_view name);
 
 // Every file the uninstall file records: each archive section's files, then the record's own
 // files, as recorded (where they lie is the caller's to check).

@@ -25,6 +25,7 @@
 #include "platform/FileIO.h"
 #include "platform/FolderGuard.h"
 #include "platform/Messages.h"
+#include "platform/Sha256.h"
 #include "platform/TextUtil.h"
 #include "shell/PathRules.h"
 #include "shell/SystemKey.h"
@@ -240,6 +241,21 @@ void PlanRegistry(const TPlanRequest& request, const TSetupParams& params, TSysT
     if (FileExists(InDescription(request, kRegistryImportFile))) plan.RegistryImport = kRegistryImportFile;
 }
 
+// The digests the installation notes, as the installer computes them: of every archive of the
+// whole description, whether installed now or not, and of the registry file.
+void PlanSourceDigests(const TPlanRequest& request, const TSysTree& whole, TInstallPlan& plan) {
+    TArchiveList archives;
+    CollectArchives(whole, archives, false);
+    CollectArchives(whole, archives, true);
+    archives.RemoveDuplicates();
+    std::vector<std::string> names;
+    for (int i = 0; i < archives.Count(); ++i) names.emplace_back(TrimControl(archives.GetArchive(i)->Name));
+    names.push_back(kRegistryImportFile);
+    for (const std::string& name : names)
+        if (std::optional<std::string> digest = FileSha256Hex(InDescription(request, name)); digest && !name.empty())
+            plan.SourceDigests[UpperAscii(name)] = *digest;
+}
+
 // An earlier installation's uninst.inf in the existing directory, where the system's registry key
 // records this directory: the files it records strictly inside the directory are removed before
 // the installation, and the file itself. Where the key does not name the directory, the file may
@@ -374,6 +390,7 @@ TInstallPlan BuildInstallPlan(const TPlanRequest& request) {
         plan.Notes.push_back("\"Install type\" 0: no registry values, no PATH entries, no uninstaller entry");
     }
     PlanOwnFiles(request, description, plan);
+    PlanSourceDigests(request, tree, plan);
     PlanLeftover(request, plan);
     return plan;
 }
@@ -403,6 +420,9 @@ void WritePlanText(const TInstallPlan& plan, std::ostream& out) {
     }
     out << "  written by the installer itself:\n";
     for (const std::string& file : plan.OwnFiles) out << "    " << file << "\n";
+    out << "  uninst.inf records these digests (SHA-256) of the files installed from; a later addition takes an\n"
+           "  archive only while it still has its digest:\n";
+    for (const auto& [name, digest] : plan.SourceDigests) out << "    " << name << "  " << digest << "\n";
 
     out << "\nRegistry values:\n";
     if (plan.Registry.empty()) out << "  none\n";
@@ -461,6 +481,7 @@ void WritePlanTsv(const TInstallPlan& plan, std::ostream& out) {
             record({"file", archive.Name, file.Path, std::to_string(file.Size)});
     }
     for (const std::string& file : plan.OwnFiles) record({"own", file});
+    for (const auto& [name, digest] : plan.SourceDigests) record({"digest", name, digest});
     for (const std::string& file : plan.RemovedBefore) record({"removed", file});
     for (const TPlannedValue& value : plan.Registry) record({"registry", value.Key, value.Name, value.Data});
     if (!plan.RegistryImport.empty()) record({"import", plan.RegistryImport});

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -80,6 +81,10 @@ struct TInstallPlan {
     std::vector<TPlannedSubsystem> Subsystems;
     std::vector<TPlannedArchive> Archives;
     std::vector<std::string> OwnFiles;  // what the installer writes for itself, in the directory
+    // The SHA-256 digests uninst.inf records of the files the installation is made from (every
+    // archive the description names, the registry file), by file name in upper case: a later
+    // addition takes an archive only while it still has its digest.
+    std::map<std::string, std::string> SourceDigests;
     // The directory exists: it is installed into as it is. What an earlier installation's
     // uninst.inf there records inside it (and that file) is removed beforehand; nothing else.
     bool DirectoryExists = false;

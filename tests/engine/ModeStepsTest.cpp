@@ -13,6 +13,9 @@
 #include "model/WorkTrees.h"
 #include "platform/FileIO.h"
 #include "platform/FileTree.h"
+#include "platform/Sha256.h"
+#include "model/InstIDF.h"
+#include "model/UninstallRecord.h"
 #include "ZipTestTools.h"  // from tests/archive
 
 namespace kor {
@@ -405,6 +408,64 @@ TEST_F(ModeSteps, AFailedAdditionTakesBackTheFilesItWroteWhereNoneWas) {
     EXPECT_FALSE(DirectoryExists(at("NEW")));
     EXPECT_TRUE(FileExists(at("SYSTEM\\shared.dll")));
     EXPECT_EQ(test::ReadFile(at("uninst.inf")), recorded);
+}
+
+// A first installation records the digests of the files it is made from (every archive the
+// description names, installed or not, and the registry file); a later addition reads the
+// archives from that folder again, and takes one only while it is still that file: one put in
+// its place is refused by name, and nothing is extracted.
+TEST_F(ModeSteps, AnAdditionTakesOnlyTheArchivesTheInstallationWasMadeFrom) {
+    test::WriteFile(*this / "base.zip", test::BuildZip({test::Stored("EXE/base.exe", "base")}));
+    test::WriteFile(*this / "extra.zip", test::BuildZip({test::Stored("EXE/extra.exe", "extra")}));
+    test::WriteFile(*this / "VAD_ADA_3.reg", "REGEDIT4\r\n");
+    Settings.StartDir = dir_.Path();
+    Settings.SetupDescription = std::make_unique<TIDFTextFile>();
+    Settings.SetupDescription->LoadFromBytes(
+        "IDF-CPS-text\r\n\r\n[SubSystems]\r\nBase=1\r\nExtra=2\r\n[Base]\r\nShort name=Base\r\nArchive=base.zip\r\n"
+        "[Extra]\r\nShort name=Extra\r\nArchive=extra.zip\r\n");
+    AddSubsystem(1, "Base", "base.zip");
+    INSTALL(*Context);
+    ReportResult(*Context);
+    ASSERT_TRUE(Choices.Succeeded);
+    TIDFTextFile uninstall;
+    ASSERT_TRUE(uninstall.LoadFromFile(SystemPath(InstallDir + "\\uninst.inf")));
+    const TSourceDigests recorded = ReadSourceDigests(uninstall);
+    EXPECT_EQ(recorded, (TSourceDigests{{"BASE.ZIP", Sha256Hex(test::ReadFile(*this / "base.zip"))},
+                                        {"EXTRA.ZIP", Sha256Hex(test::ReadFile(*this / "extra.zip"))},
+                                        {"VAD_ADA_3.REG", Sha256Hex("REGEDIT4\r\n")}}));
+
+    struct TCase {
+        const char* Name;
+        std::string Extra;  // what extra.zip holds when the addition runs
+        bool Added;
+    };
+    const TCase cases[] = {
+        {"put in its place", test::BuildZip({test::Stored("EXE/extra.exe", "someone else's")}), false},
+        {"the same file", test::BuildZip({test::Stored("EXE/extra.exe", "extra")}), true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::WriteFile(*this / "extra.zip", c.Extra);
+        test::ResetSteps();
+        Messages.Shown.clear();
+        Choices.ActionMode = amAddRemove;
+        Choices.InstallTree.DeleteChildren();
+        AddSubsystem(2, "Extra", "extra.zip");
+        Context = std::make_unique<TStepContext>(Choices, Settings, Messages);  // a later run
+        Context->Unzipper = Unzipper.get();
+        Context->Success = true;
+
+        DispatchActionMode(*Context);
+        ReportResult(*Context);
+
+        EXPECT_EQ(Choices.Succeeded, c.Added);
+        EXPECT_EQ(FileExists(SystemPath(InstallDir + "\\EXE\\extra.exe")), c.Added);
+        if (!c.Added) {
+            ASSERT_EQ(Messages.Shown.size(), 1u);
+            EXPECT_EQ(Messages.Shown[0].Text,
+                      "File extra.zip is not the one the system was installed from. Installation aborted.");
+        }
+    }
 }
 
 // The removal runs twice: inside the libraries' follow-up, and again on what that pass left.

@@ -69,6 +69,20 @@ protected:
     void Zip(const std::string& name, const std::vector<test::TMemberSpec>& members) {
         test::WriteFile(*this / name, test::BuildZip(members));
     }
+    // The product's description as start-up reads it: each archive made here belongs to a
+    // subsystem of it, so a first installation notes the digest of every one a later addition
+    // may take.
+    void DescribeProduct() {
+        std::string subsystems, sections;
+        int number = 0;
+        for (const TDirEntry& entry : ListDirectory(dir_.Path(), "*.zip")) {
+            const std::string name = "Part" + std::to_string(++number);
+            subsystems += name + "=" + std::to_string(number) + "\r\n";
+            sections += "[" + name + "]\r\nShort name=" + name + "\r\nArchive=" + entry.Name + "\r\n";
+        }
+        Settings.SetupDescription = std::make_unique<TIDFTextFile>();
+        ASSERT_TRUE(Settings.SetupDescription->LoadFromBytes("IDF-CPS-text\r\n\r\n[SubSystems]\r\n" + subsystems + sections));
+    }
     std::string Programs() const { return *this / "Programs"; }
     std::string Desktop() const { return *this / "Desktop"; }
     std::string Installed(const std::string& name) const { return InstallDir + "\\" + name; }
@@ -95,6 +109,7 @@ protected:
         Choices.RemoveTree.DeleteChildren();
         Choices.Succeeded = false;
         Choices.Registered = ReadRegisteredInstallation();  // as the wizard reads it at its start
+        if (mode == amInstall) DescribeProduct();
         onBuild();
         Context = std::make_unique<TStepContext>(Choices, Settings, Messages);
         Context->ProgramFolder = dir_.Path();  // where CopyLibrary puts the libraries

@@ -15,6 +15,7 @@
 
 #include "EngineFixture.h"
 #include "StepDoubles.h"
+#include "platform/Sha256.h"
 #include "ZipTestTools.h"
 #include "engine/InstThrd.h"
 #include "platform/AppWindow.h"
@@ -111,7 +112,8 @@ TEST_F(InstallThread, AFirstInstallationExtractsAndReportsSuccess) {
     EXPECT_FALSE(IsWindow(Window));
     EXPECT_EQ(test::ReadFile(InstallDir + "\\SYSTEM\\a.dll"), "library");
     EXPECT_EQ(test::ReadFile(InstallDir + "\\uninst.inf"),
-              "IDF-CPS-text\r\n\r\n[base.zip]\r\nUsesCount=1\r\n" + InstallDir + "\\SYSTEM\\a.dll=\r\n");
+              "IDF-CPS-text\r\n\r\n[base.zip]\r\nUsesCount=1\r\n" + InstallDir + "\\SYSTEM\\a.dll=\r\n[<sources>]\r\n" +
+                  "BASE.ZIP=" + Sha256Hex(test::ReadFile(*this / "base.zip")) + "\r\n");
     std::vector<std::string> frame;
     for (const std::string& line : LogLines())
         if (line == " execute of install thread" || line == " IN procedure EXTERNALPERFORM" ||

@@ -290,6 +290,7 @@ TEST(SetupCheckPlan, PrintsRecordsAndFailsClearly) {
     EXPECT_EQ(run.Output,
               "system\tOne\tfull\ndirectory\tC:\\One\ngroup\tG\nspace\t0\t0\nsubsystem\t0\t1\tOne\tOne\n"
               "archive\tone.zip\t1\tOne\nown\tC:\\One\\uninst.inf\n"
+              "digest\tONE.ZIP\t8739c76e681f900923b900c9df0ef75cf421d39cabb54650c4b9ad19b6a76d85\n"
               "note\t\"Install type\" 0: no registry values, no PATH entries, no uninstaller entry\n");
 
     // The choices of an answer file, the group switched over it.

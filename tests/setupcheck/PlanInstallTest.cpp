@@ -25,6 +25,7 @@
 #include "engine/ModeSteps.h"
 #include "engine/StepContext.h"
 #include "model/InstIDF.h"
+#include "model/UninstallRecord.h"
 #include "model/RunValues.h"
 #include "model/Selection.h"
 #include "model/WorkTrees.h"
@@ -256,8 +257,12 @@ TEST_F(PlanAgainstInstallation, DemoProductLeavesWhatThePlanSays) {
     // uninst.inf: one section per archive with its use count and files, in the plan's order.
     TIDFTextFile uninstall;
     ASSERT_TRUE(uninstall.LoadFromFile(installDir + "\\uninst.inf"));
-    ASSERT_EQ(uninstall.SectionCount(), static_cast<int>(plan.Archives.size()));
-    for (int i = 0; i < uninstall.SectionCount(); ++i) {
+    // Then the digests of the files installed from, as the plan computed them.
+    ASSERT_EQ(uninstall.SectionCount(), static_cast<int>(plan.Archives.size()) + 1);
+    EXPECT_EQ(uninstall.GetSection(uninstall.SectionCount() - 1)->Name, "<sources>");
+    EXPECT_EQ(ReadSourceDigests(uninstall), plan.SourceDigests);
+    EXPECT_EQ(plan.SourceDigests.size(), plan.Archives.size());  // no registry file beside these
+    for (int i = 0; i + 1 < uninstall.SectionCount(); ++i) {
         const TIDFSection& section = *uninstall.GetSection(i);
         const TPlannedArchive& archive = plan.Archives[static_cast<std::size_t>(i)];
         EXPECT_EQ(section.Name, archive.Name);
