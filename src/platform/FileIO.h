@@ -26,6 +26,7 @@ enum class TSeekOrigin { Begin, Current, End };
 enum class TPlainOpen {
     Opened,    // a regular file on a disk, opened (or created) at that very name
     Link,      // a symbolic link, junction or other reparse point: not opened, not followed
+    Shared,    // a regular file with other names (hard links): not opened, as writing would reach them
     NotAFile,  // a directory, device, pipe or anything else but a regular file: not opened
     Failed,    // the system refused (ErrorText says why): a file held by another writer, a missing folder
 };
@@ -59,7 +60,7 @@ public:
     // Opens a file at a fixed name that someone else may have prepared, for reading and
     // writing, others may read but not write: an existing regular file as it is, a missing one
     // created (createNew: only created, an existing name of any kind fails). A link at the
-    // name is never followed and nothing but a regular file is kept open.
+    // name is never followed and nothing but a regular file of that one name is kept open.
     TPlainOpen OpenPlainFile(const std::string& path, bool createNew);
 
     bool IsOpen() const { return handle_.IsValid(); }

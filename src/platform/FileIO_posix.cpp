@@ -81,6 +81,11 @@ TPlainOpen TFile::OpenPlainFile(const std::string& path, bool createNew) {
         errorText_ = "The name is not a file";
         return TPlainOpen::NotAFile;
     }
+    if (st.st_nlink > 1) {
+        Close();
+        errorText_ = "The file has other names";
+        return TPlainOpen::Shared;
+    }
     if (flock(handle_.Get(), LOCK_EX | LOCK_NB) != 0) {
         errorText_ = LastSystemErrorText();
         Close();

@@ -67,12 +67,15 @@ TPlainOpen TFile::OpenPlainFile(const std::string& path, bool createNew) {
         result = TPlainOpen::NotAFile;
     else if (!handle_)
         result = TPlainOpen::Failed;
+    else if (info.nNumberOfLinks > 1)
+        result = TPlainOpen::Shared;
     if (result != TPlainOpen::Opened) {
         Close();
         SetLastError(openError);
-        errorText_ = result == TPlainOpen::Failed ? LastSystemErrorText()
-                     : result == TPlainOpen::Link ? std::string("The name is a link")
-                                                  : std::string("The name is not a file");
+        errorText_ = result == TPlainOpen::Failed   ? LastSystemErrorText()
+                     : result == TPlainOpen::Link   ? std::string("The name is a link")
+                     : result == TPlainOpen::Shared ? std::string("The file has other names")
+                                                    : std::string("The name is not a file");
     }
     return result;
 }

@@ -163,7 +163,8 @@ TFile TLogFile::OpenStream() {
     for (int failures = 0;;) {
         TFile file;
         const TPlainOpen found = file.OpenPlainFile(fileName_, false);
-        if (found == TPlainOpen::Link || found == TPlainOpen::NotAFile) return OpenInsteadOf(found);
+        if (found == TPlainOpen::Link || found == TPlainOpen::Shared || found == TPlainOpen::NotAFile)
+            return OpenInsteadOf(found);
         if (found == TPlainOpen::Opened && file.Seek(0, TSeekOrigin::End) >= 0) return file;
         lastError = file.ErrorText();
         if (++failures >= attempts) break;
@@ -179,7 +180,9 @@ TFile TLogFile::OpenInsteadOf(TPlainOpen found) {
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     const std::string stem = hasExtension ? refused.substr(0, dot) : refused;
     const std::string extension = hasExtension ? refused.substr(dot) : std::string();
-    const std::string why = found == TPlainOpen::Link ? "is a link" : "is not a regular file";
+    const std::string why = found == TPlainOpen::Link     ? "is a link"
+                            : found == TPlainOpen::Shared ? "has other names (hard links)"
+                                                          : "is not a regular file";
     // A name that exists already (prepared by someone else, or taken by chance) is passed over.
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::string name = stem + "-" + RandomHex(8) + extension;

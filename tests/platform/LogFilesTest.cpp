@@ -206,6 +206,12 @@ TEST(LogPreparedName, IsNeverWrittenThroughAndTheLinesGoToANewFile) {
         {"a link to a directory", true,
          [](const std::string& log, const std::string& outside) { fs::create_directory_symlink(outside, log); },
          "is a link"},
+        {"another name of a file (a hard link)", false,
+         [](const std::string& log, const std::string& outside) {
+             test::WriteFile(outside + "/owned.txt", "owned");
+             fs::create_hard_link(outside + "/owned.txt", log);
+         },
+         "has other names (hard links)"},
     };
     for (const TCase& c : cases) {
 #ifdef _WIN32
@@ -226,7 +232,7 @@ TEST(LogPreparedName, IsNeverWrittenThroughAndTheLinesGoToANewFile) {
         if (fs::exists(outside / "owned.txt")) {
             EXPECT_EQ(test::ReadFile(outside / "owned.txt"), "owned");
         }
-        EXPECT_TRUE(fs::is_symlink(log) || fs::is_directory(log)) << "the prepared name is gone";
+        EXPECT_TRUE(fs::exists(fs::symlink_status(log))) << "the prepared name is gone";
         const auto diverted = FilesStartingWith(dir.Path(), "korinst-");
         ASSERT_EQ(diverted.size(), 1u);
         EXPECT_TRUE(std::regex_match(diverted[0], std::regex("korinst-[0-9a-f]{16}\\.log")));
