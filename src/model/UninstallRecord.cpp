@@ -25,6 +25,14 @@ void AddOnce(std::vector<std::string>& list, const std::string& item) {
     if (!known) list.push_back(item);
 }
 
+// The section of that name, emptied, or a new one.
+TIDFSection* EmptySection(TIDFTextFile& uninstall, const char* name) {
+    TIDFSection* section = uninstall.SectionByName(name);
+    if (!section) return uninstall.AddSection(name);
+    section->ClearParams();
+    return section;
+}
+
 }  // namespace
 
 std::optional<TInstallRecord> ReadInstallRecord(const TIDFTextFile& uninstall) {
@@ -44,11 +52,7 @@ std::optional<TInstallRecord> ReadInstallRecord(const TIDFTextFile& uninstall) {
 }
 
 void WriteInstallRecord(TIDFTextFile& uninstall, const TInstallRecord& record) {
-    TIDFSection* section = uninstall.SectionByName(kInstallRecordSection);
-    if (section)
-        section->ClearParams();
-    else
-        section = uninstall.AddSection(kInstallRecordSection);
+    TIDFSection* section = EmptySection(uninstall, kInstallRecordSection);
     section->AddParam(kExistedBefore)->SetBoolean(record.ExistedBefore);
     std::vector<std::string> folders, files;
     for (const std::string& folder : record.Folders) AddOnce(folders, folder);
@@ -66,11 +70,7 @@ TSourceDigests ReadSourceDigests(const TIDFTextFile& uninstall) {
 }
 
 void WriteSourceDigests(TIDFTextFile& uninstall, const TSourceDigests& digests) {
-    TIDFSection* section = uninstall.SectionByName(kSourcesSection);
-    if (section)
-        section->ClearParams();
-    else
-        section = uninstall.AddSection(kSourcesSection);
+    TIDFSection* section = EmptySection(uninstall, kSourcesSection);
     for (const auto& [name, digest] : digests) section->AddParam(name)->SetString(digest);
 }
 
