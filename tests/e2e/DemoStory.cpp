@@ -104,6 +104,21 @@ HWND FindWindowOfClass(DWORD processId, const wchar_t* className) {
     return find.Found;
 }
 
+BOOL CALLBACK NoteWindowOfProcess(HWND window, LPARAM param) {
+    auto* find = reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == find->first) find->second.push_back(window);
+    return TRUE;
+}
+
+// Every top-level window of the process, visible or not.
+std::vector<HWND> TopLevelWindows(DWORD processId) {
+    std::pair<DWORD, std::vector<HWND>> find{processId, {}};
+    EnumWindows(NoteWindowOfProcess, reinterpret_cast<LPARAM>(&find));
+    return find.second;
+}
+
 class TProcess {
 public:
     TProcess() = default;
@@ -240,6 +255,12 @@ public:
         case TInterrupt::CloseBackdrop: return backdrop && PostMessageW(backdrop, WM_CLOSE, 0, 0);
         case TInterrupt::CloseWizard: return PostMessageW(wizard, WM_CLOSE, 0, 0);
         case TInterrupt::CloseProgress: return PostMessageW(progress, WM_CLOSE, 0, 0);
+        case TInterrupt::CloseEveryWindow: {
+            const std::vector<HWND> windows = TopLevelWindows(process_.info.dwProcessId);
+            return !windows.empty() && std::all_of(windows.begin(), windows.end(), [](HWND window) {
+                return PostMessageW(window, WM_CLOSE, 0, 0) != FALSE;
+            });
+        }
         case TInterrupt::QuitLoop:
             return backdrop && PostThreadMessageW(GetWindowThreadProcessId(backdrop, nullptr), WM_QUIT, 0, 0);
         case TInterrupt::EndSession: {
@@ -260,7 +281,8 @@ public:
         switch (plan_.Interrupt) {
         case TInterrupt::None:
         case TInterrupt::CloseBackdrop:
-        case TInterrupt::CloseWizard: return boxServed;
+        case TInterrupt::CloseWizard:
+        case TInterrupt::CloseEveryWindow: return boxServed;
         case TInterrupt::CloseProgress: return !IsWindowVisible(progress);
         case TInterrupt::QuitLoop:
         case TInterrupt::EndSession: return true;

@@ -24,9 +24,10 @@ enum class TRunKind {
 };
 
 // What is told to end the program once the copying has begun, as a task list's End task or a
-// tool that closes windows tells it: a close request to one of its windows, a quit request to
-// its message loop, or the question whether the Windows session may end.
-enum class TInterrupt { None, CloseBackdrop, CloseWizard, CloseProgress, QuitLoop, EndSession };
+// tool that closes windows tells it: a close request to one of its windows or to every top-level
+// window of the process (hidden ones too, as a request to end a program reaches them), a quit
+// request to its message loop, or the question whether the Windows session may end.
+enum class TInterrupt { None, CloseBackdrop, CloseWizard, CloseProgress, CloseEveryWindow, QuitLoop, EndSession };
 
 struct TRunPlan {
     TRunKind Kind = TRunKind::Full;
