@@ -585,19 +585,23 @@ std::string WindowName(HWND window) {
     return WideToUtf8(className) + ": " + WideToUtf8(title);
 }
 
-}  // namespace
-
-TSilentRun RunSilently(const std::string& commandLine, const std::string& workDir, const std::string& tempDir,
-                       int timeoutSeconds) {
+// A silent run, held for whileHeld when a hold is given.
+TSilentRun RunSilentlyWith(const std::string& commandLine, const std::string& workDir, const std::string& tempDir,
+                           TCopyingHold* hold, const std::function<void(DWORD processId)>& whileHeld,
+                           int timeoutSeconds) {
     TSilentRun run;
     TVisibleWindows windows;
     EnumWindows(NoteVisibleWindow, reinterpret_cast<LPARAM>(&windows));  // what was there before
     windows.New.clear();
     TProcess process;
-    if (!process.Start(commandLine, workDir, tempDir)) {
+    if (hold) SetEnvironmentVariableW(L"KOR_HOLD_COPYING", hold->Name().c_str());
+    const bool started = process.Start(commandLine, workDir, tempDir);
+    SetEnvironmentVariableW(L"KOR_HOLD_COPYING", nullptr);
+    if (!started) {
         run.Failure = "cannot start " + commandLine;
         return run;
     }
+    bool actedWhileHeld = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     for (;;) {
         const bool ended = WaitForSingleObject(process.info.hProcess, kPoll) == WAIT_OBJECT_0;
@@ -612,14 +616,45 @@ TSilentRun RunSilently(const std::string& commandLine, const std::string& workDi
             }
         }
         windows.New.clear();
+        if (hold && !actedWhileHeld && hold->Held()) {
+            whileHeld(process.info.dwProcessId);
+            actedWhileHeld = true;
+            hold->LetGo();
+        }
         if (ended) break;
         if (std::chrono::steady_clock::now() > deadline) {
             run.Failure = "the run did not end within " + std::to_string(timeoutSeconds) + " s";
             return run;
         }
     }
+    if (hold && !actedWhileHeld) run.Failure = "the copying was never held";
     GetExitCodeProcess(process.info.hProcess, &run.ExitCode);
     return run;
+}
+
+}  // namespace
+
+TSilentRun RunSilently(const std::string& commandLine, const std::string& workDir, const std::string& tempDir,
+                       int timeoutSeconds) {
+    return RunSilentlyWith(commandLine, workDir, tempDir, nullptr, {}, timeoutSeconds);
+}
+
+TSilentRun RunSilently(const std::string& commandLine, const std::string& workDir, const std::string& tempDir,
+                       const std::function<void(DWORD processId)>& whileHeld, int timeoutSeconds) {
+    TCopyingHold hold;
+    return RunSilentlyWith(commandLine, workDir, tempDir, &hold, whileHeld, timeoutSeconds);
+}
+
+bool SessionEndRefused(DWORD processId) {
+    const std::vector<HWND> windows = TopLevelWindows(processId);
+    bool refused = false;
+    for (HWND window : windows) {
+        DWORD_PTR answer = TRUE;
+        if (SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer) && !answer)
+            refused = true;
+    }
+    for (HWND window : windows) SendMessageTimeoutW(window, WM_ENDSESSION, FALSE, 0, SMTO_ABORTIFHUNG, 10000, nullptr);
+    return refused;
 }
 
 bool OnItsUsersCodePage(bool english) {

@@ -81,6 +81,15 @@ struct TSilentRun {
 };
 TSilentRun RunSilently(const std::string& commandLine, const std::string& workDir, const std::string& tempDir,
                        int timeoutSeconds = 300);
+// The same with the tests' setup.exe, held half-way through its copying (HeldSetupMain.cpp):
+// whileHeld acts on the process there, and the copying goes on once it has returned. A run that
+// is never held fails.
+TSilentRun RunSilently(const std::string& commandLine, const std::string& workDir, const std::string& tempDir,
+                       const std::function<void(DWORD processId)>& whileHeld, int timeoutSeconds = 300);
+
+// Asks every top-level window of the process, hidden ones too, whether the Windows session may
+// end, and tells them it does not (as Windows does once any refuses); true when one refused.
+bool SessionEndRefused(DWORD processId);
 
 // What Windows holds of an installed system.
 struct TMachine {

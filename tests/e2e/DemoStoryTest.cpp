@@ -329,6 +329,22 @@ INSTANTIATE_TEST_SUITE_P(
         TInterruptCase{"SessionEndAsked", TInterrupt::EndSession, true, {"Инсталляция завершена"}}),
     [](const testing::TestParamInfo<TInterruptCase>& info) { return std::string(info.param.Name); });
 
+// A run nobody watches has no backdrop to refuse the end of the Windows session: asked while its
+// copying is held, the program says no all the same, and the installation completes.
+TEST_F(BigProduct, AnUnattendedRunRefusesTheEndOfTheSessionAndCompletes) {
+    if (!OnItsUsersCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
+    bool refused = false;
+    const TSilentRun run = RunSilently("\"" + Work() + "\\setup.exe\" /VERYSILENT", Work(), Temp(),
+                                       [&refused](DWORD processId) { refused = SessionEndRefused(processId); });
+    EXPECT_EQ(run.Failure, "") << LogTail();
+    EXPECT_TRUE(run.Windows.empty());
+    EXPECT_TRUE(refused) << LogTail();
+    EXPECT_EQ(run.ExitCode, 0u) << LogTail();
+    const TMachine machine = Inspect(places_);
+    EXPECT_EQ(ParseUninstInf(machine.UninstInf).Files["big.zip"].size(), static_cast<std::size_t>(kBigFiles));
+    EXPECT_EQ(machine.Registry.at("SubSystems\\Big"), "Installed") << Describe(machine);
+}
+
 // An uninstallation started in the wizard, not through the uninstaller, takes the system's entry
 // out of the list of installed programs as well: it would name a deleted uninst.idf.
 TEST_F(DemoProduct, AnUninstallationFromTheWizardTakesTheEntryAway) {
