@@ -17,8 +17,9 @@
 //   ADDDELREGCOMP           records the added subsystems, or strikes out the removed ones
 //   REGISTERCOMPONENTPATH   puts the installation's SYSTEM and USER directories on the PATH
 //   DELPATH                 takes them off the PATH again
-//   MAKEPRGGRPHOLDER        creates the set-up subsystems' shortcuts in the program group
-//   DELPRGGRPHOLDER         deletes the removed subsystems' shortcuts
+//   MAKEPRGGRPHOLDER        records and creates the set-up subsystems' shortcuts in the
+//                           program group
+//   DELPRGGRPHOLDER         deletes the removed subsystems' shortcuts and their records
 //   UNINSTALLCOPY           registers the uninstaller and the entry among installed programs
 //   PROCDLLS                drives the subsystems' libraries and applies what they did
 //   DELNOTSETSYSTEMS        after the libraries: deletes what they did not set up, asks about

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "platform/AppWindow.h"
 #include "platform/Errors.h"
@@ -108,7 +109,7 @@ bool StrictlyBelow(const std::string& folder, const std::string& parent) {
 }  // namespace
 
 bool DealProgramGroup(std::uint8_t task, const std::string& groupName, const std::vector<std::string>* items,
-                      bool desktop, std::string& errorText) {
+                      bool desktop, std::string& errorText, std::vector<std::string>* made) {
     TDealProgramGroupThread thread;
     thread.Task = task;
     thread.Items = items;
@@ -116,6 +117,7 @@ bool DealProgramGroup(std::uint8_t task, const std::string& groupName, const std
     thread.Desktop = desktop;
     thread.Execute();
     errorText = thread.ErrorText;
+    if (made) *made = std::move(thread.Made);
     return thread.TaskOk;
 }
 
@@ -207,7 +209,10 @@ bool TDealProgramGroupThread::CreateGroup() {
             SetError("Ошибка при добавлении программного элемента " + AnsiToUtf8(item.Name) + "\r\n" + HResultText(hr));
             continue;
         }
-        if (file->Save(AnsiToWide(path).c_str(), FALSE) != S_OK) SetError("Error creation file " + AnsiToUtf8(path));
+        if (file->Save(AnsiToWide(path).c_str(), FALSE) == S_OK)
+            Made.push_back(text);
+        else
+            SetError("Error creation file " + AnsiToUtf8(path));
     }
     return TaskOk;
 }

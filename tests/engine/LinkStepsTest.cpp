@@ -1,7 +1,9 @@
-// The shortcut steps under Wine: the link-list arithmetic, creating and deleting the
+// The shortcut steps under Wine: the link-list arithmetic, creating, recording and deleting the
 // subsystems' shortcuts with their messages, and deleting the recorded program group. Shell
 // folders recorded in the scratch registry point into the scratch folder.
 #include <windows.h>
+
+#include <optional>
 
 #include "../shell/ShellTestSupport.h"
 #include "ShellStepsFixture.h"
@@ -9,14 +11,18 @@
 #include "platform/AppWindow.h"
 #include "platform/FileIO.h"
 #include "platform/Handles.h"
+#include "platform/Registry.h"
+#include "shell/InstRecords.h"
 
 namespace kor {
 namespace {
 
 using test::TScratchRegistry;
 using testing::ElementsAre;
+using testing::UnorderedElementsAre;
 
 constexpr char kShellFolders[] = "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr char kMenuShortcuts[] = "Software\\Korvelane\\Shortcuts\\Menu";
 
 TEST(LinkLists, RemoveCommonLinksComparesWholeTextsExactly) {
     struct {
@@ -77,10 +83,17 @@ TEST_F(LinkStepsTest, MakeCreatesTheDesktopAndMenuShortcutsAndDelDeletesThem) {
     EXPECT_TRUE(FileExists(Programs() + "\\Demo\\Help.lnk"));
     EXPECT_EQ(context_.Progress.Snapshot().Position, 100);
 
+    // Each shortcut is recorded with its target, for the removal to delete it and no other.
+    EXPECT_EQ(RecordedShortcuts(true), TLinkList{"|||X"});
+    EXPECT_THAT(RecordedShortcuts(false).value_or(TLinkList{}), UnorderedElementsAre("|||X", "|||Help"));
+    EXPECT_EQ(TScratchRegistry::GetString(HKEY_LOCAL_MACHINE, kMenuShortcuts, "Help"), "C:\\Inst\\EXE\\help.exe");
+
     DELPRGGRPHOLDER(context_, desktop, {"|||Help"});
     EXPECT_FALSE(FileExists(Desktop() + "\\Demo\\X.lnk"));
     EXPECT_TRUE(FileExists(Programs() + "\\Demo\\X.lnk"));
     EXPECT_FALSE(FileExists(Programs() + "\\Demo\\Help.lnk"));
+    EXPECT_EQ(RecordedShortcuts(true), TLinkList{});
+    EXPECT_EQ(RecordedShortcuts(false), TLinkList{"|||X"});
     EXPECT_TRUE(messages_.Shown.empty());
     EXPECT_THAT(LogLines(), ElementsAre(" IN finction MAKEPRGGRPHOLDER", " OUT finction MAKEPRGGRPHOLDER",
                                         " IN procedure DELPRGGRPHOLDER", " OUT procedure DELPRGGRPHOLDER"));
@@ -98,11 +111,43 @@ TEST_F(LinkStepsTest, EachFailedListIsReportedOnceWithTheTasksErrorAsTheTitle) {
     test::WriteFile(Desktop() + "\\Demo", "a file where the group should be");
     CurrentLanguage = 1;
     MAKEPRGGRPHOLDER(context_, {"C:\\x.exe|||X"}, {"C:\\x.exe|||X"});
+    EXPECT_EQ(RecordedShortcuts(true), TLinkList{});  // nothing made, nothing recorded
+    EXPECT_EQ(RecordedShortcuts(false), TLinkList{});
     ASSERT_EQ(messages_.Shown.size(), 2u);
     for (const TMessageRequest& shown : messages_.Shown) {
         EXPECT_EQ(shown.Text, "error at creation of program group");
         EXPECT_EQ(shown.Caption, "Ошибка при создании программной группы Demo");
         EXPECT_EQ(shown.Flags, 0x2010u);
+    }
+}
+
+// An installation added to or changed by a later run records its shortcuts anew only where it
+// has a record already: one installed before shortcuts were recorded keeps none, so that its
+// removal works out all of them rather than the added ones alone; nor does a system the
+// registry does not record ("Install type" 0) get one.
+TEST_F(LinkStepsTest, ShortcutsAreRecordedForARegisteredInstallationThatRecordsThem) {
+    struct TCase {
+        const char* Name;
+        TActionMode ActionMode;
+        bool RecordedBefore, Registered;
+        bool Recorded;
+    } cases[] = {
+        {"first installation", amInstall, false, true, true},
+        {"change of a recording installation", amAddRemove, true, true, true},
+        {"change of an older installation", amAddRemove, false, true, false},
+        {"unregistered installation", amInstall, false, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey);
+        if (c.RecordedBefore) {
+            ASSERT_TRUE(RecordShortcuts(false, {}));
+        }
+        choices_.ActionMode = c.ActionMode;
+        settings_.InstallTypeCheck = c.Registered;
+        MAKEPRGGRPHOLDER(context_, {}, {"C:\\Inst\\x.exe|||X"});
+        EXPECT_TRUE(FileExists(Programs() + "\\Demo\\X.lnk"));
+        EXPECT_EQ(RecordedShortcuts(false), c.Recorded ? std::optional<TLinkList>(TLinkList{"|||X"}) : std::nullopt);
     }
 }
 

@@ -36,9 +36,10 @@ protected:
     std::string Desktop() const { return dir_ / "Desktop"; }
 
     // The task as the installation thread runs it: from another thread, the UI thread serving.
-    bool Deal(std::uint8_t task, const std::string& group, const std::vector<std::string>* items, bool desktop) {
+    bool Deal(std::uint8_t task, const std::string& group, const std::vector<std::string>* items, bool desktop,
+              std::vector<std::string>* made = nullptr) {
         bool ok = false;
-        test::TWorker engine([&] { ok = DealProgramGroup(task, group, items, desktop, error_); });
+        test::TWorker engine([&] { ok = DealProgramGroup(task, group, items, desktop, error_, made); });
         EXPECT_TRUE(engine.Wait());
         return ok;
     }
@@ -86,10 +87,12 @@ TEST_F(ProgramGroupTest, AnItemWithoutANameGivesAShortcutNamedDotLnk) {
 TEST_F(ProgramGroupTest, AShortcutThatCannotBeSavedIsReportedAndTheOthersAreStillCreated) {
     ASSERT_TRUE(ForceDirectories(Programs() + "\\G\\A.lnk"));  // a folder takes the first one's name
     const std::vector<std::string> items{"c:\\a.exe|||A", "c:\\b.exe|||B", "c:\\c.exe|||C"};
-    EXPECT_FALSE(Deal(gtCreate, "G", &items, false));
+    std::vector<std::string> made;
+    EXPECT_FALSE(Deal(gtCreate, "G", &items, false, &made));
     EXPECT_EQ(error_, "Error creation file " + Programs() + "\\G\\A.lnk");
     EXPECT_TRUE(FileExists(Programs() + "\\G\\B.lnk"));
     EXPECT_TRUE(FileExists(Programs() + "\\G\\C.lnk"));
+    EXPECT_EQ(made, (std::vector<std::string>{"c:\\b.exe|||B", "c:\\c.exe|||C"}));  // what the caller records
 }
 
 TEST_F(ProgramGroupTest, DeletesShortcutsByNameAndPassesOverMissingOnes) {
