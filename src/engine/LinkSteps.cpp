@@ -1,10 +1,13 @@
 // The shortcut steps of the installation thread: which shortcuts of the subsystems are
-// created, recorded and deleted, and the deletion of the whole program group at uninstallation.
+// created, recorded and deleted, and at uninstallation the deletion of the shortcuts made and
+// of the program group's folders they leave empty.
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/Steps.h"
+#include "model/WorkTrees.h"
 #include "platform/LogFiles.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
@@ -69,6 +72,30 @@ void RecordShortcutsMade(const TStepContext& context, const TListsDealt& made) {
         Log(" the shortcuts made cannot be recorded in " + std::string(kShortcutsKey));
 }
 
+// The shortcuts a system installed before they were recorded made in one place: those its
+// description gives the subsystems the registry records as installed.
+TLinkList ShortcutsOfInstalledSubsystems(const TStepContext& context, bool desktop) {
+    TLinkList links;
+    TSysTree tree;
+    TTreeLoadNotes notes;
+    TRegKey installed;
+    if (!context.Settings.SetupDescription || !tree.LoadFromIDF(context.Settings.SetupDescription.get(), notes) ||
+        !installed.Open(HKEY_LOCAL_MACHINE, kSubSystemsKey))
+        return links;
+    // The links are collected from the unmarked subsystems.
+    for (TSysNode* node : tree.AllNodes()) node->Info.Marked = !installed.ValueExists(node->Info.ShortName);
+    CollectLinks(tree, links, desktop ? lkDesktop : lkMenu);
+    return links;
+}
+
+// The shortcuts the installation made in one place, as recorded or else worked out.
+TLinkList ShortcutsMade(const TStepContext& context, bool desktop) {
+    if (std::optional<TLinkList> recorded = RecordedShortcuts(desktop)) return *recorded;
+    Log(std::string(" no record of the shortcuts made on the ") + (desktop ? "desktop" : "menu") +
+        ": those of the installed subsystems are deleted");
+    return ShortcutsOfInstalledSubsystems(context, desktop);
+}
+
 }  // namespace
 
 void RemoveCommonLinks(TLinkList& a, const TLinkList& b) {
@@ -113,8 +140,10 @@ void DeleteProgramGroup(TStepContext& context) {
     if (group.empty()) return;
     try {
         std::string errorText;
-        DealProgramGroup(gtDeleteGroup, group, nullptr, true, errorText);
-        DealProgramGroup(gtDeleteGroup, group, nullptr, false, errorText);
+        const TLinkList desktop = ShortcutsMade(context, true);
+        const TLinkList menu = ShortcutsMade(context, false);
+        DealProgramGroup(gtDeleteGroup, group, &desktop, true, errorText);
+        DealProgramGroup(gtDeleteGroup, group, &menu, false, errorText);
     } catch (const std::exception&) {
         context.Reporter.Bilingual("Ошибка изменения реестра!", "error of change of the registry", "", kErrorFlags);
     }

@@ -83,6 +83,8 @@ void RemoveCommonLinks(TLinkList& a, const TLinkList& b);
 void PrefixLinks(const TStepContext& context, TLinkList& links);
 void MAKEPRGGRPHOLDER(TStepContext& context, const TLinkList& desktop, const TLinkList& menu);
 void DELPRGGRPHOLDER(TStepContext& context, const TLinkList& desktop, const TLinkList& menu);
+// At uninstallation: the shortcuts the installation made in the recorded group's folders, then
+// each folder when nothing else is left in it.
 void DeleteProgramGroup(TStepContext& context);
 
 // --- Uninstaller registration (UninstallerSteps.cpp) ---

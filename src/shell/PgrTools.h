@@ -12,7 +12,9 @@ namespace kor {
 enum TProgramGroupTask : std::uint8_t { gtCreate = 0, gtDeleteGroup = 1, gtDeleteShortcuts = 2 };
 
 // Runs the task on the group: create the folder and the items' shortcuts in it, delete the
-// folder, or delete the items' shortcuts. items (texts in the "|" field form) may be null.
+// items' shortcuts and then the folder when nothing else is left in it, or delete the items'
+// shortcuts only. No other shortcut of the folder is touched: a group may be a shared folder.
+// items (texts in the "|" field form; the name is all a deletion reads) may be null.
 // desktop places the group on the desktop instead of under the Programs folder. True when
 // everything succeeded; otherwise errorText holds the first error's text. made, when given,
 // receives the items whose shortcut was created.

@@ -511,8 +511,8 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
            });
 }
 
-// The folders of the program group in the program menus and on the desktops (common and the
-// user's): the installer puts the menu links and the desktop links in a folder of the group's name.
+}  // namespace
+
 std::vector<std::string> GroupFolders(const std::string& group) {
     std::vector<std::string> folders;
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
@@ -524,8 +524,6 @@ std::vector<std::string> GroupFolders(const std::string& group) {
     }
     return folders;
 }
-
-}  // namespace
 
 TRunResult Perform(const TRunPlan& plan, const std::string& command, const std::string& workDir,
                    const std::string& tempDir, const TShoot& shoot, int timeoutSeconds) {

@@ -119,6 +119,9 @@ std::string WinePath(std::string path);
 // description set to the language given. Empty when it went well, else what went wrong.
 std::string CopyDemoProduct(const std::string& productDir, const std::string& workDir, bool english);
 
+// The folders of the program group in the program menus and on the desktops (common and the
+// user's): the installer puts the menu links and the desktop links in a folder of the group's name.
+std::vector<std::string> GroupFolders(const std::string& group);
 TMachine Inspect(const TSystemPlaces& places);
 std::string Describe(const TMachine& machine);
 // Takes away whatever an earlier run left of the system, so the next starts on a clean machine.

@@ -1,6 +1,6 @@
 // The shortcut steps under Wine: the link-list arithmetic, creating, recording and deleting the
-// subsystems' shortcuts with their messages, and deleting the recorded program group. Shell
-// folders recorded in the scratch registry point into the scratch folder.
+// subsystems' shortcuts with their messages, and deleting the shortcuts made in the recorded
+// program group. Shell folders recorded in the scratch registry point into the scratch folder.
 #include <windows.h>
 
 #include <optional>
@@ -10,6 +10,7 @@
 #include "engine/Steps.h"
 #include "platform/AppWindow.h"
 #include "platform/FileIO.h"
+#include "platform/FileTree.h"
 #include "platform/Handles.h"
 #include "platform/Registry.h"
 #include "shell/InstRecords.h"
@@ -151,19 +152,50 @@ TEST_F(LinkStepsTest, ShortcutsAreRecordedForARegisteredInstallationThatRecordsT
     }
 }
 
-TEST_F(LinkStepsTest, DeleteProgramGroupDeletesBothFoldersOfTheRecordedGroup) {
-    ASSERT_TRUE(ForceDirectories(Programs() + "\\Recorded Group"));
-    ASSERT_TRUE(ForceDirectories(Desktop() + "\\Recorded Group"));
-    test::WriteFile(Programs() + "\\Recorded Group\\X.lnk", "x");
-    test::WriteFile(Programs() + "\\Other.lnk", "x");
-    TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane", "Program Group", "Recorded Group");
-    choices_.ActionMode = amAddRemove;
-    DeleteProgramGroup(context_);
-    EXPECT_FALSE(DirectoryExists(Programs() + "\\Recorded Group"));
-    EXPECT_FALSE(DirectoryExists(Desktop() + "\\Recorded Group"));
-    EXPECT_TRUE(FileExists(Programs() + "\\Other.lnk"));
-    EXPECT_EQ(choices_.ActionMode, amAddRemove);
-    EXPECT_THAT(LogLines(), ElementsAre(" deleting program group", " program group is Recorded Group"));
+// The recorded group may be a shared folder ("Accessories") in the menu and on the desktop: the
+// uninstallation deletes the shortcuts the installation made and no other, then each folder only
+// when that leaves it empty. The shortcuts made are those recorded, or for an installation made
+// before they were recorded, those its description gives the subsystems recorded as installed.
+TEST_F(LinkStepsTest, DeleteProgramGroupDeletesTheShortcutsMadeAndEachFolderLeftEmpty) {
+    const std::string menu = Programs() + "\\Shared", desktop = Desktop() + "\\Shared";
+    for (const bool recorded : {true, false}) {
+        for (const bool foreign : {false, true}) {
+            SCOPED_TRACE(std::string(recorded ? "recorded" : "worked out") + (foreign ? ", shared" : ", own"));
+            DeleteRegistryTree(HKEY_LOCAL_MACHINE, kSystemKey);
+            TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane", "Program Group", "Shared");
+            for (const std::string& folder : {menu, desktop}) {
+                ASSERT_TRUE(ForceDirectories(folder));
+                test::WriteFile(folder + "\\Viewer.lnk", "ours");
+                if (foreign) test::WriteFile(folder + "\\Other product.lnk", "another product's");
+            }
+            test::WriteFile(menu + "\\Manual.lnk", "ours");
+            if (recorded) {
+                ASSERT_TRUE(RecordShortcuts(true, {"C:\\Inst\\viewer.exe|||Viewer"}));
+                ASSERT_TRUE(RecordShortcuts(false, {"C:\\Inst\\viewer.exe|||Viewer", "C:\\Inst\\manual.txt|||Manual"}));
+            } else {
+                // The description's subsystem that is not installed names the other product's shortcut.
+                settings_.SetupDescription = std::make_unique<TIDFTextFile>();
+                ASSERT_TRUE(settings_.SetupDescription->LoadFromBytes(
+                    "IDF-CPS-text\r\n\r\n[SubSystems]\r\nViewer=1\r\nOther=2\r\n"
+                    "[Viewer]\r\nShort name=Viewer\r\nMenuLink1=viewer.exe|||Viewer\r\n"
+                    "MenuLink2=manual.txt|||Manual\r\nDesktopLink1=viewer.exe|||Viewer\r\n"
+                    "[Other]\r\nShort name=Other\r\nMenuLink1=other.exe|||Other product\r\n"
+                    "DesktopLink1=other.exe|||Other product\r\n"));
+                TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, "Software\\Korvelane\\SubSystems", "Viewer",
+                                            "Installed");
+            }
+            DeleteProgramGroup(context_);
+            for (const std::string& folder : {menu, desktop}) {
+                EXPECT_FALSE(FileExists(folder + "\\Viewer.lnk")) << folder;
+                EXPECT_EQ(DirectoryExists(folder), foreign) << folder;
+                if (foreign) {
+                    EXPECT_EQ(test::ReadFile(folder + "\\Other product.lnk"), "another product's");
+                }
+            }
+            EXPECT_FALSE(FileExists(menu + "\\Manual.lnk"));
+            for (const std::string& folder : {menu, desktop}) DeleteTree(folder);
+        }
+    }
 }
 
 TEST_F(LinkStepsTest, DeleteProgramGroupWithoutARecordedGroupDeletesNothing) {
