@@ -16,7 +16,7 @@ namespace kor {
 // reporter to the backdrop too. While the thread runs, a close request to the backdrop or the
 // wizard asks the Cancel question instead, and the session's end is refused. A run without a
 // person at the screen (settings.Unattended) has no backdrop: the wizard goes through its pages
-// unseen and the loop ends with it.
+// unseen, refuses the session's end while the thread runs, and the loop ends with it.
 void RunWindowStage(TRunSettings& settings, const TWizardServices& services, TThreadWatch* watch = nullptr);
 
 // The run's windows wired to the installation thread. A person gets the wizard, its questions as

@@ -17,8 +17,9 @@
 //   ADDDELREGCOMP           records the added subsystems, or strikes out the removed ones
 //   REGISTERCOMPONENTPATH   puts the installation's SYSTEM and USER directories on the PATH
 //   DELPATH                 takes them off the PATH again
-//   MAKEPRGGRPHOLDER        creates the set-up subsystems' shortcuts in the program group
-//   DELPRGGRPHOLDER         deletes the removed subsystems' shortcuts
+//   MAKEPRGGRPHOLDER        records and creates the set-up subsystems' shortcuts in the
+//                           program group
+//   DELPRGGRPHOLDER         deletes the removed subsystems' shortcuts and their records
 //   UNINSTALLCOPY           registers the uninstaller and the entry among installed programs
 //   PROCDLLS                drives the subsystems' libraries and applies what they did
 //   DELNOTSETSYSTEMS        after the libraries: deletes what they did not set up, asks about
@@ -97,6 +98,8 @@ void RemoveCommonLinks(TLinkList& a, const TLinkList& b);
 void PrefixLinks(const TStepContext& context, TLinkList& links);
 void MAKEPRGGRPHOLDER(TStepContext& context, const TLinkList& desktop, const TLinkList& menu);
 void DELPRGGRPHOLDER(TStepContext& context, const TLinkList& desktop, const TLinkList& menu);
+// At uninstallation: the shortcuts the installation made in the recorded group's folders, then
+// each folder when nothing else is left in it.
 void DeleteProgramGroup(TStepContext& context);
 
 // --- Uninstaller registration (UninstallerSteps.cpp) ---

@@ -33,7 +33,7 @@ struct TQuestionRule {
 constexpr TQuestionRule kRules[] = {
     // Installing into an existing folder replaces what it holds.
     {question::kExistingDirectory, {{"Yes", kIdYes}, {"No", kIdNo}}, kIdYes, true, kIdNo},
-    // The group's shortcuts go, with the group, when the system is removed.
+    // The product's shortcuts go among the group's own, replacing any of the same name.
     {question::kExistingProgramGroup, {{"Yes", kIdYes}, {"No", kIdNo}}, kIdYes, true, kIdNo},
     // Removes a subsystem nobody named.
     {question::kRemoveDependent, {{"Yes", kIdYes}, {"No", kIdNo}}, kIdYes, true, 0},

@@ -46,6 +46,10 @@ LRESULT CALLBACK ApplicationWindowProc(HWND window, UINT message, WPARAM wParam,
         RunCall(*reinterpret_cast<TSyncCall*>(lParam));
         return 0;
     }
+    // A close request from outside reaches every top-level window of the process, hidden ones
+    // too. This window lives exactly as long as its object: destroyed earlier, it would leave the
+    // synchronised calls nowhere to go, and the installation thread could not even report its end.
+    if (message == WM_CLOSE) return 0;
     return DefWindowProcW(window, message, wParam, lParam);
 }
 

@@ -17,7 +17,7 @@ namespace kor {
 HWND ApplicationWindow();
 
 // Creates the hidden application window for its lifetime and makes it ApplicationWindow();
-// the creating thread is the UI thread from then on.
+// the creating thread is the UI thread from then on. A close request (WM_CLOSE) does not end it.
 class TApplicationWindow {
 public:
     TApplicationWindow();

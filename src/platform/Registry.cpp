@@ -127,6 +127,17 @@ bool TRegKey::WriteWideExpandString(const std::string& name, const std::wstring&
 
 bool TRegKey::DeleteValue(const std::string& name) { return Succeeded(RegDeleteValueA(key_.Get(), name.c_str())); }
 
+std::vector<std::string> TRegKey::ValueNames() const {
+    std::vector<std::string> names;
+    for (DWORD index = 0;; ++index) {
+        char name[16384];  // the longest name the registry allows, and its terminating zero
+        DWORD length = sizeof name;
+        if (RegEnumValueA(key_.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            return names;
+        names.emplace_back(name, length);
+    }
+}
+
 std::string RegistryPath(const std::string& path) {
     return !path.empty() && path.front() == '\\' ? path.substr(1) : path;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Handles.h"
 
@@ -47,6 +48,8 @@ public:
     bool WriteWideExpandString(const std::string& name, const std::wstring& value);
     bool WriteDword(const std::string& name, std::uint32_t value);
     bool DeleteValue(const std::string& name);
+    // The names of the key's values ("" for the default value), in the registry's order.
+    std::vector<std::string> ValueNames() const;
 
 private:
     TRegKeyHandle key_;

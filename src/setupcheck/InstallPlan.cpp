@@ -212,7 +212,7 @@ void PlanShortcuts(const TSysTree& install, TInstallPlan& plan) {
 }
 
 // The registry step writes the records of the subsystems marked as set up once the libraries
-// have run; a name already written is not written again.
+// have run, the shortcut step those of the shortcuts; a name already written is not written again.
 void PlanRegistry(const TPlanRequest& request, const TSetupParams& params, TSysTree& install, TInstallPlan& plan) {
     const std::string systemKey = std::string("HKLM") + kSystemKey;
     plan.Registry.push_back({systemKey, kPathValue, plan.InstallDir});
@@ -226,6 +226,14 @@ void PlanRegistry(const TPlanRequest& request, const TSetupParams& params, TSysT
     for (const std::string& name : names)
         if (written.insert(UpperAscii(name)).second)
             plan.Registry.push_back({std::string("HKLM") + kSubSystemsKey, name, kInstalledRecord});
+    // Then the shortcut step records each shortcut it makes (a name it refuses makes none).
+    std::set<std::string> recorded[2];
+    for (const TPlannedShortcut& shortcut : plan.Shortcuts) {
+        const std::string& name = shortcut.Item.Name;
+        if (!IsSafeLinkName(name) || !recorded[shortcut.Desktop].insert(UpperAscii(name)).second) continue;
+        const char* key = shortcut.Desktop ? kDesktopShortcutsKey : kMenuShortcutsKey;
+        plan.Registry.push_back({std::string("HKLM") + key, name, shortcut.Item.Target});
+    }
     if (!plan.SystemName.empty()) {
         const std::string key = std::string("HKLM") + kUninstallEntries + plan.SystemName;
         TUninstallEntry entry =

@@ -1,9 +1,16 @@
-// The registry records of installed subsystems.
+// The registry records of an installation.
 #include "shell/InstRecords.h"
 
 #include "model/WorkTrees.h"
+#include "shell/LinkItem.h"
 
 namespace kor {
+
+namespace {
+
+const char* ShortcutsKey(bool desktop) { return desktop ? kDesktopShortcutsKey : kMenuShortcutsKey; }
+
+}  // namespace
 
 bool RegisterInstalled(const TCustomSysNode& tree, TRegKey& key, int mode) {
     if (mode == rmRegister) {
@@ -22,6 +29,38 @@ bool RegisterInstalled(const TCustomSysNode& tree, TRegKey& key, int mode) {
         if (!RegisterInstalled(node, key, mode)) return false;
     }
     return true;
+}
+
+bool ShortcutsRecorded() { return RegistryKeyExists(HKEY_LOCAL_MACHINE, kShortcutsKey); }
+
+bool RecordShortcuts(bool desktop, const std::vector<std::string>& items) {
+    TRegKey key;
+    if (!key.Create(HKEY_LOCAL_MACHINE, ShortcutsKey(desktop))) return false;
+    for (const std::string& text : items) {
+        const TLinkItem item = SplitLinkItem(text);
+        if (IsSafeLinkName(item.Name) && !key.ValueExists(item.Name) && !key.WriteString(item.Name, item.Target))
+            return false;
+    }
+    return true;
+}
+
+bool ForgetShortcuts(bool desktop, const std::vector<std::string>& items) {
+    TRegKey key;
+    if (!key.Open(HKEY_LOCAL_MACHINE, ShortcutsKey(desktop), KEY_READ | KEY_WRITE))
+        return !RegistryKeyExists(HKEY_LOCAL_MACHINE, ShortcutsKey(desktop));
+    for (const std::string& text : items) {
+        const std::string name = SplitLinkItem(text).Name;
+        if (key.ValueExists(name) && !key.DeleteValue(name)) return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<std::string>> RecordedShortcuts(bool desktop) {
+    TRegKey key;
+    if (!key.Open(HKEY_LOCAL_MACHINE, ShortcutsKey(desktop))) return std::nullopt;
+    std::vector<std::string> items;
+    for (const std::string& name : key.ValueNames()) items.push_back("|||" + name);
+    return items;
 }
 
 }  // namespace kor

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "platform/AppWindow.h"
 #include "platform/Errors.h"
@@ -57,32 +58,36 @@ TComPtr<IShellLinkA> CreateShellLink(HRESULT& hr) {
     return FAILED(hr) ? hr : S_OK;
 }
 
-bool IsShortcutFile(const TDirEntry& entry) {
-    return !entry.Directory && entry.Name.size() > 4 &&
-           SameNameAsciiCase(entry.Name.substr(entry.Name.size() - 4), ".lnk");
+// The shortcut file of an item (in the "|" field form) in the folder; empty, and logged, when
+// the item's name would lead out of the folder.
+std::string ShortcutFileOf(const std::string& folder, const std::string& text) {
+    const TLinkItem item = SplitLinkItem(text);
+    if (IsSafeLinkName(item.Name)) return LinkFileName(folder, item);
+    Log(" shortcut not deleted, its name leads out of the group folder: " + item.Name);
+    return {};
 }
 
-// Deletes the shortcuts in the folder, then the folder when nothing else is in it. The folder may
-// be one the user had before (a desktop folder of the group's name, a Start menu folder chosen
-// as the group): what else it holds is the user's, stays, and is named in the log. A folder
-// that is a link is left as it stands. False when a shortcut or the emptied folder could not
-// be deleted.
-bool DeleteShortcutsAndEmptyFolder(const std::string& folder) {
+// Deletes the items' shortcuts in the folder, then the folder when nothing else is in it. The
+// folder may be a shared one chosen as the group ("Accessories", "Startup") or one the user had
+// before under the group's name: every other shortcut or file in it belongs to another product or
+// to the user, stays, and is named in the log. A folder that is a link is left as it stands.
+// False when a shortcut or the emptied folder could not be deleted.
+bool DeleteShortcutsAndEmptyFolder(const std::string& folder, const std::vector<std::string>* items) {
     if (IsLink(folder)) {
         Log(" program group folder is a link, left: " + folder);
         return true;
     }
     bool ok = true;
-    std::vector<std::string> kept;
-    for (const TDirEntry& entry : ListDirectory(folder)) {
-        const std::string path = folder + "\\" + entry.Name;
-        if (IsShortcutFile(entry))
-            ok = DeleteAnyFile(path) && ok;
-        else
-            kept.push_back(path);
+    if (items) {
+        for (const std::string& text : *items) {
+            const std::string file = ShortcutFileOf(folder, text);
+            if (!file.empty() && FileExists(file)) ok = DeleteAnyFile(file) && ok;
+        }
     }
-    if (!kept.empty()) {
-        for (const std::string& path : kept) Log(" not ours, left in the program group folder: " + path);
+    const std::vector<TDirEntry> left = ListDirectory(folder);
+    if (!left.empty()) {
+        for (const TDirEntry& entry : left)
+            Log(" not ours, left in the program group folder: " + folder + "\\" + entry.Name);
         return ok;
     }
     SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -108,7 +113,7 @@ bool StrictlyBelow(const std::string& folder, const std::string& parent) {
 }  // namespace
 
 bool DealProgramGroup(std::uint8_t task, const std::string& groupName, const std::vector<std::string>* items,
-                      bool desktop, std::string& errorText) {
+                      bool desktop, std::string& errorText, std::vector<std::string>* made) {
     TDealProgramGroupThread thread;
     thread.Task = task;
     thread.Items = items;
@@ -116,6 +121,7 @@ bool DealProgramGroup(std::uint8_t task, const std::string& groupName, const std
     thread.Desktop = desktop;
     thread.Execute();
     errorText = thread.ErrorText;
+    if (made) *made = std::move(thread.Made);
     return thread.TaskOk;
 }
 
@@ -207,7 +213,10 @@ bool TDealProgramGroupThread::CreateGroup() {
             SetError("Ошибка при добавлении программного элемента " + AnsiToUtf8(item.Name) + "\r\n" + HResultText(hr));
             continue;
         }
-        if (file->Save(AnsiToWide(path).c_str(), FALSE) != S_OK) SetError("Error creation file " + AnsiToUtf8(path));
+        if (file->Save(AnsiToWide(path).c_str(), FALSE) == S_OK)
+            Made.push_back(text);
+        else
+            SetError("Error creation file " + AnsiToUtf8(path));
     }
     return TaskOk;
 }
@@ -217,14 +226,10 @@ void TDealProgramGroupThread::DeleteShortcuts() {
     if (!TaskOk || !Items) return;
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
     for (const std::string& text : *Items) {
-        TLinkItem item = SplitLinkItem(text);
-        if (!IsSafeLinkName(item.Name)) {
-            Log(" shortcut not deleted, its name leads out of the group folder: " + item.Name);
-            continue;
-        }
-        std::string file = LinkFileName(folder, item);
-        if (FileExists(file) && !DeleteFileA(file.c_str())) {
-            SetError("Ошибка при удалении ссылки. Не найдена ссылка " + AnsiToUtf8(GroupName + "\\" + item.Name));
+        const std::string file = ShortcutFileOf(folder, text);
+        if (!file.empty() && FileExists(file) && !DeleteFileA(file.c_str())) {
+            SetError("Ошибка при удалении ссылки. Не найдена ссылка " +
+                     AnsiToUtf8(GroupName + "\\" + SplitLinkItem(text).Name));
             break;
         }
     }
@@ -240,7 +245,7 @@ void TDealProgramGroupThread::DeleteGroup() {
         Log(" program group folder not deleted: " + folder);
         return;
     }
-    if (DirectoryExists(folder) && !DeleteShortcutsAndEmptyFolder(folder))
+    if (DirectoryExists(folder) && !DeleteShortcutsAndEmptyFolder(folder, Items))
         SetError("Ошибка при удалении программной группы " + AnsiToUtf8(GroupName));
 }
 

@@ -12,11 +12,14 @@ namespace kor {
 enum TProgramGroupTask : std::uint8_t { gtCreate = 0, gtDeleteGroup = 1, gtDeleteShortcuts = 2 };
 
 // Runs the task on the group: create the folder and the items' shortcuts in it, delete the
-// folder, or delete the items' shortcuts. items (texts in the "|" field form) may be null.
+// items' shortcuts and then the folder when nothing else is left in it, or delete the items'
+// shortcuts only. No other shortcut of the folder is touched: a group may be a shared folder.
+// items (texts in the "|" field form; the name is all a deletion reads) may be null.
 // desktop places the group on the desktop instead of under the Programs folder. True when
-// everything succeeded; otherwise errorText holds the first error's text.
+// everything succeeded; otherwise errorText holds the first error's text. made, when given,
+// receives the items whose shortcut was created.
 bool DealProgramGroup(std::uint8_t task, const std::string& groupName, const std::vector<std::string>* items,
-                      bool desktop, std::string& errorText);
+                      bool desktop, std::string& errorText, std::vector<std::string>* made = nullptr);
 
 // The shortcut that continues an installation after a restart: placed in the Startup folder
 // (a group under the Programs folder) before the restart, removed by name at the next start.
@@ -38,6 +41,7 @@ public:
     bool Desktop = false;
     bool TaskOk = false;
     std::string ErrorText;
+    std::vector<std::string> Made;  // the items whose shortcut was created
 
     // Runs the work on the UI thread (the shell's folders and links belong there) and returns
     // when it is done.

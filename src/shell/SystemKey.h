@@ -1,12 +1,12 @@
 // The installer's own names: those under which an installation is recorded in the registry (the
-// system's key with its settings and the "SubSystems" key with one value per installed
-// subsystem) and the files it reads and writes by a fixed name. Portable, so the checker's
-// installation plan names exactly what the steps write.
+// system's key with its settings, the "SubSystems" key with one value per installed subsystem,
+// the keys of the shortcuts made) and the files it reads and writes by a fixed name. Portable, so
+// the checker's installation plan names exactly what the steps write.
 #pragma once
 
 namespace kor {
 
-// Both under HKEY_LOCAL_MACHINE.
+// All under HKEY_LOCAL_MACHINE.
 inline constexpr char kSystemKey[] = "\\Software\\Korvelane";
 inline constexpr char kSubSystemsKey[] = "\\Software\\Korvelane\\SubSystems";
 
@@ -21,6 +21,14 @@ inline constexpr char kDestDirValue[] = "DestDir";
 inline constexpr char kExistedBeforeValue[] = "ExistedBefore";
 // The data of a subsystem's record.
 inline constexpr char kInstalledRecord[] = "Installed";
+// The shortcuts the installation made in the program group's folders, one string value per
+// shortcut under the key of its folder (the menu's or the desktop's), named by the shortcut's name
+// (its .lnk file's name without the extension), its target as the data. The removal deletes these
+// and no other shortcut: a group's folder may be a shared one. Older installations have no such
+// key, and older readers pass over it.
+inline constexpr char kShortcutsKey[] = "\\Software\\Korvelane\\Shortcuts";
+inline constexpr char kMenuShortcutsKey[] = "\\Software\\Korvelane\\Shortcuts\\Menu";
+inline constexpr char kDesktopShortcutsKey[] = "\\Software\\Korvelane\\Shortcuts\\Desktop";
 // The registry file the system's registry tool imports after an installation.
 inline constexpr char kRegistryImportFile[] = "VAD_ADA_3.reg";
 

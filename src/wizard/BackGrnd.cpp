@@ -61,7 +61,7 @@ void TfmBackGrnd::Created() {
         if (!OnCloseQuery || OnCloseQuery()) Close();
         return LRESULT(0);
     });
-    OnMessage(WM_QUERYENDSESSION, [this](WPARAM, LPARAM) { return QueryEndSession(); });
+    OnMessage(WM_QUERYENDSESSION, [this](WPARAM, LPARAM) { return sessionEnd_.Query(Handle(), IsBusy && IsBusy()); });
     LOGFONTW font{};
     font.lfHeight = -24;
     font.lfWeight = FW_BOLD;
@@ -116,28 +116,12 @@ void TfmBackGrnd::Paint() {
     DrawTextW(dc, name.c_str(), -1, &box, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
 }
 
-LRESULT TfmBackGrnd::QueryEndSession() {
-    if (!IsBusy || !IsBusy()) {
-        shutdownBlock_.reset();
-        return TRUE;
-    }
-    try {
-        Log(" the end of the session is refused: the install thread runs");
-    } catch (...) {
-        // The refusal matters more than its log line.
-    }
-    if (!shutdownBlock_)
-        shutdownBlock_.emplace(Handle(), LanguageText("Идёт установка. Дождитесь её окончания.",
-                                                      "Setup is running. Wait until it has finished."));
-    return FALSE;
-}
-
 void TfmBackGrnd::Close() {
     if (Exists()) Destroy();
 }
 
 void TfmBackGrnd::Destroyed() {
-    shutdownBlock_.reset();
+    sessionEnd_.Release();
     PostQuitMessage(0);
 }
 

@@ -5,13 +5,13 @@
 
 #include <exception>
 #include <functional>
-#include <optional>
 
 #include "model/RunValues.h"
 #include "platform/AppWindow.h"
 #include "platform/Handles.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
+#include "wizard/SessionEnd.h"
 
 namespace kor {
 
@@ -45,14 +45,13 @@ private:
     void StartTimerTimer();
     void Paint();
     void LoadPicture();
-    LRESULT QueryEndSession();
 
     const TRunSettings& settings_;
     TReporter& reporter_;
     std::function<void()> onStart_;
     TGdiObject picture_;
     TGdiObject titleFont_;
-    std::optional<TShutdownBlock> shutdownBlock_;
+    TSessionEndAnswer sessionEnd_;
     TApplicationErrorHandler previousHandler_;
     bool handlerInstalled_ = false;
 };

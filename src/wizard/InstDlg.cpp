@@ -137,6 +137,10 @@ void TfmInstDlg::Created() {
         if (CloseQuery()) Close();
         return LRESULT(0);
     });
+    // A run without a person has no backdrop to refuse the end of the session: the hidden wizard
+    // refuses it while the installation thread runs.
+    if (settings_.Unattended)
+        OnMessage(WM_QUERYENDSESSION, [this](WPARAM, LPARAM) { return sessionEnd_.Query(Handle(), installing_); });
     OnMessage(WM_DRAWITEM,
               [this](WPARAM, LPARAM lParam) { return DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)); });
     OnMessage(WM_SETCURSOR, [this](WPARAM wParam, LPARAM) -> LRESULT {

@@ -20,6 +20,7 @@
 #include "wizard/LogoPanel.h"
 #include "wizard/PageFlow.h"
 #include "wizard/SelectionView.h"
+#include "wizard/SessionEnd.h"
 
 namespace kor {
 
@@ -170,6 +171,7 @@ private:
     std::unique_ptr<TComponentTreeView> view_;
     bool closed_ = false;
     bool installing_ = false;
+    TSessionEndAnswer sessionEnd_;  // in a run without a person only
     bool checkingEditSelDir_ = false;
 
     TLogoPanel panel_;

@@ -104,6 +104,21 @@ HWND FindWindowOfClass(DWORD processId, const wchar_t* className) {
     return find.Found;
 }
 
+BOOL CALLBACK NoteWindowOfProcess(HWND window, LPARAM param) {
+    auto* find = reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == find->first) find->second.push_back(window);
+    return TRUE;
+}
+
+// Every top-level window of the process, visible or not.
+std::vector<HWND> TopLevelWindows(DWORD processId) {
+    std::pair<DWORD, std::vector<HWND>> find{processId, {}};
+    EnumWindows(NoteWindowOfProcess, reinterpret_cast<LPARAM>(&find));
+    return find.second;
+}
+
 class TProcess {
 public:
     TProcess() = default;
@@ -240,6 +255,12 @@ public:
         case TInterrupt::CloseBackdrop: return backdrop && PostMessageW(backdrop, WM_CLOSE, 0, 0);
         case TInterrupt::CloseWizard: return PostMessageW(wizard, WM_CLOSE, 0, 0);
         case TInterrupt::CloseProgress: return PostMessageW(progress, WM_CLOSE, 0, 0);
+        case TInterrupt::CloseEveryWindow: {
+            const std::vector<HWND> windows = TopLevelWindows(process_.info.dwProcessId);
+            return !windows.empty() && std::all_of(windows.begin(), windows.end(), [](HWND window) {
+                return PostMessageW(window, WM_CLOSE, 0, 0) != FALSE;
+            });
+        }
         case TInterrupt::QuitLoop:
             return backdrop && PostThreadMessageW(GetWindowThreadProcessId(backdrop, nullptr), WM_QUIT, 0, 0);
         case TInterrupt::EndSession: {
@@ -260,7 +281,8 @@ public:
         switch (plan_.Interrupt) {
         case TInterrupt::None:
         case TInterrupt::CloseBackdrop:
-        case TInterrupt::CloseWizard: return boxServed;
+        case TInterrupt::CloseWizard:
+        case TInterrupt::CloseEveryWindow: return boxServed;
         case TInterrupt::CloseProgress: return !IsWindowVisible(progress);
         case TInterrupt::QuitLoop:
         case TInterrupt::EndSession: return true;
@@ -489,8 +511,8 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
            });
 }
 
-// The folders of the program group in the program menus and on the desktops (common and the
-// user's): the installer puts the menu links and the desktop links in a folder of the group's name.
+}  // namespace
+
 std::vector<std::string> GroupFolders(const std::string& group) {
     std::vector<std::string> folders;
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
@@ -502,8 +524,6 @@ std::vector<std::string> GroupFolders(const std::string& group) {
     }
     return folders;
 }
-
-}  // namespace
 
 TRunResult Perform(const TRunPlan& plan, const std::string& command, const std::string& workDir,
                    const std::string& tempDir, const TShoot& shoot, int timeoutSeconds) {
@@ -563,19 +583,23 @@ std::string WindowName(HWND window) {
     return WideToUtf8(className) + ": " + WideToUtf8(title);
 }
 
-}  // namespace
-
-TSilentRun RunSilently(const std::string& commandLine, const std::string& workDir, const std::string& tempDir,
-                       int timeoutSeconds) {
+// A silent run, held for whileHeld when a hold is given.
+TSilentRun RunSilentlyWith(const std::string& commandLine, const std::string& workDir, const std::string& tempDir,
+                           TCopyingHold* hold, const std::function<void(DWORD processId)>& whileHeld,
+                           int timeoutSeconds) {
     TSilentRun run;
     TVisibleWindows windows;
     EnumWindows(NoteVisibleWindow, reinterpret_cast<LPARAM>(&windows));  // what was there before
     windows.New.clear();
     TProcess process;
-    if (!process.Start(commandLine, workDir, tempDir)) {
+    if (hold) SetEnvironmentVariableW(L"KOR_HOLD_COPYING", hold->Name().c_str());
+    const bool started = process.Start(commandLine, workDir, tempDir);
+    SetEnvironmentVariableW(L"KOR_HOLD_COPYING", nullptr);
+    if (!started) {
         run.Failure = "cannot start " + commandLine;
         return run;
     }
+    bool actedWhileHeld = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     for (;;) {
         const bool ended = WaitForSingleObject(process.info.hProcess, kPoll) == WAIT_OBJECT_0;
@@ -590,14 +614,45 @@ TSilentRun RunSilently(const std::string& commandLine, const std::string& workDi
             }
         }
         windows.New.clear();
+        if (hold && !actedWhileHeld && hold->Held()) {
+            whileHeld(process.info.dwProcessId);
+            actedWhileHeld = true;
+            hold->LetGo();
+        }
         if (ended) break;
         if (std::chrono::steady_clock::now() > deadline) {
             run.Failure = "the run did not end within " + std::to_string(timeoutSeconds) + " s";
             return run;
         }
     }
+    if (hold && !actedWhileHeld) run.Failure = "the copying was never held";
     GetExitCodeProcess(process.info.hProcess, &run.ExitCode);
     return run;
+}
+
+}  // namespace
+
+TSilentRun RunSilently(const std::string& commandLine, const std::string& workDir, const std::string& tempDir,
+                       int timeoutSeconds) {
+    return RunSilentlyWith(commandLine, workDir, tempDir, nullptr, {}, timeoutSeconds);
+}
+
+TSilentRun RunSilently(const std::string& commandLine, const std::string& workDir, const std::string& tempDir,
+                       const std::function<void(DWORD processId)>& whileHeld, int timeoutSeconds) {
+    TCopyingHold hold;
+    return RunSilentlyWith(commandLine, workDir, tempDir, &hold, whileHeld, timeoutSeconds);
+}
+
+bool SessionEndRefused(DWORD processId) {
+    const std::vector<HWND> windows = TopLevelWindows(processId);
+    bool refused = false;
+    for (HWND window : windows) {
+        DWORD_PTR answer = TRUE;
+        if (SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer) && !answer)
+            refused = true;
+    }
+    for (HWND window : windows) SendMessageTimeoutW(window, WM_ENDSESSION, FALSE, 0, SMTO_ABORTIFHUNG, 10000, nullptr);
+    return refused;
 }
 
 bool OnItsUsersCodePage(bool english) {

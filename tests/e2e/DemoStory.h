@@ -25,9 +25,10 @@ enum class TRunKind {
 };
 
 // What is told to end the program once the copying has begun, as a task list's End task or a
-// tool that closes windows tells it: a close request to one of its windows, a quit request to
-// its message loop, or the question whether the Windows session may end.
-enum class TInterrupt { None, CloseBackdrop, CloseWizard, CloseProgress, QuitLoop, EndSession };
+// tool that closes windows tells it: a close request to one of its windows or to every top-level
+// window of the process (hidden ones too, as a request to end a program reaches them), a quit
+// request to its message loop, or the question whether the Windows session may end.
+enum class TInterrupt { None, CloseBackdrop, CloseWizard, CloseProgress, CloseEveryWindow, QuitLoop, EndSession };
 
 struct TRunPlan {
     TRunKind Kind = TRunKind::Full;
@@ -81,6 +82,15 @@ struct TSilentRun {
 };
 TSilentRun RunSilently(const std::string& commandLine, const std::string& workDir, const std::string& tempDir,
                        int timeoutSeconds = 300);
+// The same with the tests' setup.exe, held half-way through its copying (HeldSetupMain.cpp):
+// whileHeld acts on the process there, and the copying goes on once it has returned. A run that
+// is never held fails.
+TSilentRun RunSilently(const std::string& commandLine, const std::string& workDir, const std::string& tempDir,
+                       const std::function<void(DWORD processId)>& whileHeld, int timeoutSeconds = 300);
+
+// Asks every top-level window of the process, hidden ones too, whether the Windows session may
+// end, and tells them it does not (as Windows does once any refuses); true when one refused.
+bool SessionEndRefused(DWORD processId);
 
 // What Windows holds of an installed system.
 struct TMachine {
@@ -110,6 +120,9 @@ std::string WinePath(std::string path);
 // description set to the language given. Empty when it went well, else what went wrong.
 std::string CopyDemoProduct(const std::string& productDir, const std::string& workDir, bool english);
 
+// The folders of the program group in the program menus and on the desktops (common and the
+// user's): the installer puts the menu links and the desktop links in a folder of the group's name.
+std::vector<std::string> GroupFolders(const std::string& group);
 TMachine Inspect(const TSystemPlaces& places);
 
 // The archives' use counts in uninst.inf ("name" -> UsesCount), and the files each lists.

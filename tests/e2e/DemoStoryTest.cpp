@@ -246,9 +246,10 @@ TEST_F(BigProduct, CancelDuringTheCopyingRegistersNothing) {
 }
 
 // The program told to end during the copying, as a task list's End task or a tool that closes
-// windows tells it, or asked whether the Windows session may end. The run ends as a cancel (Yes
-// to the Cancel question the request brings up) or completes (No to it, or a request that only
-// hides a window or ends the message loop, or the session's end refused). A cancel registers
+// windows tells it (one window, or every top-level window of the process, the hidden ones too),
+// or asked whether the Windows session may end. The run ends as a cancel (Yes to the Cancel
+// question the request brings up, asked once) or completes (No to it, or a request that only
+// hides a window or ends the message loop, or the session's end refused). A cancel leaves
 // nothing; a completed run recorded every file it extracted and registered itself, and the
 // uninstallation afterwards leaves nothing.
 struct TInterruptCase {
@@ -268,11 +269,8 @@ TEST_P(InterruptedCopying, LosesNothing) {
     EXPECT_EQ(run.SessionEndRefused, c.Interrupt == TInterrupt::EndSession);
     TMachine machine = Inspect(places_);
     if (run.Boxes.empty() || run.Boxes.back().Text != "Инсталляция завершена") {
-        // Ended as a cancel: it registered nothing, as the Cancel button's does.
-        EXPECT_TRUE(machine.Registry.empty()) << Describe(machine);
-        EXPECT_TRUE(machine.UninstallEntry.empty());
-        EXPECT_TRUE(machine.PathEntries.empty());
-        EXPECT_TRUE(machine.Shortcuts.empty());
+        // Ended as a cancel: it took back all it did, as the Cancel button's does.
+        EXPECT_EQ(Describe(machine), Describe(TMachine{})) << LogTail();
         return;
     }
     EXPECT_EQ(ParseUninstInf(machine.UninstInf).Files["big.zip"].size(), static_cast<std::size_t>(kBigFiles));
@@ -297,9 +295,33 @@ INSTANTIATE_TEST_SUITE_P(
         TInterruptCase{
             "WizardClosedAndGoneOn", TInterrupt::CloseWizard, false, {kCancelQuestion, "Инсталляция завершена"}},
         TInterruptCase{"ProgressWindowClosed", TInterrupt::CloseProgress, true, {"Инсталляция завершена"}},
+        TInterruptCase{"EveryWindowClosedAndStopped",
+                       TInterrupt::CloseEveryWindow,
+                       true,
+                       {kCancelQuestion, "Установка была прервана"}},
+        TInterruptCase{"EveryWindowClosedAndGoneOn",
+                       TInterrupt::CloseEveryWindow,
+                       false,
+                       {kCancelQuestion, "Инсталляция завершена"}},
         TInterruptCase{"LoopQuit", TInterrupt::QuitLoop, true, {"Инсталляция завершена"}},
         TInterruptCase{"SessionEndAsked", TInterrupt::EndSession, true, {"Инсталляция завершена"}}),
     [](const testing::TestParamInfo<TInterruptCase>& info) { return std::string(info.param.Name); });
+
+// A run nobody watches has no backdrop to refuse the end of the Windows session: asked while its
+// copying is held, the program says no all the same, and the installation completes.
+TEST_F(BigProduct, AnUnattendedRunRefusesTheEndOfTheSessionAndCompletes) {
+    if (!OnItsUsersCodePage(false)) GTEST_SKIP() << "Russian runs under code page 1251";
+    bool refused = false;
+    const TSilentRun run = RunSilently("\"" + Work() + "\\setup.exe\" /VERYSILENT", Work(), Temp(),
+                                       [&refused](DWORD processId) { refused = SessionEndRefused(processId); });
+    EXPECT_EQ(run.Failure, "") << LogTail();
+    EXPECT_TRUE(run.Windows.empty());
+    EXPECT_TRUE(refused) << LogTail();
+    EXPECT_EQ(run.ExitCode, 0u) << LogTail();
+    const TMachine machine = Inspect(places_);
+    EXPECT_EQ(ParseUninstInf(machine.UninstInf).Files["big.zip"].size(), static_cast<std::size_t>(kBigFiles));
+    EXPECT_EQ(machine.Registry.at("SubSystems\\Big"), "Installed") << Describe(machine);
+}
 
 // An uninstallation started in the wizard, not through the uninstaller, takes the system's entry
 // out of the list of installed programs as well: it would name a deleted uninst.idf.

@@ -3,8 +3,9 @@
 // /VERYSILENT /LOADINF; the quiet removal command of the list of installed programs takes it
 // away. Each silent run must leave exactly what the wizard's run left, show no window at all
 // (watched from outside, not read from the log) and end with the exit code deployment tools
-// read. Then the runs that must not go on: a cancel by answer, a question nobody answered, a
-// directory the wizard refuses. In English and in Russian, each under its users' code page.
+// read. A program group shared with another product keeps that product's shortcuts. Then the
+// runs that must not go on: a cancel by answer, a question nobody answered, a directory the
+// wizard refuses. In English and in Russian, each under its users' code page.
 // These runs share the demo stories' Wine prefix and run one at a time with them.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 #include "DemoStory.h"
 #include "TestSupport.h"
+#include "platform/ScopeGuard.h"
 
 namespace kor {
 namespace {
@@ -110,6 +112,31 @@ TEST_P(SilentDemo, AnswersSavedByTheWizardInstallChangeAndRemoveTheSameWithoutAW
     ASSERT_NE(quietRemoval, "");
     RunSilent(quietRemoval, 0);
     EXPECT_EQ(Describe(Inspect(kDemo)), Describe(TMachine{})) << LogTail();
+}
+
+// A program group chosen as an existing folder that another product's shortcuts share, in the
+// menus and on the desktops: the removal takes the product's own shortcuts and no other, and
+// the folders stay with what they held before.
+TEST_P(SilentDemo, TheRemovalLeavesAnotherProductsShortcutsInASharedGroup) {
+    const TSystemPlaces shared{kDemo.InstallDir, "Shared Tools", kDemo.SystemName};
+    Clean(shared);
+    const TScopeGuard cleanUp([&shared] { Clean(shared); });
+    for (const std::string& folder : GroupFolders(shared.ProgramGroup)) {
+        CreateDirectoryA(folder.c_str(), nullptr);
+        test::WriteFile(folder + "\\Other product.lnk", "another product's");
+    }
+    const TMachine before = Inspect(shared);
+    ASSERT_FALSE(before.Shortcuts.empty());
+    test::WriteFile(Work() + "\\group.inf", "IDF-CPS-text\r\n\r\n[Questions]\r\nExistingProgramGroup=Yes\r\n");
+    RunSilent(Setup("/VERYSILENT /GROUP=\"" + shared.ProgramGroup + "\" /LOADINF=group.inf"), 0);
+    EXPECT_EQ(Inspect(shared).Shortcuts.size(), before.Shortcuts.size() + 6) << Describe(Inspect(shared));
+
+    const std::string quietRemoval = QuietUninstallCommand(kDemo.SystemName);
+    ASSERT_NE(quietRemoval, "");
+    RunSilent(quietRemoval, 0);
+    EXPECT_EQ(Describe(Inspect(shared)), Describe(before)) << LogTail();
+    for (const std::string& folder : GroupFolders(shared.ProgramGroup))
+        EXPECT_EQ(test::ReadFile(folder + "\\Other product.lnk"), "another product's");
 }
 
 // A folder where the product is to go already holds the user's file: the question whether to

@@ -1,7 +1,7 @@
 // Tests of the synchronised call to the UI thread and of the window base: the call from the UI
-// thread and from a worker, served inside a message box's modal loop; errors passed back to
-// the caller; a window destroyed by a call while its own handler waits; errors of handlers
-// reaching the application-wide handler.
+// thread and from a worker, served inside a message box's modal loop and after a close request
+// to the application window; errors passed back to the caller; a window destroyed by a call
+// while its own handler waits; errors of handlers reaching the application-wide handler.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -66,6 +66,19 @@ TEST(Synchronize, RunsOnTheUiThreadFromTheUiThreadAndFromAWorker) {
     ASSERT_TRUE(thread.Wait());
     EXPECT_EQ(ranOn, ui);
     EXPECT_NE(worker, ui);
+    EXPECT_FALSE(thread.Error);
+}
+
+// A close request from outside (a task list, the end of the session) reaches every top-level
+// window of the process, this hidden one too: it stays, and a worker's calls still get through.
+TEST(Synchronize, IsStillServedAfterACloseRequestToTheApplicationWindow) {
+    TApplicationWindow application;
+    SendMessageW(application.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(application.Handle()));
+    bool ran = false;
+    TWorker thread([&] { Synchronize([&] { ran = true; }); });
+    ASSERT_TRUE(thread.Wait());
+    EXPECT_TRUE(ran);
     EXPECT_FALSE(thread.Error);
 }
 

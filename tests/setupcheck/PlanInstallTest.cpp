@@ -283,7 +283,9 @@ TEST_F(PlanAgainstInstallation, DemoProductLeavesWhatThePlanSays) {
         if (data.rfind("<Windows>", 0) == 0) data = windows + data.substr(9);
         planned[value.Key].insert(value.Name + "=" + data);
     }
-    ASSERT_EQ(planned.size(), 3u);
+    // The system's key, its subsystems' records, those of the shortcuts in the menu and on the
+    // desktop, and the entry in the list of installed programs.
+    ASSERT_EQ(planned.size(), 5u);
     for (const auto& [key, values] : planned) {
         ASSERT_EQ(key.rfind("HKLM\\", 0), 0u);
         // What only the installation itself knows ("<the ...>") is there, whatever its data.

@@ -140,6 +140,14 @@ TEST_F(Plan, FullInstallationFollowsTheSteps) {
         if (value.Key == "HKLM\\Software\\Korvelane\\SubSystems") records.push_back(value.Name + "=" + value.Data);
     EXPECT_EQ(records, (std::vector<std::string>{"Base=Installed", "Viewer=Installed", "Samples=Installed",
                                                  "Tools=Installed", "Doc=Installed", "Hidden=Installed"}));
+    // Each shortcut made is recorded under its folder's key, for the removal to delete it and no other.
+    std::vector<std::string> madeShortcuts;
+    for (const TPlannedValue& value : plan.Registry)
+        if (value.Key.starts_with("HKLM\\Software\\Korvelane\\Shortcuts\\"))
+            madeShortcuts.push_back(value.Key.substr(34) + ": " + value.Name + "=" + value.Data);
+    EXPECT_EQ(madeShortcuts, (std::vector<std::string>{"Desktop: Viewer on the desktop=C:\\Plan\\EXE\\view.exe",
+                                                       "Menu: Read me=C:\\Plan\\DATA\\readme.txt",
+                                                       "Menu: Viewer=C:\\Plan\\EXE\\view.exe"}));
     std::vector<std::string> entry;
     for (const TPlannedValue& value : plan.Registry)
         if (value.Key.ends_with("\\Uninstall\\" + plan.SystemName)) entry.push_back(value.Name + "=" + value.Data);

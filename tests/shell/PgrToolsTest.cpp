@@ -36,9 +36,10 @@ protected:
     std::string Desktop() const { return dir_ / "Desktop"; }
 
     // The task as the installation thread runs it: from another thread, the UI thread serving.
-    bool Deal(std::uint8_t task, const std::string& group, const std::vector<std::string>* items, bool desktop) {
+    bool Deal(std::uint8_t task, const std::string& group, const std::vector<std::string>* items, bool desktop,
+              std::vector<std::string>* made = nullptr) {
         bool ok = false;
-        test::TWorker engine([&] { ok = DealProgramGroup(task, group, items, desktop, error_); });
+        test::TWorker engine([&] { ok = DealProgramGroup(task, group, items, desktop, error_, made); });
         EXPECT_TRUE(engine.Wait());
         return ok;
     }
@@ -86,10 +87,12 @@ TEST_F(ProgramGroupTest, AnItemWithoutANameGivesAShortcutNamedDotLnk) {
 TEST_F(ProgramGroupTest, AShortcutThatCannotBeSavedIsReportedAndTheOthersAreStillCreated) {
     ASSERT_TRUE(ForceDirectories(Programs() + "\\G\\A.lnk"));  // a folder takes the first one's name
     const std::vector<std::string> items{"c:\\a.exe|||A", "c:\\b.exe|||B", "c:\\c.exe|||C"};
-    EXPECT_FALSE(Deal(gtCreate, "G", &items, false));
+    std::vector<std::string> made;
+    EXPECT_FALSE(Deal(gtCreate, "G", &items, false, &made));
     EXPECT_EQ(error_, "Error creation file " + Programs() + "\\G\\A.lnk");
     EXPECT_TRUE(FileExists(Programs() + "\\G\\B.lnk"));
     EXPECT_TRUE(FileExists(Programs() + "\\G\\C.lnk"));
+    EXPECT_EQ(made, (std::vector<std::string>{"c:\\b.exe|||B", "c:\\c.exe|||C"}));  // what the caller records
 }
 
 TEST_F(ProgramGroupTest, DeletesShortcutsByNameAndPassesOverMissingOnes) {
@@ -102,17 +105,31 @@ TEST_F(ProgramGroupTest, DeletesShortcutsByNameAndPassesOverMissingOnes) {
     EXPECT_TRUE(Deal(gtDeleteShortcuts, "G", nullptr, true));
 }
 
-TEST_F(ProgramGroupTest, DeletesTheGroupFolderWithItsShortcuts) {
+// A group may be a shared folder ("Accessories") holding another product's shortcuts: its
+// deletion takes the shortcuts the items name (a read-only one, one named in other letter case)
+// and no other, then the folder only when that leaves it empty.
+TEST_F(ProgramGroupTest, DeletingTheGroupTakesTheItemsShortcutsAndTheFolderOnlyWhenEmpty) {
     const std::vector<std::string> items{"c:\\a.exe|||A", "c:\\b.exe|||B"};
+    const std::vector<std::string> made{"|||a", "|||B", "|||Missing"};
     for (bool desktop : {false, true}) {
-        ASSERT_TRUE(Deal(gtCreate, "G", &items, desktop)) << error_;
-        const std::string folder = (desktop ? Desktop() : Programs()) + "\\G";
-        SetFileAttributesA((folder + "\\A.lnk").c_str(), FILE_ATTRIBUTE_READONLY);
-        test::WriteFile(folder + "\\Upper.LNK", "x");
-        test::WriteFile((desktop ? Desktop() : Programs()) + "\\Other.lnk", "x");
-        ASSERT_TRUE(Deal(gtDeleteGroup, "G", nullptr, desktop)) << error_;
-        EXPECT_FALSE(DirectoryExists(folder));
-        EXPECT_TRUE(FileExists((desktop ? Desktop() : Programs()) + "\\Other.lnk"));
+        for (bool shared : {false, true}) {
+            SCOPED_TRACE(std::string(desktop ? "desktop" : "menu") + (shared ? ", shared" : ", own"));
+            const std::string group = shared ? "Accessories" : "G";
+            const std::string parent = desktop ? Desktop() : Programs();
+            const std::string folder = parent + "\\" + group;
+            ASSERT_TRUE(Deal(gtCreate, group, &items, desktop)) << error_;
+            SetFileAttributesA((folder + "\\A.lnk").c_str(), FILE_ATTRIBUTE_READONLY);
+            if (shared) test::WriteFile(folder + "\\Other product.lnk", "another product's");
+            test::WriteFile(parent + "\\Other.lnk", "x");
+            ASSERT_TRUE(Deal(gtDeleteGroup, group, &made, desktop)) << error_;
+            EXPECT_FALSE(FileExists(folder + "\\A.lnk"));
+            EXPECT_FALSE(FileExists(folder + "\\B.lnk"));
+            EXPECT_EQ(DirectoryExists(folder), shared);
+            if (shared) {
+                EXPECT_EQ(test::ReadFile(folder + "\\Other product.lnk"), "another product's");
+            }
+            EXPECT_TRUE(FileExists(parent + "\\Other.lnk"));
+        }
     }
 }
 
@@ -133,7 +150,7 @@ TEST_F(ProgramGroupTest, TheUsersOwnFilesInAGroupFolderStayWithTheFolder) {
         const bool linked = test::MakeDirectoryLink(folder + "\\Linked", outside);
         ASSERT_TRUE(Deal(gtCreate, "Accessories", &items, desktop)) << error_;
 
-        EXPECT_TRUE(Deal(gtDeleteGroup, "Accessories", nullptr, desktop)) << error_;
+        EXPECT_TRUE(Deal(gtDeleteGroup, "Accessories", &items, desktop)) << error_;
         EXPECT_FALSE(FileExists(folder + "\\A.lnk"));
         EXPECT_EQ(test::ReadFile(folder + "\\mine.txt"), "the user's");
         EXPECT_EQ(test::ReadFile(folder + "\\Notes\\todo.txt"), "the user's");
@@ -156,10 +173,14 @@ TEST_F(ProgramGroupTest, ShortcutNamesStayInTheirFolder) {
         ASSERT_TRUE(Deal(gtCreate, "G", &items, desktop)) << error_;
         EXPECT_TRUE(FileExists((desktop ? Desktop() : Programs()) + "\\G\\ok.lnk"));
         EXPECT_FALSE(FileExists(Programs() + "\\z.lnk"));
-        EXPECT_TRUE(Deal(gtDeleteShortcuts, "G", &items, desktop)) << error_;
-        EXPECT_FALSE(FileExists((desktop ? Desktop() : Programs()) + "\\G\\ok.lnk"));
-        EXPECT_EQ(test::ReadFile(startup + "\\x.lnk"), "the user's");
-        EXPECT_EQ(test::ReadFile(Programs() + "\\y.lnk"), "the user's");
+        // Deleting the shortcuts alone, or with the group's folder.
+        for (const std::uint8_t task : {gtDeleteShortcuts, gtDeleteGroup}) {
+            ASSERT_TRUE(Deal(gtCreate, "G", &items, desktop)) << error_;
+            EXPECT_TRUE(Deal(task, "G", &items, desktop)) << error_;
+            EXPECT_FALSE(FileExists((desktop ? Desktop() : Programs()) + "\\G\\ok.lnk"));
+            EXPECT_EQ(test::ReadFile(startup + "\\x.lnk"), "the user's");
+            EXPECT_EQ(test::ReadFile(Programs() + "\\y.lnk"), "the user's");
+        }
     }
 }
 
