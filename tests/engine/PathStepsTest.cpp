@@ -113,7 +113,8 @@ TEST_F(PathStepsTest, AFailedChangeShowsTheRussianMessageWithTheReasonWhateverTh
     EXPECT_EQ(messages_.Shown[0].Caption, "Ошибка при прописывании путей");
     EXPECT_EQ(messages_.Shown[0].Flags, 0x2010u);
     EXPECT_EQ(LogLines().front(), " IN function REGISTERCOMPONENTPATH");
-    EXPECT_EQ(LogLines().back(), "There is no UI thread to run the call");  // the message's last line; no OUT line
+    // The message on one line of its own, its line break a blank; no OUT line.
+    EXPECT_TRUE(LogLines().back().ends_with(" SYSTEM There is no UI thread to run the call")) << LogLines().back();
 }
 
 }  // namespace

@@ -66,7 +66,9 @@ TEST_F(RegStepsTest, WriteRegWritesTheSystemsKeyAndWipesItFirstOnlyForSetupTypeO
     EXPECT_TRUE(messages_.Shown.empty());
 }
 
-TEST_F(RegStepsTest, ACancelledRunWritesNoKey) {
+// A cancelled run writes no key; a key there is cleared all the same (a cancelled installation
+// takes back the key it wrote), and the cancellation is reported.
+TEST_F(RegStepsTest, ACancelledRunWritesNoKeyAndClearsOne) {
     context_.Progress.Terminate();
     EXPECT_EQ(WRITEREG(context_), TStepResult::Cancelled);
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystem));
@@ -74,7 +76,7 @@ TEST_F(RegStepsTest, ACancelledRunWritesNoKey) {
     EXPECT_EQ(ADDDELREGCOMP(context_, true), TStepResult::Cancelled);
     TScratchRegistry::SetString(HKEY_LOCAL_MACHINE, kSystem, "Path", "C:\\Inst");
     EXPECT_EQ(ClearRegistry(context_), TStepResult::Cancelled);
-    EXPECT_EQ(Get(kSystem, "Path"), "C:\\Inst");
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kSystem));
     EXPECT_THAT(LogLines(),
                 ElementsAre(" IN function WRITEREG", " IN function REGISTERCOMP", " IN function ADDDELREGCOMP"));
 }
